@@ -1,0 +1,138 @@
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace cv::vokra
+{
+namespace
+{
+
+using Layout = juce::AudioProcessor::BusesLayout;
+
+Layout outputLayout (const juce::AudioChannelSet& set)
+{
+    Layout layout;
+    layout.outputBuses.add (set);
+    return layout;
+}
+
+TEST (Processor, IdentityAndFixedAnswers)
+{
+    VokraProcessor processor;
+    EXPECT_EQ (processor.getName(), "vokra");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 4.0);
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_STREQ (JucePlugin_Manufacturer, "Corvane");
+    EXPECT_STREQ (JucePlugin_VersionString, "1.0.1");
+    EXPECT_STREQ (JucePlugin_Vst3Category, "Instrument|Sampler");
+    EXPECT_EQ (JucePlugin_ManufacturerCode, 0x4372566e); // "CrVn"
+    EXPECT_EQ (JucePlugin_PluginCode, 0x566b7261);       // "Vkra"
+}
+
+TEST (Processor, OneProgramThatCannotBeChangedOrRenamed)
+{
+    VokraProcessor processor;
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    processor.setCurrentProgram (3);
+    processor.changeProgramName (0, "Other");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    EXPECT_EQ (processor.getProgramName (7), "Default");
+}
+
+TEST (Processor, AcceptsMonoAndStereoOutputOnly)
+{
+    VokraProcessor processor;
+    EXPECT_TRUE (processor.isBusesLayoutSupported (outputLayout (juce::AudioChannelSet::mono())));
+    EXPECT_TRUE (processor.isBusesLayoutSupported (outputLayout (juce::AudioChannelSet::stereo())));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (outputLayout (juce::AudioChannelSet::create5point1())));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (outputLayout (juce::AudioChannelSet::disabled())));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (Layout()));
+}
+
+TEST (Processor, SlotsStartOnTheirOwnBands)
+{
+    VokraProcessor processor;
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        EXPECT_EQ (processor.slotStates[static_cast<size_t> (slot)].band, slot);
+        EXPECT_TRUE (processor.slotStates[static_cast<size_t> (slot)].folder.isEmpty());
+    }
+}
+
+TEST (Processor, DestroysCleanlyRightAfterConstructionAndWithTheEditorOpen)
+{
+    {
+        VokraProcessor processor;
+    }
+    VokraProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1092);
+    EXPECT_EQ (editor->getHeight(), 808);
+    const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
+    EXPECT_EQ (snapshot.getWidth(), 1092);
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
+TEST (Processor, StateRoundTripsParametersSlotsAndCustomTag)
+{
+    VokraProcessor source;
+    auto* volume = source.parameters.getParameter ("slot2_vol");
+    volume->setValueNotifyingHost (volume->convertTo0to1 (0.31f));
+    source.slotStates[1] = { "/samples/snares", "/samples/snares/a.wav", 2 };
+    source.customTag = "mine";
+
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+    const auto* bytes = static_cast<const uint8_t*> (blob.getData());
+    ASSERT_GT (blob.getSize(), 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    VokraProcessor restored;
+    restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    EXPECT_NEAR (restored.parameters.getRawParameterValue ("slot2_vol")->load(), 0.31f, 1.0e-4f);
+    EXPECT_EQ (restored.slotStates[1].folder, "/samples/snares");
+    EXPECT_EQ (restored.slotStates[1].file, "/samples/snares/a.wav");
+    EXPECT_EQ (restored.slotStates[1].band, 2);
+    EXPECT_EQ (restored.customTag, "mine");
+    EXPECT_FALSE (restored.restoringState.load());
+}
+
+TEST (Processor, RejectedStatesChangeNothing)
+{
+    VokraProcessor processor;
+    processor.customTag = "kept";
+    const std::vector<std::vector<uint8_t>> blobs {
+        {},
+        { 0x56, 0x43, 0x32, 0x21 },
+        { 0x00, 0x43, 0x32, 0x21, 4, 0, 0, 0, '<', 'a', '/', '>', 0 },
+        { 0x56, 0x43, 0x32, 0x21, 0, 0, 0, 0, '<', 'a', '/', '>', 0 },
+        { 0x56, 0x43, 0x32, 0x21, 5, 0, 0, 0, 'n', 'o', 'p', 'e', '!', 0 },
+    };
+    for (const auto& blob : blobs)
+        processor.setStateInformation (blob.data(), static_cast<int> (blob.size()));
+
+    juce::MemoryBlock foreign;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Other"), foreign);
+    processor.setStateInformation (foreign.getData(), static_cast<int> (foreign.getSize()));
+
+    EXPECT_EQ (processor.customTag, "kept");
+}
+
+} // namespace
+} // namespace cv::vokra
