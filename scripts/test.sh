@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite: unit and component tests in Release and in Debug (where
+# the framework's assertions and leak detector are live), and the real-host test in Ardour.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+install_packages "${build_packages[@]}" "${test_packages[@]}"
+build build Release
+build build-debug Debug vokra_tests
+
+# Tests never see the real user's folders, and windows get a display with a window manager.
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+run_ctest() {
+    HOME=$home XDG_CONFIG_HOME=$home/.config \
+        xvfb-run -a -s "-screen 0 1920x1200x24" \
+        sh -c 'matchbox-window-manager -use_titlebar no >/dev/null 2>&1 & sleep 0.5; exec ctest "$@"' ctest "$@"
+}
+jobs=$(nproc)
+run_ctest --test-dir "$repo/build" --output-on-failure -j "$jobs"
+run_ctest --test-dir "$repo/build-debug" --output-on-failure -j "$jobs" -LE host
