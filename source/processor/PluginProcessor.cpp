@@ -27,6 +27,7 @@ VokraProcessor::VokraProcessor()
     for (size_t slot = 0; slot < slotStates.size(); ++slot)
         slotStates[slot].band = static_cast<int> (slot);
 
+    settings.load();
     formatManager.registerBasicFormats();
 
     rootNote = parameters.getRawParameterValue ("root_note");
@@ -114,6 +115,12 @@ void VokraProcessor::getStateInformation (juce::MemoryBlock& destination)
         slotXml->setAttribute ("band", slotStates[slot].band);
     }
 
+    auto* exportXml = root.createNewChildElement ("ExportSettings");
+    exportXml->setAttribute ("folder", settings.exportFolder);
+    exportXml->setAttribute ("format", settings.format);
+    exportXml->setAttribute ("bitDepth", settings.bitDepth);
+    exportXml->setAttribute ("rate", settings.rate);
+
     copyXmlToBinary (root, destination);
 }
 
@@ -148,6 +155,29 @@ void VokraProcessor::setStateInformation (const void* data, int sizeInBytes)
     slotStates[kBandpassSlot].band = 3;
 
     customTag = state.getProperty ("customTag", "").toString();
+
+    // The settings belong to the message thread; a host restoring elsewhere hands them over.
+    if (const auto exportSettings = state.getChildWithName ("ExportSettings"); exportSettings.isValid())
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            applyExportSettings (exportSettings);
+        else
+            juce::MessageManager::callAsync (
+                [weak = juce::WeakReference<VokraProcessor> (this), copy = exportSettings.createCopy()]
+                {
+                    if (auto* processor = weak.get())
+                        processor->applyExportSettings (copy);
+                });
+    }
+}
+
+void VokraProcessor::applyExportSettings (const juce::ValueTree& exportSettings)
+{
+    settings.exportFolder = exportSettings.getProperty ("folder", settings.exportFolder).toString();
+    settings.format = exportSettings.getProperty ("format", settings.format);
+    settings.bitDepth = exportSettings.getProperty ("bitDepth", settings.bitDepth);
+    settings.rate = exportSettings.getProperty ("rate", settings.rate);
+    settings.save();
 }
 
 void VokraProcessor::resetParameterToDefault (const juce::String& id)

@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "files/VokraSettings.h"
+
 #include <array>
 #include <atomic>
 
@@ -72,6 +74,7 @@ public:
     std::atomic<int> previewRequestCount { 0 };
     std::atomic<int> sampleChangeCount { 0 };
     std::array<ScanStatus, 4> scanStatus;
+    VokraSettings settings;
 
     juce::String customTag;
     std::array<int, 4> loadFailures {};
@@ -84,6 +87,7 @@ public:
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void resetParameterToDefault (const juce::String& id);
+    void applyExportSettings (const juce::ValueTree& exportSettings);
 
     double currentSampleRate = 44100.0;
 

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "files/VokraSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,31 @@ TEST (Processor, StateRoundTripsParametersSlotsAndCustomTag)
     EXPECT_EQ (restored.slotStates[1].band, 2);
     EXPECT_EQ (restored.customTag, "mine");
     EXPECT_FALSE (restored.restoringState.load());
+}
+
+TEST (Processor, RestoringAStateRewritesTheUsersExportSettings)
+{
+    VokraSettings().settingsFile().deleteFile();
+    VokraProcessor source;
+    EXPECT_EQ (source.settings.accent, 0xffebebebu);
+    EXPECT_TRUE (source.settings.exportFolder.isEmpty());
+    source.settings.exportFolder = "/exports/here";
+    source.settings.format = 1;
+    source.settings.rate = 2;
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+
+    VokraProcessor restored;
+    restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    EXPECT_EQ (restored.settings.exportFolder, "/exports/here");
+    EXPECT_EQ (restored.settings.format, 1);
+    EXPECT_EQ (restored.settings.rate, 2);
+
+    VokraSettings onDisk;
+    onDisk.load();
+    EXPECT_EQ (onDisk.format, 1);
+    EXPECT_EQ (onDisk.exportFolder, "/exports/here");
+    onDisk.settingsFile().deleteFile();
 }
 
 TEST (Processor, RejectedStatesChangeNothing)

@@ -1,0 +1,70 @@
+#include "files/VokraSettings.h"
+
+namespace cv::vokra
+{
+
+juce::File VokraSettings::settingsFile() const
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                            .getChildFile ("Corvane")
+                            .getChildFile ("Vokra");
+    folder.createDirectory();
+    return folder.getChildFile ("settings.xml");
+}
+
+void VokraSettings::save() const
+{
+    juce::XmlElement xml ("VokraSettings");
+    // Written as a double on purpose: that is the form every saved file already has.
+    xml.setAttribute ("accent", static_cast<double> (accent));
+    xml.setAttribute ("exportFolder", exportFolder);
+    xml.setAttribute ("format", format);
+    xml.setAttribute ("bitDepth", bitDepth);
+    xml.setAttribute ("rate", rate);
+    xml.writeTo (settingsFile());
+}
+
+void VokraSettings::load()
+{
+    const auto file = settingsFile();
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    const auto xml = juce::XmlDocument::parse (file);
+    if (xml == nullptr)
+        return;
+
+    if (xml->hasAttribute ("accent"))
+        accent = static_cast<uint32_t> (static_cast<int64_t> (xml->getDoubleAttribute ("accent", accent)));
+    if (xml->hasAttribute ("exportFolder"))
+        exportFolder = xml->getStringAttribute ("exportFolder");
+    format = xml->getIntAttribute ("format", format);
+    bitDepth = xml->getIntAttribute ("bitDepth", bitDepth);
+    rate = xml->getIntAttribute ("rate", rate);
+}
+
+const juce::StringArray& VokraSettings::formatNames()
+{
+    static const juce::StringArray names { "WAV", "AIFF", "FLAC" };
+    return names;
+}
+
+const juce::StringArray& VokraSettings::bitDepthNames()
+{
+    static const juce::StringArray names { "24-BIT", "32-BIT FLOAT" };
+    return names;
+}
+
+const juce::StringArray& VokraSettings::rateNames()
+{
+    static const juce::StringArray names { "44.1 KHZ", "48 KHZ", "96 KHZ" };
+    return names;
+}
+
+juce::String VokraSettings::exportSummary() const
+{
+    const juce::String separator = juce::String::fromUTF8 (" \xc2\xb7 ");
+    return formatNames()[format] + separator + bitDepthNames()[bitDepth] + separator + rateNames()[rate];
+}
+
+} // namespace cv::vokra

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+namespace cv::vokra
+{
+
+// The user's own choices, shared by every instance through "settings.xml": the accent colour
+// and where and how exports are written. Message thread only; no lock guards it.
+struct VokraSettings
+{
+    uint32_t accent = 0xffebebeb;
+    juce::String exportFolder;
+    int format = 0;   // index into formatNames()
+    int bitDepth = 0; // index into bitDepthNames()
+    int rate = 0;     // index into rateNames()
+
+    // "settings.xml" under the user's application-data folder; creates its folder on the way.
+    juce::File settingsFile() const;
+
+    // Failures leave the fields as they are; nothing is reported.
+    void save() const;
+    void load();
+
+    static const juce::StringArray& formatNames();
+    static const juce::StringArray& bitDepthNames();
+    static const juce::StringArray& rateNames();
+
+    // The one-line description of the export choice, e.g. "WAV · 24-BIT · 44.1 KHZ".
+    juce::String exportSummary() const;
+};
+
+} // namespace cv::vokra

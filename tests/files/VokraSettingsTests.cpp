@@ -1,0 +1,114 @@
+#include "files/VokraSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace cv::vokra
+{
+namespace
+{
+
+// Each test starts without a settings file; HOME is already a private temporary folder.
+class Settings : public ::testing::Test
+{
+protected:
+    void SetUp() override { VokraSettings().settingsFile().deleteFile(); }
+    void TearDown() override { VokraSettings().settingsFile().deleteFile(); }
+
+    static void writeSettingsText (const juce::String& text)
+    {
+        ASSERT_TRUE (VokraSettings().settingsFile().replaceWithText (text));
+    }
+
+    static VokraSettings loaded()
+    {
+        VokraSettings settings;
+        settings.load();
+        return settings;
+    }
+};
+
+TEST_F (Settings, DefaultsWithoutAFile)
+{
+    const auto settings = loaded();
+    EXPECT_EQ (settings.accent, 0xffebebebu);
+    EXPECT_TRUE (settings.exportFolder.isEmpty());
+    EXPECT_EQ (settings.format, 0);
+    EXPECT_EQ (settings.bitDepth, 0);
+    EXPECT_EQ (settings.rate, 0);
+    EXPECT_EQ (settings.exportSummary(), juce::String::fromUTF8 ("WAV \xc2\xb7 24-BIT \xc2\xb7 44.1 KHZ"));
+    EXPECT_TRUE (settings.settingsFile().getFullPathName().endsWith ("Corvane/Vokra/settings.xml"));
+}
+
+TEST_F (Settings, SaveWritesTheDocumentInAFixedOrderAndReadsBack)
+{
+    VokraSettings settings;
+    settings.exportFolder = "/home/someone/Exports";
+    settings.format = 1;
+    settings.rate = 2;
+    settings.save();
+    const auto first = settings.settingsFile().loadFileAsString();
+    settings.save();
+    EXPECT_EQ (settings.settingsFile().loadFileAsString(), first);
+    EXPECT_TRUE (first.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+
+    const auto xml = juce::parseXML (first);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "VokraSettings");
+    const juce::StringArray order { "accent", "exportFolder", "format", "bitDepth", "rate" };
+    ASSERT_EQ (xml->getNumAttributes(), order.size());
+    for (int i = 0; i < order.size(); ++i)
+        EXPECT_EQ (xml->getAttributeName (i), order[i]);
+
+    const auto back = loaded();
+    EXPECT_EQ (back.accent, 0xffebebebu);
+    EXPECT_EQ (back.exportFolder, "/home/someone/Exports");
+    EXPECT_EQ (back.format, 1);
+    EXPECT_EQ (back.bitDepth, 0);
+    EXPECT_EQ (back.rate, 2);
+}
+
+TEST_F (Settings, LoadTakesWhatItFindsAndKeepsDefaultsForTheRest)
+{
+    struct Case
+    {
+        const char* text;
+        uint32_t accent;
+        int format, bitDepth, rate;
+    };
+    const Case cases[] {
+        { "<Other format=\"2\"/>", 0xffebebeb, 2, 0, 0 },
+        { "<VokraSettings rate=\"1\"/>", 0xffebebeb, 0, 0, 1 },
+        { "<VokraSettings accent=\"purple\"/>", 0, 0, 0, 0 },
+        { "<VokraSettings accent=\"4278190335\" format=\"abc\" bitDepth=\"7\"/>", 0xff0000ff, 0, 7, 0 },
+        { "", 0xffebebeb, 0, 0, 0 },
+        { "not xml at all", 0xffebebeb, 0, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        writeSettingsText (c.text);
+        const auto settings = loaded();
+        EXPECT_EQ (settings.accent, c.accent);
+        EXPECT_EQ (settings.format, c.format);
+        EXPECT_EQ (settings.bitDepth, c.bitDepth);
+        EXPECT_EQ (settings.rate, c.rate);
+    }
+
+    VokraSettings unknownDepth;
+    unknownDepth.bitDepth = 7;
+    EXPECT_EQ (unknownDepth.exportSummary(), juce::String::fromUTF8 ("WAV \xc2\xb7  \xc2\xb7 44.1 KHZ"));
+}
+
+TEST_F (Settings, AFolderInPlaceOfTheFileLeavesTheDefaults)
+{
+    const auto file = VokraSettings().settingsFile();
+    ASSERT_TRUE (file.getChildFile ("keep").create());
+    const auto settings = loaded();
+    EXPECT_EQ (settings.accent, 0xffebebebu);
+    settings.save(); // must not throw or crash; the write simply fails
+    EXPECT_TRUE (file.isDirectory());
+    file.deleteRecursively();
+}
+
+} // namespace
+} // namespace cv::vokra
