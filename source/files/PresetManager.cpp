@@ -1,0 +1,169 @@
+#include "files/PresetManager.h"
+
+#include "library/CharacterClasses.h"
+
+namespace
+{
+constexpr juce::juce_wchar kFavoriteSeparator = '\t';
+
+juce::File defaultRoot()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Corvane")
+        .getChildFile ("Vokra")
+        .getChildFile ("Presets");
+}
+
+bool keepsInName (juce::juce_wchar c)
+{
+    return cv::vokra::isLetterOrDigit (c) || juce::String (" %()-_").containsChar (c);
+}
+
+juce::String favoriteKey (const juce::String& category, const juce::String& name)
+{
+    return category + juce::String::charToString (kFavoriteSeparator) + name;
+}
+
+juce::StringArray childNames (const juce::File& folder, int whatToLookFor, const juce::String& pattern, bool withoutExtension)
+{
+    juce::StringArray names;
+    for (const auto& entry : folder.findChildFiles (whatToLookFor, false, pattern, juce::File::FollowSymlinks::no))
+        names.add (withoutExtension ? entry.getFileNameWithoutExtension() : entry.getFileName());
+    names.sort (false); // by code point: upper-case initials before lower-case ones
+    return names;
+}
+} // namespace
+
+PresetManager::PresetManager() : PresetManager (defaultRoot()) {}
+
+PresetManager::PresetManager (const juce::File& rootFolder)
+    : root (rootFolder), favoritesFile (rootFolder.getChildFile ("favorites.xml"))
+{
+    root.createDirectory();
+    loadFavorites();
+}
+
+juce::String PresetManager::sanitize (const juce::String& text)
+{
+    juce::String result;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        result += keepsInName (c) ? juce::String::charToString (c) : juce::String ("_");
+    }
+    result = result.trim();
+
+    while (result.isNotEmpty() && juce::String ("._-").containsChar (result[0]))
+        result = result.substring (1);
+
+    return result.isEmpty() ? juce::String ("untitled") : result;
+}
+
+juce::File PresetManager::presetFile (const juce::String& category, const juce::String& name) const
+{
+    return root.getChildFile (sanitize (category)).getChildFile (sanitize (name) + ".xml");
+}
+
+void PresetManager::savePreset (const Preset& preset)
+{
+    if (preset.name.isEmpty() || preset.category.isEmpty())
+        return;
+
+    const auto file = presetFile (preset.category, preset.name);
+    file.getParentDirectory().createDirectory();
+
+    juce::XmlElement xml ("VokraPreset");
+    xml.setAttribute ("version", "1");
+    xml.setAttribute ("name", preset.name);
+    xml.setAttribute ("category", preset.category);
+    xml.setAttribute ("state", preset.state);
+    xml.writeTo (file);
+}
+
+bool PresetManager::loadPreset (const juce::String& category, const juce::String& name, Preset& preset)
+{
+    const auto file = presetFile (category, name);
+    if (! file.existsAsFile())
+        return false;
+
+    const auto xml = juce::XmlDocument::parse (file);
+    if (xml == nullptr || xml->getTagName() != "VokraPreset")
+        return false;
+
+    preset.name = xml->getStringAttribute ("name");
+    preset.category = xml->getStringAttribute ("category");
+    preset.state = xml->getStringAttribute ("state");
+    return true;
+}
+
+juce::StringArray PresetManager::getCategories() const
+{
+    return childNames (root, juce::File::findDirectories, "*", false);
+}
+
+juce::StringArray PresetManager::getPresetsInCategory (const juce::String& category) const
+{
+    const auto folder = root.getChildFile (sanitize (category));
+    if (! folder.isDirectory())
+        return {};
+    return childNames (folder, juce::File::findFiles, "*.xml", true);
+}
+
+void PresetManager::deleteCategory (const juce::String& category)
+{
+    const auto folder = root.getChildFile (sanitize (category));
+    if (folder.isDirectory())
+        folder.deleteRecursively();
+}
+
+bool PresetManager::isFavorite (const juce::String& category, const juce::String& name) const
+{
+    return favorites.contains (favoriteKey (category, name));
+}
+
+void PresetManager::setFavorite (const juce::String& category, const juce::String& name, bool on)
+{
+    const auto key = favoriteKey (category, name);
+    if (on)
+        favorites.addIfNotAlreadyThere (key);
+    else
+        favorites.removeString (key);
+    writeFavorites();
+}
+
+void PresetManager::loadFavorites()
+{
+    favorites.clear();
+    if (! favoritesFile.existsAsFile())
+        return;
+
+    const auto xml = juce::XmlDocument::parse (favoritesFile);
+    if (xml == nullptr || xml->getTagName() != "CubtrixFavorites")
+        return;
+
+    for (const auto* child : xml->getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase ("F"))
+            continue;
+        const auto category = child->getStringAttribute ("cat");
+        const auto name = child->getStringAttribute ("name");
+        if (category.isNotEmpty() && name.isNotEmpty())
+            favorites.add (favoriteKey (category, name));
+    }
+}
+
+void PresetManager::writeFavorites() const
+{
+    juce::XmlElement xml ("CubtrixFavorites");
+    xml.setAttribute ("version", "1");
+    for (const auto& key : favorites)
+    {
+        const int separator = key.indexOfChar (kFavoriteSeparator);
+        if (separator <= 0)
+            continue;
+        auto* entry = xml.createNewChildElement ("F");
+        entry->setAttribute ("cat", key.substring (0, separator));
+        entry->setAttribute ("name", key.substring (separator + 1));
+    }
+    xml.writeTo (favoritesFile);
+}

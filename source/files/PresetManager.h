@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The user's preset library on disk: one folder per category, one XML file per preset, and the
+// favourites list in its own file. Message thread only.
+class PresetManager
+{
+public:
+    struct Preset
+    {
+        juce::String name;
+        juce::String category;
+        juce::String state; // the session state, base64
+    };
+
+    // Uses "Corvane/Vokra/Presets" under the user's application-data folder.
+    PresetManager();
+    // For tests and tools that keep their presets elsewhere.
+    explicit PresetManager (const juce::File& rootFolder);
+
+    // A name that is safe as one file or folder name: it can never climb out of its folder.
+    static juce::String sanitize (const juce::String& text);
+
+    juce::File presetFile (const juce::String& category, const juce::String& name) const;
+    void savePreset (const Preset& preset);
+    bool loadPreset (const juce::String& category, const juce::String& name, Preset& preset);
+
+    juce::StringArray getCategories() const;
+    juce::StringArray getPresetsInCategory (const juce::String& category) const;
+    void deleteCategory (const juce::String& category);
+
+    bool isFavorite (const juce::String& category, const juce::String& name) const;
+    void setFavorite (const juce::String& category, const juce::String& name, bool on);
+    const juce::StringArray& getFavorites() const { return favorites; }
+
+    const juce::File& getRoot() const { return root; }
+
+private:
+    void loadFavorites();
+    void writeFavorites() const;
+
+    juce::File root;
+    juce::File favoritesFile;
+    juce::StringArray favorites; // category + tab + name
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};
