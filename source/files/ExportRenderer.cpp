@@ -1,0 +1,188 @@
+#include "files/ExportRenderer.h"
+
+#include <cmath>
+
+namespace cv::vokra
+{
+namespace
+{
+constexpr float kTargetPeak = 0.7079f; // -3 dB
+constexpr float kSilencePeak = 0.0001f;
+constexpr float kMinGain = 0.01f;
+constexpr float kMaxGain = 4.0f;
+constexpr float kAudibleLevel = 0.001f;
+constexpr double kStartSearchFraction = 0.9;
+constexpr int kMaxRoundRobin = 999;
+constexpr int kStreamBufferBytes = 32768;
+
+float peakOf (const juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.getNumChannels() == 0 || buffer.hasBeenCleared())
+        return 0.0f;
+    float peak = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        peak = std::max (peak, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+    return peak;
+}
+
+float frameMagnitude (const juce::AudioBuffer<float>& buffer, int index)
+{
+    float magnitude = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        magnitude = std::max (magnitude, std::abs (buffer.getSample (channel, index)));
+    return magnitude;
+}
+
+// 32-bit float where the format can hold it; FLAC and AIFF writers only go to 24-bit integer,
+// and a float request there must still produce a file.
+int bitsForExport (juce::AudioFormat& format, int bitDepth)
+{
+    constexpr int kFloatBits = 32;
+    constexpr int kIntegerBits = 24;
+    if (bitDepth == 1 && format.getPossibleBitDepths().contains (kFloatBits))
+        return kFloatBits;
+    return kIntegerBits;
+}
+
+std::unique_ptr<juce::AudioFormat> formatFor (int format)
+{
+    if (format == 2)
+        return std::make_unique<juce::FlacAudioFormat>();
+    if (format == 1)
+        return std::make_unique<juce::AiffAudioFormat>();
+    return std::make_unique<juce::WavAudioFormat>();
+}
+} // namespace
+
+ExportRange exportRange (int numSamples, int startSample, float crop)
+{
+    ExportRange range;
+    range.start = juce::jlimit (0, std::max (0, numSamples), startSample);
+    const int available = numSamples - range.start;
+    const auto rounded = static_cast<int> (std::round (crop * static_cast<float> (std::max (0, available))));
+    range.length = rounded <= 0 ? 1 : std::min (rounded, std::max (1, available));
+    return range;
+}
+
+juce::String tagWord (const juce::String& tagText)
+{
+    const auto word = tagText.isNotEmpty() ? tagText : juce::String ("HIT");
+    return word.toUpperCase().retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+}
+
+juce::String exportTimeStamp (juce::Time time)
+{
+    return time.formatted ("%y%m%d_%H%M%S");
+}
+
+juce::String extensionForFormat (int format)
+{
+    if (format == 1)
+        return ".aiff";
+    if (format == 2)
+        return ".flac";
+    return ".wav";
+}
+
+double targetRateForIndex (int rateIndex)
+{
+    if (rateIndex == 0)
+        return 44100.0;
+    if (rateIndex == 2)
+        return 96000.0;
+    return 48000.0;
+}
+
+float normalisationGain (const juce::AudioBuffer<float>& buffer)
+{
+    const float peak = peakOf (buffer);
+    if (peak <= kSilencePeak)
+        return 1.0f;
+    return juce::jlimit (kMinGain, kMaxGain, kTargetPeak / peak);
+}
+
+int findStartSample (const juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+        return 0;
+    const auto limit = static_cast<int> (buffer.getNumSamples() * kStartSearchFraction);
+    if (limit <= 0)
+        return 0;
+    for (int i = 0; i < limit; ++i)
+        if (frameMagnitude (buffer, i) > kAudibleLevel)
+            return i;
+    return limit;
+}
+
+juce::AudioBuffer<float> copyRange (const juce::AudioBuffer<float>& source, ExportRange range)
+{
+    const int channels = std::max (1, source.getNumChannels());
+    juce::AudioBuffer<float> copy (channels, range.length);
+    copy.clear();
+    if (source.hasBeenCleared())
+        return copy;
+
+    const int available = juce::jlimit (0, range.length, source.getNumSamples() - range.start);
+    for (int channel = 0; channel < source.getNumChannels(); ++channel)
+        copy.copyFrom (channel, 0, source, channel, range.start, available);
+    return copy;
+}
+
+juce::AudioBuffer<float> convertSampleRate (const juce::AudioBuffer<float>& source, double sourceRate,
+                                            double targetRate)
+{
+    if (std::abs (sourceRate - targetRate) < 1.0)
+        return source;
+
+    const double ratio = sourceRate / targetRate;
+    const auto outputLength = std::max (1, static_cast<int> (std::ceil (source.getNumSamples() / ratio)));
+    juce::AudioBuffer<float> output (source.getNumChannels(), outputLength);
+    output.clear();
+    for (int channel = 0; channel < source.getNumChannels(); ++channel)
+    {
+        juce::LagrangeInterpolator interpolator;
+        interpolator.process (ratio, source.getReadPointer (channel), output.getWritePointer (channel),
+                              outputLength, source.getNumSamples(), 0);
+    }
+    return output;
+}
+
+juce::File exportFile (const juce::File& folder, const juce::String& tag, const juce::String& stamp,
+                       int format, bool roundRobin)
+{
+    const auto extension = extensionForFormat (format);
+    if (! roundRobin)
+        return folder.getChildFile (tag + "_" + stamp + extension);
+
+    const auto nameFor = [&] (int counter)
+    { return folder.getChildFile (tag + "_" + stamp + "_RR" + juce::String (counter).paddedLeft ('0', 3) + extension); };
+
+    int counter = 1;
+    while (nameFor (counter).exists() && counter < kMaxRoundRobin)
+        ++counter;
+    return nameFor (counter);
+}
+
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                     int format, int bitDepth)
+{
+    // An output stream appends to an existing file; a new export must replace it instead.
+    if (file.exists() && ! file.deleteFile())
+        return false;
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, kStreamBufferBytes);
+    if (! stream->openedOk())
+        return false;
+
+    const auto audioFormat = formatFor (format);
+    const int bits = bitsForExport (*audioFormat, bitDepth);
+    std::unique_ptr<juce::AudioFormatWriter> writer (audioFormat->createWriterFor (
+        stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns it now
+
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+} // namespace cv::vokra
