@@ -40,13 +40,30 @@ bool hasAudioExtension (const juce::File& file)
            kAudioExtensions.end ();
 }
 
-// The folder's real location, so that two links to one folder are recognised as one.
-std::string directoryIdentity (const juce::File& directory)
+// A folder's real location, so that a folder reached through a link is recognised.
+std::string realPathOf (const juce::File& directory)
 {
     const auto path = directory.getFullPathName ().toStdString ();
     std::error_code error;
     const auto canonical = std::filesystem::canonical (std::filesystem::u8path (path), error);
     return error ? path : canonical.u8string ();
+}
+
+struct PendingFolder
+{
+    juce::File folder;
+    std::string realPath;
+};
+
+// Resolving a path costs a look-up per level, so only links are resolved; any other sub-folder
+// lies where its parent does.
+PendingFolder pendingSubfolder (const PendingFolder& parent, const juce::File& subfolder)
+{
+    if (subfolder.isSymbolicLink ())
+        return { subfolder, realPathOf (subfolder) };
+
+    return { subfolder, parent.realPath + static_cast<char> (juce::File::getSeparatorChar ()) +
+                            subfolder.getFileName ().toStdString () };
 }
 
 // Iterative, so a deep tree costs no stack. Every real folder is listed once, so a link that
@@ -56,20 +73,20 @@ std::string directoryIdentity (const juce::File& directory)
 juce::Array<juce::File> findAudioFiles (const juce::File& root)
 {
     juce::Array<juce::File> found;
-    std::vector<juce::File> pending{ root };
+    std::vector<PendingFolder> pending{ { root, realPathOf (root) } };
     std::unordered_set<std::string> listed;
 
     while (! pending.empty ())
     {
-        const auto directory = pending.back ();
+        const auto current = std::move (pending.back ());
         pending.pop_back ();
 
-        if (! listed.insert (directoryIdentity (directory)).second)
+        if (! listed.insert (current.realPath).second)
             continue;
 
         juce::Array<juce::File> subfolders;
         for (const auto& entry : juce::RangedDirectoryIterator (
-                 directory, false, "*", juce::File::findFilesAndDirectories))
+                 current.folder, false, "*", juce::File::findFilesAndDirectories))
         {
             if (entry.isDirectory ())
                 subfolders.add (entry.getFile ());
@@ -79,7 +96,7 @@ juce::Array<juce::File> findAudioFiles (const juce::File& root)
 
         subfolders.sort ();
         for (int i = subfolders.size (); --i >= 0;)
-            pending.push_back (subfolders.getReference (i));
+            pending.push_back (pendingSubfolder (current, subfolders.getReference (i)));
     }
 
     return found;
