@@ -50,7 +50,7 @@ juce::StringArray fileNames (const juce::Array<juce::File>& files)
 class SmallStackScan : public juce::Thread
 {
 public:
-    static constexpr size_t kStackBytes = 256 * 1024;
+    static constexpr size_t kStackBytes = 64 * 1024;
 
     explicit SmallStackScan (const juce::File& folderToScan)
         : juce::Thread ("SmallStackScan", kStackBytes), folder (folderToScan)
@@ -230,13 +230,15 @@ TEST (SamplePool, SymbolicLinkCyclesAreScannedOnce)
     EXPECT_EQ (scan.total.load (), 2);
 }
 
+// About 1900 levels: a walk that recursed per level overflows the scan thread's 64 KiB there.
 TEST (SamplePool, DeepTreesNeedNoStack)
 {
-    constexpr int kDepth = 1200;
+    constexpr int kPathBudget = 4000; // below the usual 4096-byte path limit, with room for names
 
     const TempFolder temp;
+    const auto depth = (kPathBudget - temp.path ().getFullPathName ().length ()) / 2;
     auto folder = temp.path ();
-    for (int level = 0; level < kDepth; ++level)
+    for (int level = 0; level < depth; ++level)
         folder = folder.getChildFile ("d");
     ASSERT_TRUE (folder.createDirectory ());
     writeSample (folder.getChildFile ("Kick.wav"), 0.1);
