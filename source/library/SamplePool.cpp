@@ -1,5 +1,7 @@
 #include "SamplePool.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -102,8 +104,7 @@ juce::Array<juce::File> findAudioFiles (const juce::File& root)
     return found;
 }
 
-// Loops and melodic names never need a length (no length rule applies to them), which spares
-// opening them during a scan.
+// Only names that may be hits are measured, which spares opening loops and melodic samples.
 bool needsLength (const juce::String& fileName)
 {
     return ! tags::looksLikeNonSingleHit (fileName) && ! tags::isMelodicOrTonal (fileName);

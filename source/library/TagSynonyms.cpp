@@ -359,9 +359,6 @@ bool isMelodicOrTonal (const juce::String& fileName)
 
 bool fileMatchesTag (const juce::String& fileName, TagChoice tag, const juce::String&)
 {
-    if (tag == TagChoice::custom)
-        return true;
-
     const auto stem = stemOf (fileName);
 
     switch (tag)
