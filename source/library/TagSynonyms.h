@@ -1,7 +1,11 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 
+// Sample types recognised from file names. Every test is a pure function of the name, safe on
+// any thread; the keyword tables are built once at start-up and never change.
 namespace cv::vokra::tags
 {
 
@@ -25,9 +29,62 @@ enum class TagChoice
 
 constexpr int kNumTagChoices = 13;
 
+// clang-format off
 inline constexpr std::array<const char*, kNumTagChoices> kTagChoiceLabels {
     "Snare", "Kick", "Tom", "Clap", "Hat", "Cymbal / Ride", "Perc", "FX", "Custom", "808",
     "Shaker / Tambourine", "Instrument", "Instrument Bass"
 };
+// clang-format on
+
+// The file-name vocabulary of each tag, lower case, indexed by TagChoice.
+extern const std::array<juce::StringArray, kNumTagChoices> kSynonyms;
+
+// The categories that compete in best-match classification, in order of precedence for ties.
+inline constexpr std::array<TagChoice, 8> kDrumCats{ TagChoice::snare,
+                                                     TagChoice::kick,
+                                                     TagChoice::tom,
+                                                     TagChoice::clap,
+                                                     TagChoice::hat,
+                                                     TagChoice::cymbalRide,
+                                                     TagChoice::shakerTambourine,
+                                                     TagChoice::perc };
+
+// A name naming any of these is a drum or an effect, so it is not an 808 even if it says "808".
+inline constexpr std::array<TagChoice, 9> kNamedInstruments{ TagChoice::snare,
+                                                             TagChoice::kick,
+                                                             TagChoice::tom,
+                                                             TagChoice::clap,
+                                                             TagChoice::hat,
+                                                             TagChoice::cymbalRide,
+                                                             TagChoice::shakerTambourine,
+                                                             TagChoice::perc,
+                                                             TagChoice::fx };
+
+// 808, Instrument and Instrument Bass: slots with these tags are tuned to C.
+bool isMelodicTag (TagChoice tag) noexcept;
+
+// The keywords of a tag; a value outside the thirteen tags has none.
+const juce::StringArray& synonymsFor (TagChoice tag);
+
+// True for letters, marks and digits of any script. Decided from a fixed Unicode table, so the
+// answer never depends on the locale of the host process.
+bool isWordCharacter (juce::juce_wchar character) noexcept;
+
+// The lower-cased name without its last extension; a leading "." alone is not an extension.
+// Only A-Z are lowered, which is the same in every locale and is all the ASCII keywords need.
+juce::String nameStem (const juce::String& fileName);
+
+// True when word occurs in text with no word character directly before or after it.
+bool containsAtBoundary (const juce::String& text, const juce::String& word);
+
+// True for names of loops, phrases and anything carrying a tempo.
+bool looksLikeNonSingleHit (const juce::String& fileName);
+
+// True for names of instruments, basses and 808s.
+bool isMelodicOrTonal (const juce::String& fileName);
+
+// Whether a file name belongs to a tag. customText is accepted for the callers' convenience and
+// takes no part in the decision.
+bool fileMatchesTag (const juce::String& fileName, TagChoice tag, const juce::String& customText);
 
 } // namespace cv::vokra::tags
