@@ -1,6 +1,6 @@
 #include "files/PresetManager.h"
 
-#include "library/CharacterClasses.h"
+#include "library/TagSynonyms.h"
 
 namespace
 {
@@ -16,7 +16,7 @@ juce::File defaultRoot()
 
 bool keepsInName (juce::juce_wchar c)
 {
-    return cv::vokra::isLetterOrDigit (c) || juce::String (" %()-_").containsChar (c);
+    return cv::vokra::tags::isWordCharacter (c) || juce::String (" %()-_").containsChar (c);
 }
 
 juce::String favoriteKey (const juce::String& category, const juce::String& name)
