@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 
@@ -41,16 +41,23 @@ public:
                       float xoverLow, float xoverHigh, XoverSlope slope);
 
 private:
-    // Up to four Butterworth sections of one type; the slope decides how many run.
+    // Up to four equal second-order Butterworth sections of one type; the slope decides how
+    // many run. The arithmetic is that of juce::dsp::StateVariableTPTFilter (same coefficients,
+    // same operations in the same order, the same snapping of tiny states after each block), so
+    // the output is the same to the bit; the sections are inlined and run both channels at once
+    // because the crossover is most of the engine's work.
     struct Cascade
     {
-        void prepare (const juce::dsp::ProcessSpec& spec,
-                      juce::dsp::StateVariableTPTFilterType type);
+        void prepare (double newSampleRate, bool isHighpass);
         void reset ();
         void setCutoff (float hz);
-        void process (juce::dsp::AudioBlock<float>& block, int numStages);
+        void process (float* const* channels, int numChannels, int numSamples, int numStages);
 
-        std::array<juce::dsp::StateVariableTPTFilter<float>, 4> stages;
+        bool highpass = false;
+        double sampleRate = 44100.0;
+        float cutoff = 1000.0f;
+        float g = 0.0f, h = 0.0f, r2 = 0.0f;
+        std::array<std::array<float, 2>, 4> s1{}, s2{};
     };
 
     struct SlotFilters
