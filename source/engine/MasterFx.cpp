@@ -1,0 +1,109 @@
+#include "engine/MasterFx.h"
+
+#include <cmath>
+
+namespace cv::vokra
+{
+namespace
+{
+constexpr float kSlowSeconds = 0.04f;
+constexpr float kFastSeconds = 0.002f;
+constexpr float kPercent = 0.01f;
+constexpr float kShaperThreshold = 0.0001f;
+constexpr float kAttackBoost = 8.0f;
+constexpr float kSustainBoost = 4.0f;
+constexpr float kMaxShaperGain = 8.0f;
+constexpr double kAttackSamples = 1.0; // no attack time: the first sample after a note is silent
+
+constexpr float kSoftClipDrive = 1.5f;
+constexpr float kSoftClipGain = 1.1047893f; // 1 / tanh (1.5)
+} // namespace
+
+struct MasterFx::Coefficients
+{
+    float slow, fast, attack, sustain;
+};
+
+void MasterFx::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    envSampleRate = newSampleRate;
+    fastEnv = 0.0f;
+    slowEnv = 0.0f;
+}
+
+void MasterFx::trigger () noexcept
+{
+    envCounter = 0;
+    envActive = true;
+}
+
+float MasterFx::nextEnvelopeGain (double decaySamples) noexcept
+{
+    if (! envActive)
+        return 0.0f;
+
+    const auto c = static_cast<double> (envCounter);
+    double e = 0.0;
+    if (c < kAttackSamples)
+        e = c / kAttackSamples;
+    else if (c < kAttackSamples + decaySamples)
+        e = 1.0 - (c - kAttackSamples) / decaySamples;
+    else
+        envActive = false;
+    ++envCounter;
+    return static_cast<float> (e);
+}
+
+float MasterFx::shaperGain (float level, const Coefficients& k) noexcept
+{
+    const float fastCoefficient = level > fastEnv ? k.fast : k.slow;
+    fastEnv = level + fastCoefficient * (fastEnv - level);
+    slowEnv = level + k.slow * (slowEnv - level);
+
+    const float d = fastEnv - slowEnv;
+    const float g = 1.0f + kAttackBoost * k.attack * std::max (d, 0.0f) +
+                    kSustainBoost * k.sustain * std::max (-d, 0.0f);
+    return juce::jlimit (0.0f, kMaxShaperGain, g);
+}
+
+void MasterFx::process (juce::AudioBuffer<float>& buffer, int numSamples, const Params& params)
+{
+    // Audio thread: allocates nothing, takes no locks, touches no files.
+    if (buffer.getNumChannels () == 0)
+        return;
+
+    const auto sr = static_cast<float> (sampleRate);
+    const Coefficients k{ std::exp (-1.0f / std::max (kSlowSeconds * sr, 1.0f)),
+                          std::exp (-1.0f / std::max (kFastSeconds * sr, 1.0f)),
+                          params.transientAttack * kPercent, params.transientSustain * kPercent };
+    const bool shaperOn =
+        std::abs (k.attack) > kShaperThreshold || std::abs (k.sustain) > kShaperThreshold;
+    const double decaySamples = std::max (envSampleRate * params.decayMs * 0.001, 1.0);
+
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getNumChannels () > 1 ? buffer.getWritePointer (1) : left;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float e = nextEnvelopeGain (decaySamples);
+        if (shaperOn)
+            e *= shaperGain ((std::abs (left[i]) + std::abs (right[i])) / 2.0f, k);
+        left[i] *= e;
+        if (right != left)
+            right[i] *= e;
+    }
+}
+
+void softClip (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // Audio thread: allocates nothing, takes no locks, touches no files.
+    for (int c = 0; c < buffer.getNumChannels (); ++c)
+    {
+        float* samples = buffer.getWritePointer (c);
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = std::tanh (kSoftClipDrive * samples[i]) * kSoftClipGain;
+    }
+}
+
+} // namespace cv::vokra

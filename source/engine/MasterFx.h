@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace cv::vokra
+{
+
+// The summed sound's final shape: an envelope restarted by every note (instant attack, linear
+// decay to silence) times a transient shaper that lifts the attack and lifts or cuts the
+// sustaining part. Runs on the audio thread (or the offline render's thread for its own
+// instance); prepare while no audio runs through it.
+class MasterFx
+{
+public:
+    struct Params
+    {
+        float decayMs = 300.0f;
+        float transientAttack = 70.0f;
+        float transientSustain = 0.0f;
+    };
+
+    MasterFx () = default;
+
+    void prepare (double newSampleRate);
+    void trigger () noexcept;
+    void process (juce::AudioBuffer<float>& buffer, int numSamples, const Params& params);
+
+private:
+    struct Coefficients;
+
+    float nextEnvelopeGain (double decaySamples) noexcept;
+    float shaperGain (float level, const Coefficients& coefficients) noexcept;
+
+    double sampleRate = 44100.0;
+    double envSampleRate = 44100.0;
+    juce::int64 envCounter = 0;
+    bool envActive = false;
+    float fastEnv = 0.0f;
+    float slowEnv = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterFx)
+};
+
+// The fixed soft clipper after the master stage: y = tanh (1.5 x) / tanh (1.5) on samples
+// [0, numSamples) of every channel. Audio thread.
+void softClip (juce::AudioBuffer<float>& buffer, int numSamples);
+
+} // namespace cv::vokra

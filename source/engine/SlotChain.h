@@ -1,0 +1,113 @@
+#pragma once
+
+#include "engine/SampleBuffer.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <functional>
+
+namespace cv::vokra
+{
+
+// Finds the live raw value of a parameter by its id; null when there is no such parameter.
+using ParameterLookup = std::function<std::atomic<float>*(const juce::String& parameterId)>;
+
+// "slot" + index + "_" + leaf: the id of a per-slot parameter, e.g. "slot0_vol".
+juce::String slotParameterId (int slotIndex, juce::StringRef leaf);
+
+// One of the four layers. Holds the sample the loader installed and, at each note, renders it
+// through the voice: pitch and bend, start delay, attack/decay envelope, band-pass (fourth slot
+// only), saturation, bit reduction and level. trigger and process run on the audio thread (or
+// on the offline render's thread for that render's own slots); installSample, dropSample and
+// getSample on the loader or message thread; bindParameters, prepare and stop while no audio
+// runs through the slot.
+class Slot
+{
+public:
+    static constexpr int kBandpassIndex = 3;
+
+    Slot ();
+    ~Slot ();
+
+    void bindParameters (const ParameterLookup& lookup, int slotIndex);
+    void prepare (double newSampleRate, int blockSize, int slotIndex);
+
+    void trigger (int noteNumber, int rootNote, float velocity);
+    void process (juce::AudioBuffer<float>& out, int startSample, int numSamples,
+                  double masterPitch, bool audible, bool melodic);
+
+    void installSample (SampleBuffer::Ptr newSample);
+    void dropSample ();
+    // A reference of the caller's own to the installed sample, safe against a concurrent exchange.
+    SampleBuffer::Ptr getSample () const;
+
+    // Ends the voice and lets go of its sample (releaseResources).
+    void stop ();
+    bool isActive () const noexcept { return active; }
+
+    juce::Random rng;
+
+private:
+    struct Settings;
+
+    Settings readSettings (double masterPitch, bool melodic) const;
+    SampleBuffer::Ptr takeReadySample ();
+    void renderVoice (int numSamples, const Settings& settings);
+    void endVoice ();
+    void applyEnvelope (int numSamples, const Settings& settings);
+    void applyBandpass (int numSamples, const Settings& settings);
+    void saturateAndReduce (int numSamples, const Settings& settings);
+    void writeOutput (juce::AudioBuffer<float>& out, int startSample, int numSamples, float gain);
+    void exchange (SampleBuffer::Ptr next);
+
+    SampleBuffer::Ptr playing;
+    double sampleRate = 44100.0;
+    double readPos = 0.0;
+    juce::int64 elapsed = 0;
+    juce::int32 delayRemaining = 0;
+    double noteOffset = 0.0;
+    float velocityGain = 1.0f;
+    bool active = false;
+    bool bandpassEnabled = false;
+    double envSampleRate = 44100.0;
+    juce::int64 envCounter = 0;
+    bool envActive = false;
+    juce::dsp::StateVariableTPTFilter<float> bandpass;
+    float heldLeft = 0.0f, heldRight = 0.0f;
+    float holdCounter = 0.0f;
+    juce::AudioBuffer<float> scratch;
+
+    std::atomic<float>* volParam = nullptr;
+    std::atomic<float>* muteParam = nullptr;
+    std::atomic<float>* tuneParam = nullptr;
+    std::atomic<float>* dlyParam = nullptr;
+    std::atomic<float>* atkParam = nullptr;
+    std::atomic<float>* decayParam = nullptr;
+    std::atomic<float>* satParam = nullptr;
+    std::atomic<float>* bitsParam = nullptr;
+    std::atomic<float>* bendUpParam = nullptr;
+    std::atomic<float>* bendDownParam = nullptr;
+    std::atomic<float>* btimeParam = nullptr;
+    std::atomic<float>* bpFreqParam = nullptr;
+    std::atomic<float>* bpWidthParam = nullptr;
+    std::atomic<float>* bitsEnableParam = nullptr;
+
+    // The hand-over to the audio thread. Writers (loader, message thread) serialise on
+    // writerLock; the audio thread only flags readerBusy around its read of ready, so a writer
+    // can wait out a reader that may still hold an old pointer without a reference of its own.
+    SampleBuffer::Ptr sample;
+    SampleBuffer::Ptr retired;
+    std::atomic<SampleBuffer*> ready{ nullptr };
+    std::atomic<bool> readerBusy{ false };
+    juce::CriticalSection writerLock;
+    // Samples that left the slot while a voice may still play them. They are let go here, on a
+    // writer thread, once nobody else holds them, so the audio thread never frees a sample.
+    juce::ReferenceCountedArray<SampleBuffer> outgoing;
+
+    double melodicPitch = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Slot)
+};
+
+} // namespace cv::vokra
