@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+namespace juce
+{
+// The framework's own step of its message loop; the loops that call it are not available in a
+// plug-in build, so the tests drive it directly.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace vokra_test
 {
 
@@ -60,6 +67,22 @@ std::function<float (int, int)> sine (double frequency, double sampleRate, float
 {
     return [=] (int, int i)
     { return amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate)); };
+}
+
+bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    for (;;)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        if (done())
+            return true;
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::Thread::sleep (1);
+    }
 }
 
 } // namespace vokra_test

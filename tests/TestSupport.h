@@ -29,4 +29,7 @@ bool writeAudioFile (const juce::File& file, double sampleRate, int numSamples, 
 // A sine of the given frequency and amplitude, for use as a generator.
 std::function<float (int, int)> sine (double frequency, double sampleRate, float amplitude = 0.5f);
 
+// Runs the message loop until done() holds or the timeout passes; true when done() held.
+bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs = 20000);
+
 } // namespace vokra_test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/SampleBuffer.h"
+#include "library/SamplePool.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -46,6 +47,7 @@ public:
     void stop ();
     bool isActive () const noexcept { return active; }
 
+    SamplePool samplePool;
     juce::Random rng;
 
 private:

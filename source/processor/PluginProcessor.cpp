@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "library/TagSynonyms.h"
 #include "processor/Parameters.h"
 
 namespace cv::vokra
@@ -8,17 +9,39 @@ namespace cv::vokra
 namespace
 {
 constexpr double kTailSeconds = 4.0;
-const juce::Identifier kStateRoot { "VokraState" };
+constexpr double kCaptureSeconds = 3.0;
+constexpr float kCaptureSilence = 0.0001f;
+constexpr float kOutputGainSmoothing = 0.005f;
+constexpr float kSwitchOn = 0.5f;
+constexpr int kDefaultRootNote = 60;
+constexpr float kDefaultXoverLow = 500.0f;
+constexpr float kDefaultXoverHigh = 4000.0f;
+constexpr int kDefaultSlope = 1;
+constexpr float kDefaultMasterDecayMs = 500.0f;
 const juce::Identifier kParameterTreeType { "VOKRA" };
 
-// Raises a flag for the lifetime of a scope, whichever way the scope is left.
-struct ScopedFlag
+float readOr (const std::atomic<float>* parameter, float fallback) noexcept
 {
-    explicit ScopedFlag (std::atomic<bool>& f) : flag (f) { flag.store (true); }
-    ~ScopedFlag() { flag.store (false); }
-    std::atomic<bool>& flag;
-};
+    return parameter != nullptr ? parameter->load (std::memory_order_relaxed) : fallback;
+}
 } // namespace
+
+SlotState::SlotState (juce::String folderPath, juce::String filePath, int bandIndex)
+    : folder (std::move (folderPath)), file (std::move (filePath)), band (bandIndex)
+{
+}
+
+SlotState::SlotState (const SlotState& other) : folder (other.folder), file (other.file), band (other.band.load())
+{
+}
+
+SlotState& SlotState::operator= (const SlotState& other)
+{
+    folder = other.folder;
+    file = other.file;
+    band.store (other.band.load());
+    return *this;
+}
 
 VokraProcessor::VokraProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -28,6 +51,8 @@ VokraProcessor::VokraProcessor()
         slotStates[slot].band = static_cast<int> (slot);
 
     settings.load();
+    bus = std::make_unique<MultibandBus>();
+    bus->prepare (44100.0, 512);
     formatManager.registerBasicFormats();
 
     rootNote = parameters.getRawParameterValue ("root_note");
@@ -37,6 +62,7 @@ VokraProcessor::VokraProcessor()
     masterDecay = parameters.getRawParameterValue ("master_decay");
     transAttack = parameters.getRawParameterValue ("trans_attack");
     transSustain = parameters.getRawParameterValue ("trans_sustain");
+    globalTag = parameters.getRawParameterValue ("global_tag");
 
     parameters.addParameterListener ("global_tag", this);
 }
@@ -46,7 +72,7 @@ VokraProcessor::~VokraProcessor()
     // Callbacks still queued on the message thread must find no processor.
     masterReference.clear();
     parameters.removeParameterListener ("global_tag", this);
-    // The running job uses members declared after the pool; let it end before any of them goes.
+    // The running job uses the cache, the slots and the parameters: let it end before any goes.
     loadPool.removeAllJobs (true, -1);
 }
 
@@ -55,23 +81,258 @@ const juce::String VokraProcessor::getName() const
     return JucePlugin_Name;
 }
 
-void VokraProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+int VokraProcessor::currentTag() const
 {
-    currentSampleRate = sampleRate;
-    for (auto& buffer : slotBuffers)
-        buffer.setSize (2, juce::jmax (1, maximumExpectedSamplesPerBlock));
+    return juce::jlimit (0, tags::kNumTagChoices - 1, static_cast<int> (readOr (globalTag, 1.0f)));
 }
 
-void VokraProcessor::releaseResources() {}
+bool VokraProcessor::isMelodic() const
+{
+    return tags::isMelodicTag (static_cast<tags::TagChoice> (currentTag()));
+}
+
+//==============================================================================
+void VokraProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const int blockSize = std::max (1, maximumExpectedSamplesPerBlock);
+    if (sampleRate != currentSampleRate.load())
+        sampleCache.clear(); // its samples were resampled to the old rate
+
+    currentSampleRate = sampleRate;
+    preparedBlockSize = blockSize;
+    masterPitch = parameters.getRawParameterValue ("master_pitch");
+
+    const auto lookup = [this] (const juce::String& id) { return parameters.getRawParameterValue (id); };
+    for (int i = 0; i < kNumSlots; ++i)
+    {
+        auto& slot = slots[static_cast<size_t> (i)];
+        slot.prepare (sampleRate, blockSize, i);
+        slot.bindParameters (lookup, i);
+        soloParams[static_cast<size_t> (i)] = parameters.getRawParameterValue (paramId (i, "solo"));
+        muteParams[static_cast<size_t> (i)] = parameters.getRawParameterValue (paramId (i, "mute"));
+    }
+
+    bus->prepare (sampleRate, blockSize);
+    bus->reset();
+    for (auto& buffer : slotBuffers)
+        buffer.setSize (2, blockSize, false, false, true);
+    masterFx.prepare (sampleRate);
+    limiter.prepare (sampleRate, blockSize, 2);
+    limiter.reset();
+
+    captureBuffer.setSize (2, static_cast<int> (kCaptureSeconds * sampleRate));
+    captureBuffer.clear();
+    capturing = false;
+    captureWritePosition = 0;
+    playheadLength = 0;
+}
+
+void VokraProcessor::releaseResources()
+{
+    for (auto& slot : slots)
+        slot.stop();
+}
+
+std::array<bool, 4> VokraProcessor::audibleSlots() const
+{
+    bool anySolo = false;
+    for (const auto* solo : soloParams)
+        anySolo = anySolo || readOr (solo, 0.0f) >= kSwitchOn;
+
+    std::array<bool, 4> audible {};
+    for (size_t i = 0; i < audible.size(); ++i)
+        audible[i] = anySolo ? readOr (soloParams[i], 0.0f) >= kSwitchOn : readOr (muteParams[i], 0.0f) < kSwitchOn;
+    return audible;
+}
 
 void VokraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    // Audio thread: allocates nothing, takes no lock.
+    // Audio thread: allocates nothing (buffers only grow for a block longer than any before)
+    // and takes no lock of ours; the preview lock is only tried.
     juce::ScopedNoDenormals noDenormals;
-    juce::ignoreUnused (midi);
+    const int numSamples = buffer.getNumSamples();
     buffer.clear();
+    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+
+    const int root = static_cast<int> (readOr (rootNote, static_cast<float> (kDefaultRootNote)));
+    const double pitch = readOr (masterPitch, 0.0f);
+    for (auto& slotBuffer : slotBuffers)
+    {
+        if (slotBuffer.getNumSamples() < numSamples)
+            slotBuffer.setSize (2, numSamples, false, false, true);
+        slotBuffer.clear();
+    }
+
+    const auto audible = audibleSlots();
+    const bool melodic = isMelodic();
+
+    int last = 0;
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+        if (! message.isNoteOn()) // a velocity of 0 is a note-off
+            continue;
+
+        const int position = juce::jlimit (0, numSamples, metadata.samplePosition);
+        renderSlots (last, position, pitch, audible, melodic);
+        for (auto& slot : slots)
+            slot.trigger (message.getNoteNumber(), root, message.getVelocity() / 127.0f);
+        masterFx.trigger();
+        captureWritePosition = 0;
+        capturing = true;
+        last = position;
+    }
+    renderSlots (last, numSamples, pitch, audible, melodic);
+
+    mixSlots (buffer, numSamples);
+    masterFx.process (buffer, numSamples,
+                      { readOr (masterDecay, kDefaultMasterDecayMs), readOr (transAttack, 0.0f),
+                        readOr (transSustain, 0.0f) });
+    applyOutputGain (buffer, numSamples);
+    softClip (buffer, numSamples);
+    limiter.process (buffer.getArrayOfWritePointers(), std::min (2, buffer.getNumChannels()), numSamples);
+    capture (buffer, numSamples);
+    playPreview (buffer, numSamples);
 }
 
+void VokraProcessor::renderSlots (int start, int end, double pitch, const std::array<bool, 4>& audible, bool melodic)
+{
+    // Audio thread. Slots render at most one prepared block at a time.
+    const int maxChunk = preparedBlockSize;
+    for (int position = start; position < end;)
+    {
+        const int length = std::min (end - position, maxChunk);
+        for (size_t i = 0; i < slots.size(); ++i)
+            slots[i].process (slotBuffers[i], position, length, pitch, audible[i], melodic);
+        position += length;
+    }
+}
+
+void VokraProcessor::mixSlots (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // Audio thread.
+    const float low = readOr (xoverLow, kDefaultXoverLow);
+    const float high = readOr (xoverHigh, kDefaultXoverHigh);
+    const auto slope = static_cast<XoverSlope> (static_cast<int> (readOr (xoverSlope, static_cast<float> (kDefaultSlope))));
+    const int channels = std::min (2, buffer.getNumChannels());
+
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        auto& slotBuffer = slotBuffers[i];
+        const auto band = static_cast<Band> (juce::jlimit (0, 3, slotStates[i].band.load (std::memory_order_relaxed)));
+        bus->processSlot (static_cast<int> (i), band, slotBuffer, numSamples, low, high, slope);
+        if (channels == 0 || numSamples == 0 || slotBuffer.hasBeenCleared())
+            continue;
+        for (int channel = 0; channel < channels; ++channel)
+            buffer.addFrom (channel, 0, slotBuffer, channel, 0, numSamples); // copies into a clear buffer
+    }
+}
+
+void VokraProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // Audio thread.
+    const float target = outputGainTarget.load (std::memory_order_relaxed);
+    const int channels = std::min (2, buffer.getNumChannels());
+    for (int i = 0; i < numSamples; ++i)
+    {
+        outputGain += (target - outputGain) * kOutputGainSmoothing;
+        for (int channel = 0; channel < channels; ++channel)
+            buffer.getWritePointer (channel)[i] *= outputGain;
+    }
+}
+
+void VokraProcessor::capture (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // Audio thread.
+    if (! capturing.load (std::memory_order_relaxed))
+        return;
+
+    const int capacity = captureBuffer.getNumSamples();
+    const int count = std::min (capacity - captureWritePosition, numSamples);
+    const int channels = std::min (2, buffer.getNumChannels());
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        if (buffer.hasBeenCleared())
+            captureBuffer.clear (channel, captureWritePosition, count);
+        else
+            captureBuffer.copyFrom (channel, captureWritePosition, buffer, channel, 0, count);
+    }
+    captureWritePosition += count;
+    playheadPosition = captureWritePosition;
+
+    if (captureWritePosition < capacity)
+        return;
+
+    int lastAudible = 0;
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const float* samples = captureBuffer.getReadPointer (channel);
+        for (int i = capacity; --i >= 0;)
+            if (std::abs (samples[i]) > kCaptureSilence)
+            {
+                lastAudible = std::max (lastAudible, i);
+                break;
+            }
+    }
+    playheadLength = lastAudible + 1;
+    capturing = false;
+}
+
+void VokraProcessor::playPreview (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    // Audio thread: the editor may be copying a new render in; then this block plays none.
+    if (! previewPlaying.load())
+        return;
+
+    const juce::ScopedTryLock tryLock (previewLock);
+    if (! tryLock.isLocked())
+        return;
+
+    const int length = previewBuffer.getNumSamples();
+    const int position = previewPosition.load();
+    if (length <= 0 || position >= length)
+    {
+        previewPlaying = false;
+        return;
+    }
+
+    const int count = std::min (length - position, numSamples);
+    const int outputs = buffer.getNumChannels();
+    if (! previewBuffer.hasBeenCleared())
+    {
+        const int channels = std::min (previewBuffer.getNumChannels(), outputs);
+        for (int channel = 0; channel < channels; ++channel)
+            buffer.addFrom (channel, 0, previewBuffer, channel, position, count);
+        if (previewBuffer.getNumChannels() == 1 && outputs >= 2)
+            buffer.addFrom (1, 0, previewBuffer, 0, position, count);
+    }
+
+    const int next = position + count;
+    previewPosition = next;
+    playheadPosition = next;
+    playheadLength = length;
+    if (next >= length)
+        previewPlaying = false;
+}
+
+void VokraProcessor::setOutputGainTarget (float gain)
+{
+    outputGainTarget = gain;
+}
+
+void VokraProcessor::setPreviewBuffer (const juce::AudioBuffer<float>& rendered)
+{
+    const juce::ScopedLock lock (previewLock);
+    previewBuffer.makeCopyOf (rendered);
+}
+
+void VokraProcessor::startPreview()
+{
+    previewPosition = 0;
+    previewPlaying = true;
+}
+
+//==============================================================================
 double VokraProcessor::getTailLengthSeconds() const { return kTailSeconds; }
 bool VokraProcessor::acceptsMidi() const { return true; }
 bool VokraProcessor::producesMidi() const { return false; }
@@ -94,90 +355,6 @@ bool VokraProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {
     const auto output = layout.getMainOutputChannelSet();
     return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
-}
-
-void VokraProcessor::getStateInformation (juce::MemoryBlock& destination)
-{
-    juce::XmlElement root (kStateRoot);
-    root.setAttribute ("customTag", customTag);
-
-    // copyState flushes every parameter into the tree and copies it under the tree's lock.
-    if (auto parameterXml = parameters.copyState().createXml())
-        root.addChildElement (parameterXml.release());
-
-    auto* slotsXml = root.createNewChildElement ("Slots");
-    for (size_t slot = 0; slot < slotStates.size(); ++slot)
-    {
-        auto* slotXml = slotsXml->createNewChildElement ("Slot");
-        slotXml->setAttribute ("index", static_cast<int> (slot));
-        slotXml->setAttribute ("folder", slotStates[slot].folder);
-        slotXml->setAttribute ("file", slotStates[slot].file);
-        slotXml->setAttribute ("band", slotStates[slot].band);
-    }
-
-    auto* exportXml = root.createNewChildElement ("ExportSettings");
-    exportXml->setAttribute ("folder", settings.exportFolder);
-    exportXml->setAttribute ("format", settings.format);
-    exportXml->setAttribute ("bitDepth", settings.bitDepth);
-    exportXml->setAttribute ("rate", settings.rate);
-
-    copyXmlToBinary (root, destination);
-}
-
-void VokraProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const ScopedFlag restoring (restoringState);
-
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr)
-        return;
-
-    const auto state = juce::ValueTree::fromXml (*xml);
-    if (! state.hasType (kStateRoot))
-        return;
-
-    for (const auto& child : state)
-        if (child.hasType (parameters.state.getType()))
-            parameters.replaceState (child.createCopy());
-
-    const auto slots = state.getChildWithName ("Slots");
-    for (const auto& slotTree : slots)
-    {
-        const int index = slotTree.getProperty ("index", -1);
-        if (! juce::isPositiveAndBelow (index, kNumSlots))
-            continue;
-
-        auto& slot = slotStates[static_cast<size_t> (index)];
-        slot.folder = slotTree.getProperty ("folder", "").toString();
-        slot.file = slotTree.getProperty ("file", "").toString();
-        slot.band = juce::jlimit (0, 3, static_cast<int> (slotTree.getProperty ("band", slot.band)));
-    }
-    slotStates[kBandpassSlot].band = 3;
-
-    customTag = state.getProperty ("customTag", "").toString();
-
-    // The settings belong to the message thread; a host restoring elsewhere hands them over.
-    if (const auto exportSettings = state.getChildWithName ("ExportSettings"); exportSettings.isValid())
-    {
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            applyExportSettings (exportSettings);
-        else
-            juce::MessageManager::callAsync (
-                [weak = juce::WeakReference<VokraProcessor> (this), copy = exportSettings.createCopy()]
-                {
-                    if (auto* processor = weak.get())
-                        processor->applyExportSettings (copy);
-                });
-    }
-}
-
-void VokraProcessor::applyExportSettings (const juce::ValueTree& exportSettings)
-{
-    settings.exportFolder = exportSettings.getProperty ("folder", settings.exportFolder).toString();
-    settings.format = exportSettings.getProperty ("format", settings.format);
-    settings.bitDepth = exportSettings.getProperty ("bitDepth", settings.bitDepth);
-    settings.rate = exportSettings.getProperty ("rate", settings.rate);
-    settings.save();
 }
 
 void VokraProcessor::resetParameterToDefault (const juce::String& id)

@@ -3,7 +3,12 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/MasterFx.h"
+#include "engine/MultibandBus.h"
+#include "engine/SafetyLimiter.h"
+#include "engine/SlotChain.h"
 #include "files/VokraSettings.h"
+#include "processor/SampleCache.h"
 
 #include <array>
 #include <atomic>
@@ -12,12 +17,17 @@ namespace cv::vokra
 {
 
 // Where one slot's sound comes from, and which crossover band it plays in
-// (0 low, 1 mid, 2 high, 3 unfiltered).
+// (0 low, 1 mid, 2 high, 3 unfiltered). The audio thread reads the band once per block.
 struct SlotState
 {
+    SlotState() = default;
+    SlotState (juce::String folderPath, juce::String filePath, int bandIndex);
+    SlotState (const SlotState& other);
+    SlotState& operator= (const SlotState& other);
+
     juce::String folder;
     juce::String file;
-    int band = 0;
+    std::atomic<int> band { 0 };
 };
 
 // Progress of a slot's background folder scan, read by the editor.
@@ -28,8 +38,9 @@ struct ScanStatus
     std::atomic<int> scanTotal { 0 };
 };
 
-// The plug-in instance: owns the parameters and everything that lives as long as the instance.
-// Built and destroyed on the message thread; processBlock runs on the host's audio thread.
+// The plug-in instance: owns the parameters, the four slots and everything that lives as long as
+// the instance. Built and destroyed on the message thread; processBlock runs on the host's audio
+// thread, scans and loads on the one background worker "Pool".
 class VokraProcessor : public juce::AudioProcessor,
                        private juce::AudioProcessorValueTreeState::Listener
 {
@@ -67,9 +78,34 @@ public:
     // integers, the crossover and the locks keep their values.
     void resetToDefaults();
 
+    // Slot records are read freely on the message thread, which is the only one that changes
+    // them; these setters let a host thread that saves the state read them without a race.
+    void setSlotFolder (int slot, const juce::String& folder);
+    void setSlotFile (int slot, const juce::String& file);
+    SlotState getSlotState (int slot) const;
+
+    // Background loading. Message thread, except that a state restore reaches
+    // reloadSlotSample and enqueueLoad on whichever thread the host restores on.
+    void enqueueLoad (int slot, const juce::File& file, bool requirePitch);
+    void reloadSlotSample (int slot);
+    void beginScan (int slot, const juce::File& folder, const juce::File& preferredFile, bool pickRandom);
+    // Empties a slot after every load already queued for it, so that a late load cannot undo it.
+    void queueDrop (int slot);
+
+    // Live output level and audition of the editor's render.
+    void setOutputGainTarget (float gain);
+    void setPreviewBuffer (const juce::AudioBuffer<float>& rendered);
+    void startPreview();
+
+    // The sample type, "global_tag" truncated and clamped to 0..12.
+    int currentTag() const;
+    bool isMelodic() const;
+    double getEngineSampleRate() const { return currentSampleRate.load(); }
+
     juce::AudioProcessorValueTreeState parameters;
     std::array<SlotState, 4> slotStates;
     juce::MidiKeyboardState keyboardState;
+    std::array<Slot, 4> slots;
 
     std::atomic<int> previewRequestCount { 0 };
     std::atomic<int> sampleChangeCount { 0 };
@@ -81,25 +117,80 @@ public:
     juce::Random random;
     juce::AudioFormatManager formatManager;
     juce::ThreadPool loadPool { 1 };
+    SampleCache sampleCache;
 
+    std::atomic<int> playheadPosition { 0 };
+    std::atomic<int> playheadLength { 0 };
     std::atomic<bool> restoringState { false };
 
 private:
+
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void resetParameterToDefault (const juce::String& id);
     void applyExportSettings (const juce::ValueTree& exportSettings);
 
-    double currentSampleRate = 44100.0;
+    // Loading, on the worker.
+    void runLoadJob (int slot, const juce::File& file, double rate, bool requirePitch);
+    SampleBuffer::Ptr decodeSample (const juce::File& file, double rate);
+    void runScanJob (int slot, const juce::File& folder, const juce::File& preferredFile, bool pickRandom);
+    // Their completions, on the message thread.
+    void completeScan (int slot, const juce::File& folder, const juce::File& preferredFile, bool pickRandom,
+                       juce::Array<juce::File> files, juce::Array<double> durations);
+    void retryPitchlessLoad (int slot);
+    void emptySlot (int slot);
+    void refilterPool (int slot, int tag);
+
+    // State restore.
+    void restoreSlotsAndSamples (const juce::ValueTree& state, int generation);
+    void writeSlotsAndCustomTag (juce::XmlElement& root) const;
+
+    // Block rendering, on the audio thread.
+    void renderSlots (int start, int end, double masterPitch, const std::array<bool, 4>& audible, bool melodic);
+    void mixSlots (juce::AudioBuffer<float>& buffer, int numSamples);
+    void applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples);
+    void capture (const juce::AudioBuffer<float>& buffer, int numSamples);
+    void playPreview (juce::AudioBuffer<float>& buffer, int numSamples);
+    std::array<bool, 4> audibleSlots() const;
+
+    std::atomic<double> currentSampleRate { 44100.0 };
+    int preparedBlockSize = 512;
 
     std::atomic<float>* rootNote = nullptr;
+    std::atomic<float>* masterPitch = nullptr;
     std::atomic<float>* xoverLow = nullptr;
     std::atomic<float>* xoverHigh = nullptr;
     std::atomic<float>* xoverSlope = nullptr;
     std::atomic<float>* masterDecay = nullptr;
     std::atomic<float>* transAttack = nullptr;
     std::atomic<float>* transSustain = nullptr;
+    std::atomic<float>* globalTag = nullptr;
+    std::array<std::atomic<float>*, 4> soloParams {};
+    std::array<std::atomic<float>*, 4> muteParams {};
 
+    std::unique_ptr<MultibandBus> bus;
     std::array<juce::AudioBuffer<float>, 4> slotBuffers;
+    MasterFx masterFx;
+    SafetyLimiter limiter;
+
+    juce::AudioBuffer<float> captureBuffer;
+    int captureWritePosition = 0;
+    std::atomic<bool> capturing { false };
+
+    juce::CriticalSection previewLock;
+    juce::AudioBuffer<float> previewBuffer;
+    std::atomic<bool> previewPlaying { false };
+    std::atomic<int> previewPosition { 0 };
+
+    std::atomic<float> outputGainTarget { 1.0f };
+    float outputGain = 1.0f;
+
+    // Guards the slot records' texts, customTag and the export settings against a host thread
+    // that saves while the message thread changes them; never taken on the audio thread.
+    mutable juce::CriticalSection stateLock;
+    // A restore that arrived off the message thread and waits to be applied there; a host that
+    // saves in between gets what it restored.
+    juce::ValueTree pendingRestore;
+    int restoreGeneration = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VokraProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VokraProcessor)

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "files/VokraSettings.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -87,10 +88,14 @@ TEST (Processor, DestroysCleanlyRightAfterConstructionAndWithTheEditorOpen)
 
 TEST (Processor, StateRoundTripsParametersSlotsAndCustomTag)
 {
+    vokra_test::TempFolder temp;
+    const auto kick = temp.file ("kicks/deep/Kick_A.wav");
+    ASSERT_TRUE (vokra_test::writeAudioFile (kick, 44100.0, 4410));
+
     VokraProcessor source;
     auto* volume = source.parameters.getParameter ("slot2_vol");
     volume->setValueNotifyingHost (volume->convertTo0to1 (0.31f));
-    source.slotStates[1] = { "/samples/snares", "/samples/snares/a.wav", 2 };
+    source.slotStates[1] = { temp.file ("kicks").getFullPathName(), kick.getFullPathName(), 2 };
     source.customTag = "mine";
 
     juce::MemoryBlock blob;
@@ -107,8 +112,8 @@ TEST (Processor, StateRoundTripsParametersSlotsAndCustomTag)
     VokraProcessor restored;
     restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
     EXPECT_NEAR (restored.parameters.getRawParameterValue ("slot2_vol")->load(), 0.31f, 1.0e-4f);
-    EXPECT_EQ (restored.slotStates[1].folder, "/samples/snares");
-    EXPECT_EQ (restored.slotStates[1].file, "/samples/snares/a.wav");
+    EXPECT_EQ (restored.slotStates[1].folder, temp.file ("kicks").getFullPathName());
+    EXPECT_EQ (restored.slotStates[1].file, kick.getFullPathName());
     EXPECT_EQ (restored.slotStates[1].band, 2);
     EXPECT_EQ (restored.customTag, "mine");
     EXPECT_FALSE (restored.restoringState.load());

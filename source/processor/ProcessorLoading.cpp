@@ -1,0 +1,285 @@
+// Background scans and loads of the processor, and their completions on the message thread.
+#include "engine/KeyToC.h"
+#include "library/SamplePool.h"
+#include "processor/Parameters.h"
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+#include <limits>
+
+namespace cv::vokra
+{
+namespace
+{
+constexpr int kMaxPitchRetries = 8; // so one request makes at most nine attempts
+constexpr double kSameRateTolerance = 1.0;
+// A corrupt header can claim billions of frames; nothing a one-shot needs is longer than this,
+// and it keeps a bad file from taking all memory.
+constexpr double kMaxDecodeSeconds = 600.0;
+
+juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate)
+{
+    const double ratio = sourceRate / targetRate;
+    const auto frames = static_cast<double> (source.getNumSamples());
+    const auto outputFrames = std::max (1, static_cast<int> (std::ceil (frames * targetRate / sourceRate)));
+    juce::AudioBuffer<float> output (source.getNumChannels(), outputFrames);
+    for (int channel = 0; channel < source.getNumChannels(); ++channel)
+    {
+        juce::LagrangeInterpolator interpolator;
+        // The length-checked form: it pads with silence instead of reading past the input.
+        interpolator.process (ratio, source.getReadPointer (channel), output.getWritePointer (channel),
+                              outputFrames, source.getNumSamples(), 0);
+    }
+    return output;
+}
+
+int pickRandomPosition (juce::Random& rng, int count)
+{
+    return count == 1 ? 0 : rng.nextInt (count);
+}
+} // namespace
+
+void VokraProcessor::enqueueLoad (int slot, const juce::File& file, bool requirePitch)
+{
+    if (! juce::isPositiveAndBelow (slot, kNumSlots))
+        return;
+    const double rate = currentSampleRate.load();
+    loadPool.addJob ([this, slot, file, rate, requirePitch] { runLoadJob (slot, file, rate, requirePitch); });
+}
+
+void VokraProcessor::queueDrop (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, kNumSlots))
+        return;
+    loadPool.addJob ([this, slot]
+                     {
+                         slots[static_cast<size_t> (slot)].dropSample();
+                         ++sampleChangeCount;
+                     });
+}
+
+void VokraProcessor::reloadSlotSample (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, kNumSlots))
+        return;
+    const auto& pool = slots[static_cast<size_t> (slot)].samplePool;
+    const auto file = juce::isPositiveAndBelow (pool.index, pool.filtered.size()) ? pool.filtered[pool.index] : juce::File();
+    if (file != juce::File() && file.existsAsFile())
+    {
+        setSlotFile (slot, file.getFullPathName());
+        enqueueLoad (slot, file, false);
+    }
+    else
+    {
+        setSlotFile (slot, {});
+        queueDrop (slot);
+    }
+}
+
+void VokraProcessor::beginScan (int slot, const juce::File& folder, const juce::File& preferredFile, bool pickRandom)
+{
+    if (! juce::isPositiveAndBelow (slot, kNumSlots))
+        return;
+    auto& status = scanStatus[static_cast<size_t> (slot)];
+    status.scanProgress = 0;
+    status.scanTotal = 0;
+    status.scanning = true;
+    ++sampleChangeCount;
+    loadPool.addJob ([this, slot, folder, preferredFile, pickRandom] { runScanJob (slot, folder, preferredFile, pickRandom); });
+}
+
+//==============================================================================
+void VokraProcessor::runLoadJob (int slot, const juce::File& file, double rate, bool requirePitch)
+{
+    // Worker thread.
+    const bool melodic = isMelodic();
+    const auto key = SampleCache::keyFor (file.getFullPathName(), rate);
+    auto& target = slots[static_cast<size_t> (slot)];
+
+    SampleBuffer::Ptr sample = melodic ? nullptr : sampleCache.find (key);
+    if (sample == nullptr)
+    {
+        sample = decodeSample (file, rate);
+        if (sample == nullptr)
+        {
+            target.dropSample();
+            ++sampleChangeCount;
+            return;
+        }
+        if (melodic)
+            keytoc::analyseSample (*sample);
+        else
+            sampleCache.insert (key, sample);
+    }
+
+    if (melodic && requirePitch && ! sample->hasPitch)
+    {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<VokraProcessor> (this), slot]
+                                         {
+                                             if (auto* processor = weak.get())
+                                                 processor->retryPitchlessLoad (slot);
+                                         });
+        return;
+    }
+
+    target.installSample (sample);
+    ++sampleChangeCount;
+}
+
+SampleBuffer::Ptr VokraProcessor::decodeSample (const juce::File& file, double rate)
+{
+    // Worker thread.
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return nullptr;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    if (reader == nullptr || reader->lengthInSamples <= 0)
+        return nullptr;
+
+    const double sourceRate = reader->sampleRate > 0.0 ? reader->sampleRate : rate;
+    const auto maxFrames = static_cast<juce::int64> (kMaxDecodeSeconds * std::max (sourceRate, 1.0));
+    const auto frames = static_cast<int> (std::min ({ reader->lengthInSamples, maxFrames,
+                                                      static_cast<juce::int64> (std::numeric_limits<int>::max()) }));
+    const int channels = reader->numChannels == 0 ? 1 : static_cast<int> (std::min (reader->numChannels, 2u));
+
+    try
+    {
+        juce::AudioBuffer<float> decoded (channels, frames);
+        decoded.clear();
+        reader->read (&decoded, 0, frames, 0, true, channels > 1);
+
+        if (std::abs (sourceRate - rate) >= kSameRateTolerance)
+            decoded = resample (decoded, sourceRate, rate);
+
+        return new SampleBuffer (std::move (decoded), rate, file.getFullPathName());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr; // too large to hold: the slot is emptied like for any unreadable file
+    }
+}
+
+void VokraProcessor::runScanJob (int slot, const juce::File& folder, const juce::File& preferredFile, bool pickRandom)
+{
+    // Worker thread.
+    juce::Array<juce::File> files;
+    juce::Array<double> durations;
+    auto& status = scanStatus[static_cast<size_t> (slot)];
+    SamplePool::scanFolder (folder, formatManager, files, durations, &status.scanProgress, &status.scanTotal);
+
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<VokraProcessor> (this), slot, folder, preferredFile, pickRandom,
+         files = std::move (files), durations = std::move (durations)]() mutable
+        {
+            if (auto* processor = weak.get())
+                processor->completeScan (slot, folder, preferredFile, pickRandom, std::move (files), std::move (durations));
+        });
+}
+
+//==============================================================================
+void VokraProcessor::refilterPool (int slot, int tag)
+{
+    auto& pool = slots[static_cast<size_t> (slot)].samplePool;
+    const bool fourth = slot == kBandpassSlot;
+    const bool anyTag = fourth || tag == static_cast<int> (tags::TagChoice::custom);
+    pool.applyFilter (static_cast<tags::TagChoice> (tag), customTag, anyTag, fourth);
+}
+
+void VokraProcessor::completeScan (int slot, const juce::File& folder, const juce::File& preferredFile, bool pickRandom,
+                                   juce::Array<juce::File> files, juce::Array<double> durations)
+{
+    // Message thread.
+    auto& target = slots[static_cast<size_t> (slot)];
+    auto& pool = target.samplePool;
+    auto& status = scanStatus[static_cast<size_t> (slot)];
+    pool.folder = folder;
+    pool.files = std::move (files);
+    pool.durations = std::move (durations);
+    pool.filtered.clear();
+    pool.index = -1;
+    refilterPool (slot, currentTag());
+
+    if (preferredFile != juce::File())
+    {
+        pool.index = pool.filtered.indexOf (preferredFile);
+        setSlotFile (slot, preferredFile.getFullPathName());
+        status.scanning = false;
+        enqueueLoad (slot, preferredFile, false);
+        return;
+    }
+
+    if (pickRandom)
+    {
+        loadFailures[static_cast<size_t> (slot)] = 0;
+        if (! pool.filtered.isEmpty())
+        {
+            pool.index = pickRandomPosition (target.rng, pool.filtered.size());
+            setSlotFile (slot, pool.filtered[pool.index].getFullPathName());
+            status.scanning = false;
+            enqueueLoad (slot, pool.filtered[pool.index], true);
+            return;
+        }
+        pool.index = -1;
+        status.scanning = false;
+        emptySlot (slot);
+        return;
+    }
+
+    status.scanning = false;
+    ++sampleChangeCount;
+}
+
+void VokraProcessor::retryPitchlessLoad (int slot)
+{
+    // Message thread.
+    if (! juce::isPositiveAndBelow (slot, kNumSlots))
+        return;
+
+    auto& target = slots[static_cast<size_t> (slot)];
+    auto& pool = target.samplePool;
+    const int failures = loadFailures[static_cast<size_t> (slot)]++;
+    const int count = pool.filtered.size();
+
+    if (failures < kMaxPitchRetries && count > 0)
+    {
+        int position = pickRandomPosition (target.rng, count);
+        if (count > 1 && position == pool.index)
+            position = (position + 1 + target.rng.nextInt (count - 1)) % count;
+        pool.index = position;
+        setSlotFile (slot, pool.filtered[position].getFullPathName());
+        enqueueLoad (slot, pool.filtered[position], true);
+        return;
+    }
+
+    if (count == 0)
+        pool.index = -1;
+    loadFailures[static_cast<size_t> (slot)] = 0;
+    emptySlot (slot);
+}
+
+void VokraProcessor::emptySlot (int slot)
+{
+    // Message thread. The drop itself waits behind any load still queued for the slot.
+    setSlotFile (slot, {});
+    queueDrop (slot);
+}
+
+void VokraProcessor::setSlotFolder (int slot, const juce::String& folder)
+{
+    const juce::ScopedLock lock (stateLock);
+    slotStates[static_cast<size_t> (slot)].folder = folder;
+}
+
+void VokraProcessor::setSlotFile (int slot, const juce::String& file)
+{
+    const juce::ScopedLock lock (stateLock);
+    slotStates[static_cast<size_t> (slot)].file = file;
+}
+
+SlotState VokraProcessor::getSlotState (int slot) const
+{
+    const juce::ScopedLock lock (stateLock);
+    return slotStates[static_cast<size_t> (slot)];
+}
+
+} // namespace cv::vokra

@@ -1,0 +1,162 @@
+// Saving and restoring the whole sound: parameters, slot folders, files and bands, the custom
+// tag and the export settings, in the framework's binary XML wrapper.
+#include "library/SamplePool.h"
+#include "processor/Parameters.h"
+#include "processor/PluginProcessor.h"
+
+namespace cv::vokra
+{
+namespace
+{
+const juce::Identifier kStateRoot { "VokraState" };
+const juce::Identifier kSlotsTag { "Slots" };
+const juce::Identifier kExportTag { "ExportSettings" };
+constexpr int kOtherBand = 3;
+
+// Raises a flag for the lifetime of a scope, whichever way the scope is left.
+struct ScopedFlag
+{
+    explicit ScopedFlag (std::atomic<bool>& f) : flag (f) { flag.store (true); }
+    ~ScopedFlag() { flag.store (false); }
+    std::atomic<bool>& flag;
+};
+
+void addSlotsElement (juce::XmlElement& root, const std::array<SlotState, 4>& states)
+{
+    auto* slotsXml = root.createNewChildElement (kSlotsTag.toString());
+    for (size_t slot = 0; slot < states.size(); ++slot)
+    {
+        auto* slotXml = slotsXml->createNewChildElement ("Slot");
+        slotXml->setAttribute ("index", static_cast<int> (slot));
+        slotXml->setAttribute ("folder", states[slot].folder);
+        slotXml->setAttribute ("file", states[slot].file);
+        slotXml->setAttribute ("band", states[slot].band.load());
+    }
+}
+} // namespace
+
+void VokraProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    juce::XmlElement root (kStateRoot);
+
+    // copyState flushes every parameter into the tree and copies it under the tree's lock.
+    if (auto parameterXml = parameters.copyState().createXml())
+        root.addChildElement (parameterXml.release());
+
+    writeSlotsAndCustomTag (root);
+    copyXmlToBinary (root, destination);
+}
+
+void VokraProcessor::writeSlotsAndCustomTag (juce::XmlElement& root) const
+{
+    const juce::ScopedLock lock (stateLock);
+
+    // A restore still on its way to the message thread is what the host last gave us.
+    if (pendingRestore.isValid())
+    {
+        root.setAttribute ("customTag", pendingRestore.getProperty ("customTag", "").toString());
+        for (const auto& id : { kSlotsTag, kExportTag })
+            if (auto xml = pendingRestore.getChildWithName (id).createXml())
+                root.addChildElement (xml.release());
+        return;
+    }
+
+    root.setAttribute ("customTag", customTag);
+    addSlotsElement (root, slotStates);
+    auto* exportXml = root.createNewChildElement (kExportTag.toString());
+    exportXml->setAttribute ("folder", settings.exportFolder);
+    exportXml->setAttribute ("format", settings.format);
+    exportXml->setAttribute ("bitDepth", settings.bitDepth);
+    exportXml->setAttribute ("rate", settings.rate);
+}
+
+void VokraProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const ScopedFlag restoring (restoringState);
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    const auto state = juce::ValueTree::fromXml (*xml);
+    if (! state.hasType (kStateRoot))
+        return;
+
+    for (const auto& child : state)
+        if (child.hasType (parameters.state.getType()))
+            parameters.replaceState (child.createCopy());
+
+    // Slot records, pools and settings belong to the message thread. A host restoring from
+    // another thread hands them over instead of racing the editor, scans and retries there.
+    int generation = 0;
+    {
+        const juce::ScopedLock lock (stateLock);
+        generation = ++restoreGeneration;
+        pendingRestore = juce::MessageManager::existsAndIsCurrentThread() ? juce::ValueTree() : state.createCopy();
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        restoreSlotsAndSamples (state, generation);
+        return;
+    }
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<VokraProcessor> (this), copy = state.createCopy(), generation]
+                                     {
+                                         if (auto* processor = weak.get())
+                                             processor->restoreSlotsAndSamples (copy, generation);
+                                     });
+}
+
+void VokraProcessor::restoreSlotsAndSamples (const juce::ValueTree& state, int generation)
+{
+    // Message thread.
+    {
+        const juce::ScopedLock lock (stateLock);
+        if (generation != restoreGeneration)
+            return; // a later restore supersedes this one
+        pendingRestore = {};
+
+        for (const auto& slotTree : state.getChildWithName (kSlotsTag))
+        {
+            const int index = slotTree.getProperty ("index", -1);
+            if (! juce::isPositiveAndBelow (index, kNumSlots))
+                continue;
+
+            auto& slot = slotStates[static_cast<size_t> (index)];
+            slot.folder = slotTree.getProperty ("folder", "").toString();
+            slot.file = slotTree.getProperty ("file", "").toString();
+            slot.band = juce::jlimit (0, kOtherBand, static_cast<int> (slotTree.getProperty ("band", slot.band.load())));
+        }
+        slotStates[kBandpassSlot].band = kOtherBand;
+        customTag = state.getProperty ("customTag", "").toString();
+    }
+
+    if (const auto exportSettings = state.getChildWithName (kExportTag); exportSettings.isValid())
+        applyExportSettings (exportSettings);
+
+    const int tag = currentTag();
+    for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        auto& pool = slots[static_cast<size_t> (slot)].samplePool;
+        const auto& record = slotStates[static_cast<size_t> (slot)];
+        pool.setFolder (juce::File::isAbsolutePath (record.folder) ? juce::File (record.folder) : juce::File());
+        refilterPool (slot, tag);
+        pool.index = juce::File::isAbsolutePath (record.file) ? pool.filtered.indexOf (juce::File (record.file)) : -1;
+        reloadSlotSample (slot);
+    }
+}
+
+void VokraProcessor::applyExportSettings (const juce::ValueTree& exportSettings)
+{
+    {
+        const juce::ScopedLock lock (stateLock);
+        settings.exportFolder = exportSettings.getProperty ("folder", settings.exportFolder).toString();
+        settings.format = exportSettings.getProperty ("format", settings.format);
+        settings.bitDepth = exportSettings.getProperty ("bitDepth", settings.bitDepth);
+        settings.rate = exportSettings.getProperty ("rate", settings.rate);
+    }
+    settings.save();
+}
+
+} // namespace cv::vokra

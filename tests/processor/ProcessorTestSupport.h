@@ -1,0 +1,43 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "processor/PluginProcessor.h"
+
+namespace vokra_test
+{
+
+// Waits until the loader is idle and every completion it posted has run on the message thread.
+inline bool settle (cv::vokra::VokraProcessor& processor, int timeoutMs = 20000)
+{
+    int quietRounds = 0;
+    return runMessagesUntil ([&]
+                             {
+                                 quietRounds = processor.loadPool.getNumJobs() == 0 ? quietRounds + 1 : 0;
+                                 return quietRounds >= 3;
+                             },
+                             timeoutMs);
+}
+
+inline void setParameter (cv::vokra::VokraProcessor& processor, const juce::String& id, float plainValue)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    jassert (parameter != nullptr);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+inline float rawValue (cv::vokra::VokraProcessor& processor, const juce::String& id)
+{
+    return processor.parameters.getRawParameterValue (id)->load();
+}
+
+// A finished note of the given pitch class, loud enough to be found by any analysis.
+inline std::function<float (int, int)> decayingSine (double frequency, double sampleRate)
+{
+    return [=] (int, int i)
+    {
+        const double t = i / sampleRate;
+        return static_cast<float> (0.8 * std::exp (-3.0 * t) * std::sin (juce::MathConstants<double>::twoPi * frequency * t));
+    };
+}
+
+} // namespace vokra_test
