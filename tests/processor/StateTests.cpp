@@ -1,0 +1,138 @@
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace cv::vokra
+{
+namespace
+{
+
+juce::MemoryBlock blobFromXml (const juce::String& xmlText)
+{
+    juce::MemoryBlock blob;
+    const auto xml = juce::parseXML (xmlText);
+    jassert (xml != nullptr);
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+    return blob;
+}
+
+void restore (VokraProcessor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+}
+
+std::array<int, 4> bandsOf (const VokraProcessor& processor)
+{
+    return { processor.slotStates[0].band.load(), processor.slotStates[1].band.load(),
+             processor.slotStates[2].band.load(), processor.slotStates[3].band.load() };
+}
+
+TEST (SessionState, BandsAreClampedAndTheFourthSlotIsAlwaysUnfiltered)
+{
+    struct Case
+    {
+        const char* slots;
+        std::array<int, 4> bands;
+    };
+    const Case cases[] {
+        { "<Slot index=\"2\" band=\"3\"/><Slot index=\"3\" band=\"0\"/>", { 0, 1, 3, 3 } },
+        { "<Slot index=\"0\" band=\"7\"/><Slot index=\"1\" band=\"-2\"/>", { 3, 0, 2, 3 } },
+        { "<Slot index=\"5\" band=\"0\"/><Other index=\"1\" band=\"2\"/>", { 0, 2, 2, 3 } },
+        { "<Slot index=\"0\"/>", { 0, 1, 2, 3 } },
+    };
+    for (const auto& c : cases)
+    {
+        VokraProcessor processor;
+        restore (processor, blobFromXml (juce::String ("<VokraState><Slots>") + c.slots + "</Slots></VokraState>"));
+        EXPECT_EQ (bandsOf (processor), c.bands) << c.slots;
+    }
+}
+
+TEST (SessionState, AStateWithoutSlotsKeepsTheSlotRecords)
+{
+    VokraProcessor processor;
+    processor.slotStates[1].band = 0;
+    processor.customTag = "before";
+    restore (processor, blobFromXml ("<VokraState customTag=\"after\"/>"));
+    EXPECT_EQ (processor.slotStates[1].band.load(), 0);
+    EXPECT_EQ (processor.customTag, "after");
+}
+
+TEST (SessionState, RestoredSlotsReloadTheirFilesOrFallSilent)
+{
+    vokra_test::TempFolder temp;
+    ASSERT_TRUE (vokra_test::writeAudioFile (temp.file ("kicks/Kick_A.wav"), 48000.0, 4800, 1, vokra_test::sine (60.0, 48000.0)));
+    ASSERT_TRUE (vokra_test::writeAudioFile (temp.file ("kicks/Snare_B.wav"), 48000.0, 4800));
+    const auto kicks = temp.file ("kicks").getFullPathName();
+
+    juce::XmlElement root ("VokraState");
+    auto* slots = root.createNewChildElement ("Slots");
+    const std::pair<juce::String, juce::String> records[] {
+        { kicks, temp.file ("kicks/Kick_A.wav").getFullPathName() },   // plays
+        { kicks, temp.file ("kicks/Snare_B.wav").getFullPathName() },  // the filter no longer admits it
+        { kicks, temp.file ("kicks/Gone.wav").getFullPathName() },     // no longer exists
+        { temp.file ("nowhere").getFullPathName(), "relative/path.wav" }, // folder gone, bad path
+    };
+    for (int i = 0; i < 4; ++i)
+    {
+        auto* slot = slots->createNewChildElement ("Slot");
+        slot->setAttribute ("index", i);
+        slot->setAttribute ("folder", records[i].first);
+        slot->setAttribute ("file", records[i].second);
+    }
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (root, blob);
+
+    VokraProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    restore (processor, blob);
+    ASSERT_TRUE (vokra_test::settle (processor));
+
+    EXPECT_EQ (processor.slotStates[0].file, records[0].second);
+    ASSERT_NE (processor.slots[0].getSample(), nullptr);
+    for (int i = 1; i < 4; ++i)
+    {
+        EXPECT_TRUE (processor.slotStates[static_cast<size_t> (i)].file.isEmpty()) << i;
+        EXPECT_EQ (processor.slots[static_cast<size_t> (i)].getSample(), nullptr) << i;
+    }
+}
+
+TEST (SessionState, RestoringFromAHostThreadIsHandedToTheMessageThread)
+{
+    vokra_test::TempFolder temp;
+    ASSERT_TRUE (vokra_test::writeAudioFile (temp.file ("Kick_A.wav"), 48000.0, 4800, 1, vokra_test::sine (60.0, 48000.0)));
+
+    VokraProcessor source;
+    source.slotStates[0] = { temp.path().getFullPathName(), temp.file ("Kick_A.wav").getFullPathName(), 2 };
+    source.customTag = "from the host";
+    vokra_test::setParameter (source, "slot1_vol", 0.4f);
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+
+    VokraProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    std::thread host ([&] { restore (processor, blob); });
+    host.join();
+
+    // Parameters are restored at once; a save before the message thread caught up gives back
+    // exactly what the host restored.
+    EXPECT_NEAR (vokra_test::rawValue (processor, "slot1_vol"), 0.4f, 1.0e-4f);
+    juce::MemoryBlock early;
+    processor.getStateInformation (early);
+    const auto earlyXml = juce::AudioProcessor::getXmlFromBinary (early.getData(), static_cast<int> (early.getSize()));
+    ASSERT_NE (earlyXml, nullptr);
+    EXPECT_EQ (earlyXml->getStringAttribute ("customTag"), "from the host");
+    EXPECT_EQ (earlyXml->getChildByName ("Slots")->getChildElement (0)->getStringAttribute ("file"),
+               temp.file ("Kick_A.wav").getFullPathName());
+
+    ASSERT_TRUE (vokra_test::settle (processor));
+    EXPECT_EQ (processor.customTag, "from the host");
+    EXPECT_EQ (processor.slotStates[0].band.load(), 2);
+    EXPECT_EQ (processor.slotStates[0].file, temp.file ("Kick_A.wav").getFullPathName());
+    EXPECT_NE (processor.slots[0].getSample(), nullptr);
+}
+
+} // namespace
+} // namespace cv::vokra
