@@ -25,10 +25,10 @@ install_packages() {
 # ccache keys on paths relative to the checkout, so every clone shares one cache.
 export CCACHE_BASEDIR=$repo
 
-# build <folder> <build type> [targets...]
+# build <folder> <build type> <extra cmake arguments> [targets...]
 build() {
-    local folder=$1 type=$2
-    shift 2
-    cmake -S "$repo" -B "$repo/$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
+    local folder=$1 type=$2 extra=$3
+    shift 3
+    cmake -S "$repo" -B "$repo/$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" $extra >/dev/null
     cmake --build "$repo/$folder" ${1:+--target "$@"}
 }

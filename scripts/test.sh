@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: unit and component tests in Release and in Debug (where
-# the framework's assertions and leak detector are live), and the real-host test in Ardour.
+# the framework's assertions and leak detector are live), the threaded tests under
+# ThreadSanitizer, and the real-host test in Ardour.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 install_packages "${build_packages[@]}" "${test_packages[@]}"
-build build Release
-build build-debug Debug vokra_tests
+build build Release ""
+build build-debug Debug "" vokra_tests
+build build-tsan RelWithDebInfo "-DVOKRA_SANITIZER=thread -DVOKRA_BENCHMARKS=OFF" vokra_tests
 
 # Tests never see the real user's folders, and windows get a display with a window manager.
 home=$(mktemp -d)
@@ -19,3 +21,6 @@ run_ctest() {
 jobs=$(nproc)
 run_ctest --test-dir "$repo/build" --output-on-failure -j "$jobs"
 run_ctest --test-dir "$repo/build-debug" --output-on-failure -j "$jobs" -LE host
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    run_ctest --test-dir "$repo/build-tsan" --output-on-failure -j "$jobs" -LE host \
+    -R "Concurrency|Loading|SessionState|BlockRendering|RealTime|Slot"
