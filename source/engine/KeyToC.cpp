@@ -132,6 +132,20 @@ int endOfInitialDescent (const std::vector<double>& r, double r0, int maxLag)
     }
     return maxLag + 1;
 }
+// The height of the autocorrelation's peak at lag k, read off the parabola through k and its
+// neighbours when k is a local maximum. A period between two lags loses height at both; without
+// this a bright high tone loses to its third subharmonic, whose multiple lands nearer a lag.
+double peakHeight (const std::vector<double>& r, int k, int maxLag)
+{
+    const double y2 = r[static_cast<size_t> (k)];
+    if (k >= maxLag)
+        return y2;
+    const double y1 = r[static_cast<size_t> (k - 1)], y3 = r[static_cast<size_t> (k + 1)];
+    const double d = y1 - 2.0 * y2 + y3;
+    if (y2 < y1 || y2 < y3 || d > -kParabolaGuard)
+        return y2;
+    return y2 - (y1 - y3) * (y1 - y3) / (8.0 * d);
+}
 } // namespace
 
 double foldToC (double pitchClass)
@@ -187,15 +201,19 @@ bool detectPitchHz (const juce::AudioBuffer<float>& buffer, double sampleRate, d
         r[static_cast<size_t> (k)] = autocorrelation (x, k);
 
     int best = -1;
-    double bestValue = 0.0;
+    double bestHeight = 0.0;
     for (int k = std::max (minLag, endOfInitialDescent (r, r0, maxLag)); k <= maxLag; ++k)
-        if (r[static_cast<size_t> (k)] > bestValue)
+    {
+        const double height = peakHeight (r, k, maxLag);
+        if (r[static_cast<size_t> (k)] > 0.0 && height > bestHeight)
         {
             best = k;
-            bestValue = r[static_cast<size_t> (k)];
+            bestHeight = height;
         }
+    }
     if (best < 0)
         return false;
+    const double bestValue = r[static_cast<size_t> (best)];
 
     double lag = best;
     if (best > minLag && best < maxLag)

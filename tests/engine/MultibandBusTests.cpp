@@ -1,0 +1,227 @@
+#include "engine/MultibandBus.h"
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace cv::vokra
+{
+namespace
+{
+using namespace vokra_test;
+
+constexpr int kBlock = 128;
+constexpr float kLow = 500.0f, kHigh = 4000.0f;
+constexpr XoverSlope kSlopes[]{ XoverSlope::dB12, XoverSlope::dB24, XoverSlope::dB48 };
+constexpr Band kFilteredBands[]{ Band::LOW, Band::MID, Band::HIGH };
+
+juce::AudioBuffer<float> stereoSine (double hz, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i,
+                              0.5f * static_cast<float> (std::sin (
+                                         juce::MathConstants<double>::twoPi * hz * i / kRate)));
+    return buffer;
+}
+
+juce::AudioBuffer<float> stereoNoise (int numSamples, int seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, random.nextFloat () * 2.0f - 1.0f);
+    return buffer;
+}
+
+// Runs a whole signal through one slot of a bus, block by block as the processor does.
+juce::AudioBuffer<float> runBus (MultibandBus& bus, const juce::AudioBuffer<float>& input,
+                                 Band band, XoverSlope slope, float xoverLow = kLow,
+                                 float xoverHigh = kHigh)
+{
+    juce::AudioBuffer<float> output (input);
+    juce::AudioBuffer<float> block (2, kBlock);
+    for (int start = 0; start < input.getNumSamples (); start += kBlock)
+    {
+        const int n = std::min (kBlock, input.getNumSamples () - start);
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, output, c, start, n);
+        bus.processSlot (0, band, block, n, xoverLow, xoverHigh, slope);
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, start, block, c, 0, n);
+    }
+    return output;
+}
+
+MultibandBus& preparedBus (MultibandBus& bus)
+{
+    bus.prepare (kRate, kBlock);
+    bus.reset ();
+    return bus;
+}
+
+double gainDb (Band band, XoverSlope slope, double hz)
+{
+    MultibandBus bus;
+    const int length = samplesFor (1.0);
+    const auto input = stereoSine (hz, length);
+    const auto output = runBus (preparedBus (bus), input, band, slope);
+    // Measured once the filters have settled.
+    const int from = length / 2;
+    return juce::Decibels::gainToDecibels (output.getRMSLevel (0, from, length - from) /
+                                               input.getRMSLevel (0, from, length - from),
+                                           -300.0f);
+}
+
+TEST (MultibandBus, SlopeChoiceSetsTheNumberOfStages)
+{
+    EXPECT_EQ (slopeStages (XoverSlope::dB12), 1);
+    EXPECT_EQ (slopeStages (XoverSlope::dB24), 2);
+    EXPECT_EQ (slopeStages (XoverSlope::dB48), 4);
+    EXPECT_EQ (slopeStages (static_cast<XoverSlope> (7)), 2);
+}
+
+TEST (MultibandBus, ToneFarInsideABandPassesAndOtherBandsCutItAsTheSlopePromises)
+{
+    constexpr double kTones[]{ 62.5, 125.0, 250.0, 1000.0, 1414.0, 2000.0, 8000.0, 16000.0 };
+    constexpr double kFarInsideOctaves = 1.5;
+    constexpr double kFloorDb = 90.0; // below this the promise is beyond what we need to show
+
+    for (auto slope : kSlopes)
+        for (auto band : kFilteredBands)
+            for (double hz : kTones)
+            {
+                const double lower = band == Band::LOW ? 0.0 : band == Band::MID ? kLow : kHigh;
+                const double upper = band == Band::LOW ? kLow : band == Band::MID ? kHigh : 1.0e9;
+                const double below = std::log2 (lower / hz), above = std::log2 (hz / upper);
+                const double outside = std::max (below, above);
+                const double slopeDb = 12.0 * slopeStages (slope);
+                const double gain = gainDb (band, slope, hz);
+                SCOPED_TRACE (juce::String (slopeDb) + " dB/oct, band " +
+                              juce::String (static_cast<int> (band)) + ", " + juce::String (hz) +
+                              " Hz: " + juce::String (gain) + " dB");
+
+                if (-outside >= kFarInsideOctaves)
+                {
+                    EXPECT_NEAR (gain, 0.0, 1.0);
+                }
+                else if (outside >= 1.0)
+                {
+                    EXPECT_LE (gain, -std::min (slopeDb * outside, kFloorDb));
+                }
+            }
+}
+
+TEST (MultibandBus, SwappedCrossoversBehaveAsOrdered)
+{
+    const auto input = stereoNoise (samplesFor (0.2), 3);
+    for (auto slope : kSlopes)
+        for (auto band : kFilteredBands)
+        {
+            MultibandBus ordered, swapped;
+            const auto a = runBus (preparedBus (ordered), input, band, slope, kLow, kHigh);
+            const auto b = runBus (preparedBus (swapped), input, band, slope, kHigh, kLow);
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ (
+                    std::memcmp (a.getReadPointer (c), b.getReadPointer (c),
+                                 sizeof (float) * static_cast<size_t> (input.getNumSamples ())),
+                    0);
+        }
+}
+
+TEST (MultibandBus, OtherIsBitIdenticalToItsInput)
+{
+    const auto input = stereoNoise (samplesFor (0.1), 5);
+    for (auto slope : kSlopes)
+    {
+        MultibandBus bus;
+        const auto output = runBus (preparedBus (bus), input, Band::OTHER, slope, 20.0f, 20000.0f);
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (std::memcmp (input.getReadPointer (c), output.getReadPointer (c),
+                                    sizeof (float) * static_cast<size_t> (input.getNumSamples ())),
+                       0);
+    }
+}
+
+// The crossover as a chain of the framework's own filter, stage after stage over each block.
+struct FrameworkCascade
+{
+    explicit FrameworkCascade (juce::dsp::StateVariableTPTFilterType type)
+    {
+        for (auto& stage : stages)
+        {
+            stage.prepare ({ kRate, static_cast<juce::uint32> (kBlock), 2 });
+            stage.setType (type);
+        }
+    }
+
+    void process (juce::AudioBuffer<float>& buffer, int n, float hz, int numStages)
+    {
+        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers (), 2,
+                                            static_cast<size_t> (n));
+        for (int i = 0; i < numStages; ++i)
+        {
+            stages[static_cast<size_t> (i)].setCutoffFrequency (hz);
+            stages[static_cast<size_t> (i)].process (
+                juce::dsp::ProcessContextReplacing<float> (block));
+        }
+    }
+
+    std::array<juce::dsp::StateVariableTPTFilter<float>, 4> stages;
+};
+
+TEST (MultibandBus, MatchesTheFrameworkFilterToTheBit)
+{
+    using Type = juce::dsp::StateVariableTPTFilterType;
+    // Noise, then a long silence in which the tails decay far enough to be snapped to zero.
+    auto input = stereoNoise (samplesFor (1.0), 9);
+    input.clear (samplesFor (0.05), input.getNumSamples () - samplesFor (0.05));
+    const auto lowAt = [] (int start) { return start < samplesFor (0.02) ? 300.0f : 700.0f; };
+    const auto highAt = [] (int start) { return start < samplesFor (0.03) ? 5000.0f : 3000.0f; };
+
+    for (auto slope : kSlopes)
+        for (auto band : kFilteredBands)
+        {
+            SCOPED_TRACE (juce::String (slopeStages (slope)) + " stages, band " +
+                          juce::String (static_cast<int> (band)));
+            const int stages = slopeStages (slope);
+            MultibandBus bus;
+            preparedBus (bus);
+            FrameworkCascade highpassLow (Type::highpass), lowpassLow (Type::lowpass),
+                highpassHigh (Type::highpass), lowpassHigh (Type::lowpass);
+
+            juce::AudioBuffer<float> ours (2, kBlock), theirs (2, kBlock);
+            bool tailReachedZero = false;
+            for (int start = 0; start < input.getNumSamples (); start += kBlock)
+            {
+                const int n = std::min (kBlock, input.getNumSamples () - start);
+                for (int c = 0; c < 2; ++c)
+                {
+                    ours.copyFrom (c, 0, input, c, start, n);
+                    theirs.copyFrom (c, 0, input, c, start, n);
+                }
+                const float lo = lowAt (start), hi = highAt (start);
+                bus.processSlot (0, band, ours, n, lo, hi, slope);
+                if (band == Band::LOW)
+                    lowpassLow.process (theirs, n, lo, stages);
+                if (band == Band::MID)
+                {
+                    highpassLow.process (theirs, n, lo, stages);
+                    lowpassHigh.process (theirs, n, hi, stages);
+                }
+                if (band == Band::HIGH)
+                    highpassHigh.process (theirs, n, hi, stages);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (ours.getSample (c, i), theirs.getSample (c, i))
+                            << "at " << start + i;
+                tailReachedZero = tailReachedZero || ours.getMagnitude (0, n) == 0.0f;
+            }
+            EXPECT_TRUE (tailReachedZero);
+        }
+}
+
+} // namespace
+} // namespace cv::vokra

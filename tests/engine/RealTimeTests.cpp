@@ -1,0 +1,276 @@
+#include "AllocationCounter.h"
+#include "engine/MasterFx.h"
+#include "engine/MultibandBus.h"
+#include "engine/SafetyLimiter.h"
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
+
+namespace cv::vokra
+{
+namespace
+{
+using namespace vokra_test;
+
+constexpr int kBlock = 128;
+constexpr int kSlots = 4;
+
+// Every stage of the live chain with every costly option on: bend, delay, attack, band-pass,
+// saturation, bit reduction, 48 dB/oct bands and the transient shaper.
+struct LiveChain
+{
+    LiveChain ()
+    {
+        for (int s = 0; s < kSlots; ++s)
+        {
+            const auto id = [s] (const char* leaf) { return slotParameterId (s, leaf); };
+            values.set (id ("vol"), 0.8f);
+            values.set (id ("tune"), 2.0f);
+            values.set (id ("dly"), 3.0f);
+            values.set (id ("atk"), 5.0f);
+            values.set (id ("decay"), 0.5f);
+            values.set (id ("sat"), 0.6f);
+            values.set (id ("bits"), 0.4f);
+            values.set (id ("bend_up"), 12.0f);
+            values.set (id ("bend_down"), 7.0f);
+        }
+        values.set (slotParameterId (3, "bp_freq"), 800.0f);
+        values.set (slotParameterId (3, "bp_width"), 2.0f);
+        values.set ("bits_enable", 1.0f);
+
+        for (int s = 0; s < kSlots; ++s)
+        {
+            slots[static_cast<size_t> (s)].prepare (kRate, kBlock, s);
+            slots[static_cast<size_t> (s)].bindParameters (values.lookup (), s);
+            slotBuffers[static_cast<size_t> (s)].setSize (2, kBlock);
+        }
+        bus.prepare (kRate, kBlock);
+        bus.reset ();
+        master.prepare (kRate);
+        limiter.prepare (kRate, kBlock, 2);
+        limiter.reset ();
+        output.setSize (2, kBlock);
+    }
+
+    void noteOn (int note)
+    {
+        for (auto& slot : slots)
+            slot.trigger (note, 60, 0.9f);
+        master.trigger ();
+    }
+
+    // One block with a note part-way through, split at the note as the processor does.
+    void renderBlock (int notePosition, int note)
+    {
+        for (auto& buffer : slotBuffers)
+            buffer.clear ();
+        renderSlots (0, notePosition);
+        if (notePosition < kBlock)
+            noteOn (note);
+        renderSlots (notePosition, kBlock - notePosition);
+
+        output.clear ();
+        for (size_t s = 0; s < slots.size (); ++s)
+        {
+            bus.processSlot (static_cast<int> (s), kBands[s], slotBuffers[s], kBlock, 500.0f,
+                             4000.0f, XoverSlope::dB48);
+            for (int c = 0; c < 2; ++c)
+                output.addFrom (c, 0, slotBuffers[s], c, 0, kBlock);
+        }
+        master.process (output, kBlock, { 300.0f, 70.0f, -40.0f });
+        softClip (output, kBlock);
+        limiter.process (output.getArrayOfWritePointers (), 2, kBlock);
+    }
+
+    void renderSlots (int start, int length)
+    {
+        for (size_t s = 0; s < slots.size (); ++s)
+            if (length > 0)
+                slots[s].process (slotBuffers[s], start, length, -3.0, s != 1, false);
+    }
+
+    static constexpr std::array<Band, kSlots> kBands{ Band::LOW, Band::MID, Band::HIGH,
+                                                      Band::OTHER };
+
+    ParameterValues values;
+    std::array<Slot, kSlots> slots;
+    std::array<juce::AudioBuffer<float>, kSlots> slotBuffers;
+    MultibandBus bus;
+    MasterFx master;
+    SafetyLimiter limiter;
+    juce::AudioBuffer<float> output;
+};
+
+SampleBuffer::Ptr shortSample (int numChannels, double seconds, double hz)
+{
+    return makeSample (numChannels, samplesFor (seconds),
+                       [hz] (int c, int i)
+                       {
+                           return 0.7f *
+                                  static_cast<float> (std::sin (juce::MathConstants<double>::twoPi *
+                                                                hz * (c + 1) * i / kRate));
+                       });
+}
+
+TEST (RealTime, AudioThreadWorkAllocatesAndFreesNothing)
+{
+    LiveChain chain;
+    int allocations = 0, frees = 0;
+    float peak = 0.0f;
+    const auto renderCounted = [&] (int blocks)
+    {
+        ScopedAllocationCounter counter;
+        for (int b = 0; b < blocks; ++b)
+        {
+            chain.renderBlock (b % 40 == 0 ? 37 : kBlock, 60 + b % 12);
+            peak = std::max (peak, chain.output.getMagnitude (0, kBlock));
+        }
+        allocations += counter.allocations ();
+        frees += counter.frees ();
+    };
+
+    for (int round = 0; round < 4; ++round)
+    {
+        // Samples come and go between blocks; the voices still playing the old ones end while
+        // counted, after their samples have left the slots twice over.
+        for (int s = 0; s < kSlots; ++s)
+            chain.slots[static_cast<size_t> (s)].installSample (
+                shortSample (s == 3 ? 1 : 2, 0.15 + 0.05 * s, 110.0 * (s + 1)));
+        renderCounted (20);
+        for (auto& slot : chain.slots)
+        {
+            slot.installSample (shortSample (2, 0.1, 220.0));
+            slot.dropSample ();
+        }
+        renderCounted (200);
+    }
+
+    EXPECT_GT (peak, 0.1f);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+}
+
+TEST (RealTime, AllocationCounterSeesAllocationsOnItsOwnThreadOnly)
+{
+    ScopedAllocationCounter counter;
+    {
+        std::vector<int> vector (100);
+        juce::AudioBuffer<float> buffer (2, 100);
+        std::thread other ([] { std::vector<int> elsewhere (100); });
+        other.join ();
+    }
+    EXPECT_GE (counter.allocations (), 2);
+    EXPECT_GE (counter.frees (), 2);
+}
+
+// A sample that spoils its audio when destroyed and remembers on which thread that happened.
+struct TracedSample : SampleBuffer
+{
+    TracedSample (int frames, std::atomic<std::thread::id>* destroyedOnAudio, std::thread::id audio)
+        : SampleBuffer (juce::AudioBuffer<float> (2, frames), kRate, "traced.wav"),
+          audioThreadDestroyed (destroyedOnAudio), audioThread (audio)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, frames);
+    }
+
+    ~TracedSample () override
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c),
+                                               std::numeric_limits<float>::quiet_NaN (),
+                                               buffer.getNumSamples ());
+        if (std::this_thread::get_id () == audioThread)
+            audioThreadDestroyed->store (audioThread);
+    }
+
+    std::atomic<std::thread::id>* audioThreadDestroyed;
+    std::thread::id audioThread;
+};
+
+TEST (SampleHandOver, LoaderAndMessageThreadExchangeSamplesWhileTheAudioThreadPlays)
+{
+    constexpr int kExchanges = 100000;
+    Slot slot;
+    slot.prepare (kRate, 64, 0);
+
+    std::atomic<bool> loaderDone{ false };
+    std::atomic<std::thread::id> destroyedOnAudio{};
+    std::atomic<std::thread::id> audioId{};
+    std::atomic<int> notesStarted{ 0 }, badSamples{ 0 }, audioAllocations{ 0 }, audioFrees{ 0 };
+
+    std::thread audio (
+        [&]
+        {
+            audioId.store (std::this_thread::get_id ());
+            juce::AudioBuffer<float> out (2, 64);
+            ScopedAllocationCounter counter;
+            for (int block = 0; ! loaderDone.load () || block < 1000; ++block)
+            {
+                if (block % 3 == 0)
+                {
+                    slot.trigger (60, 60, 1.0f);
+                    notesStarted += slot.isActive () ? 1 : 0;
+                }
+                out.clear ();
+                slot.process (out, 0, 64, 0.0, true, false);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 64; ++i)
+                    {
+                        const float y = out.getSample (c, i);
+                        if (! (y >= 0.0f && y <= 0.5f))
+                            ++badSamples;
+                    }
+            }
+            audioAllocations = counter.allocations ();
+            audioFrees = counter.frees ();
+        });
+    while (audioId.load () == std::thread::id ())
+        std::this_thread::yield ();
+
+    std::thread loader (
+        [&]
+        {
+            juce::Random random;
+            for (int i = 0; i < kExchanges; ++i)
+            {
+                if (i % 7 == 6)
+                    slot.dropSample ();
+                else
+                    slot.installSample (new TracedSample (64 + random.nextInt (2000),
+                                                          &destroyedOnAudio, audioId.load ()));
+            }
+            loaderDone = true;
+        });
+
+    std::thread message (
+        [&]
+        {
+            while (! loaderDone.load ())
+            {
+                if (auto held = slot.getSample ())
+                {
+                    EXPECT_EQ (held->buffer.getSample (0, 0), 0.5f);
+                }
+                slot.dropSample ();
+                std::this_thread::yield ();
+            }
+        });
+
+    loader.join ();
+    message.join ();
+    audio.join ();
+
+    EXPECT_GT (notesStarted.load (), 100);
+    EXPECT_EQ (badSamples.load (), 0);
+    EXPECT_EQ (audioAllocations.load (), 0);
+    EXPECT_EQ (audioFrees.load (), 0);
+    EXPECT_EQ (destroyedOnAudio.load (), std::thread::id ());
+}
+
+} // namespace
+} // namespace cv::vokra
