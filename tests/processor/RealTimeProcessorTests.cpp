@@ -1,0 +1,85 @@
+#include "ProcessorTestSupport.h"
+#include "engine/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace cv::vokra
+{
+namespace
+{
+
+SampleBuffer::Ptr noiseSample (int frames, int seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> audio (2, frames);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (channel, i, random.nextFloat() - 0.5f);
+    return new SampleBuffer (std::move (audio), 48000.0, "noise");
+}
+
+// After prepareToPlay the audio thread allocates nothing and frees nothing: through note-ons
+// from the host and from the editor's keyboard, solo changes, samples swapped by another thread,
+// preview playback and the playhead capture.
+TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
+{
+    VokraProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+    for (size_t slot = 0; slot < 4; ++slot)
+        processor.slots[slot].installSample (noiseSample (2400, static_cast<int> (slot)));
+    vokra_test::setParameter (processor, "bits_enable", 1.0f);
+    vokra_test::setParameter (processor, "slot0_sat", 0.5f);
+    vokra_test::setParameter (processor, "slot1_bits", 0.5f);
+    vokra_test::setParameter (processor, "xover_slope", 2.0f);
+
+    juce::AudioBuffer<float> preview (2, 20000);
+    preview.clear();
+    processor.setPreviewBuffer (preview);
+
+    std::vector<SampleBuffer::Ptr> swaps;
+    for (int i = 0; i < 8; ++i)
+        swaps.push_back (noiseSample (1000 + 100 * i, 10 + i));
+
+    std::atomic<bool> running { true };
+    std::thread loader ([&]
+                        {
+                            for (int i = 0; running; ++i)
+                            {
+                                processor.slots[static_cast<size_t> (i % 4)].installSample (swaps[static_cast<size_t> (i) % swaps.size()]);
+                                std::this_thread::sleep_for (std::chrono::microseconds (200));
+                            }
+                        });
+
+    juce::AudioBuffer<float> block (2, 128);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    int allocations = 0, frees = 0;
+    for (int i = 0; i < 3000; ++i)
+    {
+        midi.clear();
+        if (i % 40 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8) 110), i % 128);
+        if (i % 97 == 0)
+            processor.keyboardState.noteOn (1, 60, 0.8f);
+        if (i % 300 == 0)
+            vokra_test::setParameter (processor, "slot" + juce::String (i / 300 % 4) + "_solo", (i / 300) % 2 == 0 ? 1.0f : 0.0f);
+        if (i % 500 == 0)
+            processor.startPreview();
+
+        vokra_test::ScopedAllocationCounter counter;
+        processor.processBlock (block, midi);
+        allocations += counter.allocations();
+        frees += counter.frees();
+    }
+    running = false;
+    loader.join();
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
+    EXPECT_GT (processor.playheadPosition.load(), 0);
+}
+
+} // namespace
+} // namespace cv::vokra
