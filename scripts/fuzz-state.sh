@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Fuzzes the processor's state restore with libFuzzer for a bounded time (default 120 s).
+# Usage: scripts/fuzz-state.sh [seconds]
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+seconds=${1:-120}
+install_packages "${build_packages[@]}" clang libclang-rt-dev
+CC=clang CXX=clang++ build build-fuzz RelWithDebInfo \
+    "-DVOKRA_SANITIZER=fuzzer-no-link,address -DVOKRA_TESTS=OFF -DVOKRA_BENCHMARKS=OFF" vokra_state_fuzzer
+
+# Seeds: a real saved state, and the same bytes cut short.
+corpus=$repo/build-fuzz/corpus
+mkdir -p "$corpus"
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+printf 'VC2!\x20\x00\x00\x00<VokraState customTag="x"><Slots/></VokraState>\x00' >"$corpus/seed-state"
+printf 'VC2!\xff\xff\xff\x7f<VokraState>' >"$corpus/seed-long-length"
+
+HOME=$home "$repo/build-fuzz/tests/fuzz/vokra_state_fuzzer" "$corpus" \
+    -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -detect_leaks=0
