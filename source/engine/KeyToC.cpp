@@ -1,5 +1,6 @@
 #include "engine/KeyToC.h"
 
+#include <array>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -26,28 +27,8 @@ const std::regex& keyPattern ()
     return pattern;
 }
 
-int letterPitchClass (char letter)
-{
-    switch (letter)
-    {
-    case 'c':
-        return 0;
-    case 'd':
-        return 2;
-    case 'e':
-        return 4;
-    case 'f':
-        return 5;
-    case 'g':
-        return 7;
-    case 'a':
-        return 9;
-    case 'b':
-        return 11;
-    default:
-        return 0;
-    }
-}
+// Semitones above C of the note letters a to g.
+constexpr std::array<int, 7> kLetterPitchClasses{ 9, 11, 0, 2, 4, 5, 7 };
 
 int accidentalShift (const std::ssub_match& accidental)
 {
@@ -167,7 +148,8 @@ bool parseFilenameKey (const juce::String& fileName, double& semitonesToC)
             continue;
 
         const int pitchClass =
-            (letterPitchClass (match[2].str ()[0]) + accidentalShift (match[3]) + kSemitones) %
+            (kLetterPitchClasses[static_cast<size_t> (match[2].str ()[0] - 'a')] +
+             accidentalShift (match[3]) + kSemitones) %
             kSemitones;
         semitonesToC = foldToC (pitchClass);
         return true;

@@ -155,9 +155,16 @@ void Slot::process (juce::AudioBuffer<float>& out, int startSample, int numSampl
                     double masterPitch, bool audible, bool melodic)
 {
     // Audio thread: allocates nothing, takes no locks, touches no files.
-    if (! active)
-        return;
+    // A host may send a longer block than it announced; the work buffer takes it in pieces.
+    const int piece = scratch.getNumSamples ();
+    for (int done = 0; active && piece > 0 && done < numSamples; done += piece)
+        processPiece (out, startSample + done, std::min (piece, numSamples - done), masterPitch,
+                      audible, melodic);
+}
 
+void Slot::processPiece (juce::AudioBuffer<float>& out, int startSample, int numSamples,
+                         double masterPitch, bool audible, bool melodic)
+{
     scratch.clear ();
     const auto settings = readSettings (masterPitch, melodic);
 

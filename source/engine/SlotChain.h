@@ -53,6 +53,8 @@ public:
 private:
     struct Settings;
 
+    void processPiece (juce::AudioBuffer<float>& out, int startSample, int numSamples,
+                       double masterPitch, bool audible, bool melodic);
     Settings readSettings (double masterPitch, bool melodic) const;
     SampleBuffer::Ptr takeReadySample ();
     void renderVoice (int numSamples, const Settings& settings);

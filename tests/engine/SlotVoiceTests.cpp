@@ -322,6 +322,29 @@ TEST (SlotVoice, TriggerWithoutASampleLeavesThePlayingVoiceAlone)
         ASSERT_EQ (out.getSample (0, i), expected.getSample (0, i)) << "at " << i;
 }
 
+TEST (SlotVoice, BlockLongerThanPreparedPlaysAsIfPreparedForIt)
+{
+    constexpr int kLength = 3000;
+    VoiceRig small (Slot::kBandpassIndex, 64), large (Slot::kBandpassIndex, kLength);
+    const auto sample = sineSample (kBaseHz, 1.0, 2);
+    for (auto* rig : { &small, &large })
+    {
+        rig->set ("bend_up", 12.0f);
+        rig->set ("sat", 0.3f);
+        rig->slot.installSample (sample);
+        rig->slot.trigger (kRoot, kRoot, 1.0f);
+    }
+
+    juce::AudioBuffer<float> out (2, kLength);
+    out.clear ();
+    small.slot.process (out, 0, kLength, 0.0, true, false);
+    const auto expected = large.render (kLength);
+    ASSERT_GT (expected.getMagnitude (0, kLength), 0.1f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kLength; ++i)
+            ASSERT_EQ (out.getSample (c, i), expected.getSample (c, i)) << "at " << i;
+}
+
 TEST (SlotVoice, IdleSlotLeavesTheOutputUntouched)
 {
     VoiceRig rig;
