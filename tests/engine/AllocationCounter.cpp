@@ -48,6 +48,8 @@ ScopedAllocationCounter::~ScopedAllocationCounter ()
 
 } // namespace vokra_test
 
+// A sanitizer brings its own allocator; interposing the C library's under it breaks the program.
+#if ! VOKRA_SANITIZED
 extern "C"
 {
     void* malloc (std::size_t size)
@@ -96,3 +98,4 @@ extern "C"
         __libc_free (p);
     }
 }
+#endif

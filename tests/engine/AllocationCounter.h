@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef VOKRA_SANITIZED
+ #define VOKRA_SANITIZED 0
+#endif
+
 namespace vokra_test
 {
 
@@ -10,6 +14,9 @@ class ScopedAllocationCounter
 public:
     ScopedAllocationCounter ();
     ~ScopedAllocationCounter ();
+
+    // False in sanitizer builds, where the counting allocator is left out.
+    static constexpr bool isAvailable () noexcept { return ! VOKRA_SANITIZED; }
 
     int allocations () const noexcept { return counts.allocations; }
     int frees () const noexcept { return counts.frees; }

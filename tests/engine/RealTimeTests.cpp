@@ -118,6 +118,8 @@ SampleBuffer::Ptr shortSample (int numChannels, double seconds, double hz)
 
 TEST (RealTime, AudioThreadWorkAllocatesAndFreesNothing)
 {
+    if (! vokra_test::ScopedAllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
     LiveChain chain;
     int allocations = 0, frees = 0;
     float peak = 0.0f;
@@ -156,6 +158,8 @@ TEST (RealTime, AudioThreadWorkAllocatesAndFreesNothing)
 
 TEST (RealTime, AllocationCounterSeesAllocationsOnItsOwnThreadOnly)
 {
+    if (! vokra_test::ScopedAllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
     ScopedAllocationCounter counter;
     {
         std::vector<int> vector (100);

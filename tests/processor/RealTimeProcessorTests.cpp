@@ -25,6 +25,8 @@ SampleBuffer::Ptr noiseSample (int frames, int seed)
 // preview playback and the playhead capture.
 TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
 {
+    if (! vokra_test::ScopedAllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
     VokraProcessor processor;
     processor.prepareToPlay (48000.0, 128);
     for (size_t slot = 0; slot < 4; ++slot)
