@@ -77,8 +77,7 @@ void MasterFx::process (juce::AudioBuffer<float>& buffer, int numSamples, const 
     const Coefficients k{ std::exp (-1.0f / std::max (kSlowSeconds * sr, 1.0f)),
                           std::exp (-1.0f / std::max (kFastSeconds * sr, 1.0f)),
                           params.transientAttack * kPercent, params.transientSustain * kPercent };
-    const bool shaperOn =
-        std::abs (k.attack) > kShaperThreshold || std::abs (k.sustain) > kShaperThreshold;
+    const bool shaperOn = shaperIsOn (params);
     const double decaySamples = std::max (envSampleRate * params.decayMs * 0.001, 1.0);
 
     float* left = buffer.getWritePointer (0);
@@ -93,6 +92,17 @@ void MasterFx::process (juce::AudioBuffer<float>& buffer, int numSamples, const 
         if (right != left)
             right[i] *= e;
     }
+}
+
+bool MasterFx::shaperIsOn (const Params& params) noexcept
+{
+    return std::abs (params.transientAttack * kPercent) > kShaperThreshold
+           || std::abs (params.transientSustain * kPercent) > kShaperThreshold;
+}
+
+bool MasterFx::isIdle (const Params& params) const noexcept
+{
+    return ! envActive && (! shaperIsOn (params) || (fastEnv == 0.0f && slowEnv == 0.0f));
 }
 
 void softClip (juce::AudioBuffer<float>& buffer, int numSamples)

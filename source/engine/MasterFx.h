@@ -25,11 +25,16 @@ public:
     void trigger () noexcept;
     void process (juce::AudioBuffer<float>& buffer, int numSamples, const Params& params);
 
+    // True when process would write only zeros and change nothing: the envelope has ended and
+    // the followers it would update have settled at exactly zero.
+    bool isIdle (const Params& params) const noexcept;
+
 private:
     struct Coefficients;
 
     float nextEnvelopeGain (double decaySamples) noexcept;
     float shaperGain (float level, const Coefficients& coefficients) noexcept;
+    static bool shaperIsOn (const Params& params) noexcept;
 
     double sampleRate = 44100.0;
     double envSampleRate = 44100.0;

@@ -155,6 +155,36 @@ void MultibandBus::Cascade::process (float* const* channels, int numChannels, in
     }
 }
 
+bool MultibandBus::Cascade::isSilent (int numStages) const noexcept
+{
+    for (int stage = 0; stage < numStages; ++stage)
+        for (size_t c = 0; c < s1[0].size(); ++c)
+            if (s1[static_cast<size_t> (stage)][c] != 0.0f || s2[static_cast<size_t> (stage)][c] != 0.0f)
+                return false;
+    return true;
+}
+
+bool MultibandBus::isSilent (int slot, Band band, XoverSlope slope) const noexcept
+{
+    if (band == Band::OTHER || ! juce::isPositiveAndBelow (slot, static_cast<int> (slots.size ())))
+        return true;
+
+    const int stages = slopeStages (slope);
+    const auto& filters = slots[static_cast<size_t> (slot)];
+    switch (band)
+    {
+    case Band::LOW:
+        return filters.lowLowpass.isSilent (stages);
+    case Band::MID:
+        return filters.midHighpass.isSilent (stages) && filters.midLowpass.isSilent (stages);
+    case Band::HIGH:
+        return filters.highHighpass.isSilent (stages);
+    case Band::OTHER:
+        break;
+    }
+    return true;
+}
+
 void MultibandBus::prepare (double newSampleRate, int blockSize)
 {
     // Block size does not matter to these filters: they keep no per-block storage.

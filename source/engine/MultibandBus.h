@@ -40,6 +40,10 @@ public:
     void processSlot (int slot, Band band, juce::AudioBuffer<float>& buffer, int numSamples,
                       float xoverLow, float xoverHigh, XoverSlope slope);
 
+    // True when every filter stage that processSlot would run for this band and slope holds
+    // exactly zero, so that silence in gives silence out and leaves them as they are.
+    bool isSilent (int slot, Band band, XoverSlope slope) const noexcept;
+
 private:
     // Up to four equal second-order Butterworth sections of one type; the slope decides how
     // many run. The arithmetic is that of juce::dsp::StateVariableTPTFilter (same coefficients,
@@ -52,6 +56,7 @@ private:
         void reset ();
         void setCutoff (float hz);
         void process (float* const* channels, int numChannels, int numSamples, int numStages);
+        bool isSilent (int numStages) const noexcept;
 
         bool highpass = false;
         double sampleRate = 44100.0;

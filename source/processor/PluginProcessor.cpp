@@ -18,6 +18,27 @@ constexpr float kDefaultXoverLow = 500.0f;
 constexpr float kDefaultXoverHigh = 4000.0f;
 constexpr int kDefaultSlope = 1;
 constexpr float kDefaultMasterDecayMs = 500.0f;
+// The limiter's slowest release (200 ms) takes under three seconds to fall from full scale
+// below the smallest normal float, where flushing denormals makes it exactly zero.
+constexpr double kLimiterSettleSeconds = 4.0;
+
+bool hasNoteOn (const juce::MidiBuffer& midi) noexcept
+{
+    for (const auto metadata : midi)
+        if (metadata.getMessage().isNoteOn())
+            return true;
+    return false;
+}
+
+bool isSilent (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    if (buffer.hasBeenCleared())
+        return true;
+    for (int channel = 0; channel < numChannels; ++channel)
+        if (buffer.findMinMax (channel, 0, numSamples) != juce::Range<float>())
+            return false;
+    return true;
+}
 const juce::Identifier kParameterTreeType { "VOKRA" };
 
 float readOr (const std::atomic<float>* parameter, float fallback) noexcept
@@ -120,6 +141,9 @@ void VokraProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     limiter.prepare (sampleRate, blockSize, 2);
     limiter.reset();
 
+    limiterSettleSamples = static_cast<juce::int64> (kLimiterSettleSeconds * sampleRate);
+    limiterSilentSamples = 0;
+
     captureBuffer.setSize (2, static_cast<int> (kCaptureSeconds * sampleRate));
     captureBuffer.clear();
     capturing = false;
@@ -154,6 +178,20 @@ void VokraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     buffer.clear();
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
+    const MasterFx::Params masterParams { readOr (masterDecay, kDefaultMasterDecayMs), readOr (transAttack, 0.0f),
+                                          readOr (transSustain, 0.0f) };
+    lastBlockSkipped = idleSkipping && ! hasNoteOn (midi) && chainIsSilent (masterParams);
+    if (lastBlockSkipped)
+    {
+        // Nothing sounds and every state has settled at zero: the chain would only turn silence
+        // into silence. Only what still moves on its own moves on.
+        advanceOutputGain (numSamples);
+        limiterSilentSamples += numSamples;
+        capture (buffer, numSamples);
+        playPreview (buffer, numSamples);
+        return;
+    }
+
     const int root = static_cast<int> (readOr (rootNote, static_cast<float> (kDefaultRootNote)));
     const double pitch = readOr (masterPitch, 0.0f);
     for (auto& slotBuffer : slotBuffers)
@@ -185,12 +223,13 @@ void VokraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     renderSlots (last, numSamples, pitch, audible, melodic);
 
     mixSlots (buffer, numSamples);
-    masterFx.process (buffer, numSamples,
-                      { readOr (masterDecay, kDefaultMasterDecayMs), readOr (transAttack, 0.0f),
-                        readOr (transSustain, 0.0f) });
+    masterFx.process (buffer, numSamples, masterParams);
     applyOutputGain (buffer, numSamples);
     softClip (buffer, numSamples);
-    limiter.process (buffer.getArrayOfWritePointers(), std::min (2, buffer.getNumChannels()), numSamples);
+
+    const int limited = std::min (2, buffer.getNumChannels());
+    limiterSilentSamples = isSilent (buffer, limited, numSamples) ? limiterSilentSamples + numSamples : 0;
+    limiter.process (buffer.getArrayOfWritePointers(), limited, numSamples);
     capture (buffer, numSamples);
     playPreview (buffer, numSamples);
 }
@@ -226,6 +265,32 @@ void VokraProcessor::mixSlots (juce::AudioBuffer<float>& buffer, int numSamples)
         for (int channel = 0; channel < channels; ++channel)
             buffer.addFrom (channel, 0, slotBuffer, channel, 0, numSamples); // copies into a clear buffer
     }
+}
+
+bool VokraProcessor::chainIsSilent (const MasterFx::Params& masterParams) const noexcept
+{
+    // Audio thread.
+    if (limiterSilentSamples < limiterSettleSamples || ! masterFx.isIdle (masterParams))
+        return false;
+
+    const auto slope = static_cast<XoverSlope> (static_cast<int> (readOr (xoverSlope, static_cast<float> (kDefaultSlope))));
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        const auto band = static_cast<Band> (juce::jlimit (0, 3, slotStates[i].band.load (std::memory_order_relaxed)));
+        if (slots[i].isActive() || ! bus->isSilent (static_cast<int> (i), band, slope))
+            return false;
+    }
+    return true;
+}
+
+void VokraProcessor::advanceOutputGain (int numSamples) noexcept
+{
+    // Audio thread: the same steps as applyOutputGain, for a block of silence.
+    const float target = outputGainTarget.load (std::memory_order_relaxed);
+    if (outputGain == target)
+        return; // a settled gain stays exactly where it is
+    for (int i = 0; i < numSamples; ++i)
+        outputGain += (target - outputGain) * kOutputGainSmoothing;
 }
 
 void VokraProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples)

@@ -102,6 +102,10 @@ public:
     bool isMelodic() const;
     double getEngineSampleRate() const { return currentSampleRate.load(); }
 
+    // For tests and benchmarks that compare with the full chain; call before playing.
+    void setIdleSkipping (bool shouldSkip) { idleSkipping = shouldSkip; }
+    bool skippedLastBlock() const { return lastBlockSkipped; }
+
     juce::AudioProcessorValueTreeState parameters;
     std::array<SlotState, 4> slotStates;
     juce::MidiKeyboardState keyboardState;
@@ -151,6 +155,8 @@ private:
     void capture (const juce::AudioBuffer<float>& buffer, int numSamples);
     void playPreview (juce::AudioBuffer<float>& buffer, int numSamples);
     std::array<bool, 4> audibleSlots() const;
+    bool chainIsSilent (const MasterFx::Params& masterParams) const noexcept;
+    void advanceOutputGain (int numSamples) noexcept;
 
     std::atomic<double> currentSampleRate { 44100.0 };
     int preparedBlockSize = 512;
@@ -180,6 +186,12 @@ private:
     juce::AudioBuffer<float> previewBuffer;
     std::atomic<bool> previewPlaying { false };
     std::atomic<int> previewPosition { 0 };
+
+    // Blocks of silence skip the chain once nothing in it can sound (see chainIsSilent).
+    juce::int64 limiterSilentSamples = 0;
+    juce::int64 limiterSettleSamples = 0;
+    bool idleSkipping = true;
+    bool lastBlockSkipped = false;
 
     std::atomic<float> outputGainTarget { 1.0f };
     float outputGain = 1.0f;

@@ -196,5 +196,49 @@ TEST (BlockRendering, CaptureFollowsALiveHitForThreeSeconds)
     EXPECT_LE (length, 4800);
 }
 
+TEST (BlockRendering, SkippingTheIdleChainKeepsTheOutputBitIdentical)
+{
+    const auto samples = [] (int slot) { return sineSample (70.0 * (slot + 1), 9600); };
+    auto skipping = preparedProcessor (samples);
+    auto full = preparedProcessor (samples);
+    full->setIdleSkipping (false);
+    for (auto* processor : { skipping.get(), full.get() })
+    {
+        processor->slotStates[0].band = 0; // real filter tails on three slots
+        processor->slotStates[1].band = 1;
+        processor->slotStates[2].band = 2;
+        processor->setOutputGainTarget (0.5f);
+        // Without the transient shaper, nothing but the limiter's own tail holds the chain awake.
+        vokra_test::setParameter (*processor, "trans_attack", 0.0f);
+    }
+
+    juce::AudioBuffer<float> block (2, kBlock), reference (2, kBlock);
+    juce::AudioBuffer<float> preview (1, 3000);
+    for (int i = 0; i < 3000; ++i)
+        preview.setSample (0, i, 0.1f);
+    int skipped = 0;
+    for (int i = 0; i < 1200; ++i) // about 12.8 s
+    {
+        juce::MidiBuffer midi;
+        if (i == 0 || i == 700 || i == 1100)
+            midi.addEvent (noteOn(), 17);
+        if (i == 900)
+            for (auto* processor : { skipping.get(), full.get() })
+            {
+                processor->setOutputGainTarget (1.5f);
+                processor->setPreviewBuffer (preview);
+                processor->startPreview();
+            }
+        auto midiCopy = midi;
+        skipping->processBlock (block, midi);
+        full->processBlock (reference, midiCopy);
+        skipped += skipping->skippedLastBlock() ? 1 : 0;
+        for (int channel = 0; channel < 2; ++channel)
+            ASSERT_EQ (std::memcmp (block.getReadPointer (channel), reference.getReadPointer (channel), sizeof (float) * kBlock), 0)
+                << "block " << i;
+    }
+    EXPECT_GT (skipped, 300); // the quiet stretches were really skipped
+}
+
 } // namespace
 } // namespace cv::vokra
