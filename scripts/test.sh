@@ -5,6 +5,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 install_packages "${build_packages[@]}" "${test_packages[@]}"
+fetch_fonts
 build build Release
 build build-debug Debug vokra_tests
 
