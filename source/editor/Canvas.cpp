@@ -12,7 +12,9 @@ constexpr float kLowerHairlineFromBottom = 186.0f;
 constexpr float kMarkTopFromBottom = 71.2f;
 constexpr float kMarkBoxHeight = 61.6f;
 constexpr float kMakerFontHeight = 15.4f;
-constexpr float kMakerTopFromBottom = 78.2f;
+// Six units above the design's 78.2: the display face's capitals stand taller in their line than
+// the design assumed and would otherwise touch the maker's name.
+constexpr float kMakerTopFromBottom = 84.2f;
 constexpr float kMakerCharBoxWidth = 42.0f;
 constexpr float kMakerCharBoxHeight = 22.4f;
 constexpr float kMakerFade = 0.45f;

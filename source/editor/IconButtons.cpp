@@ -40,8 +40,8 @@ juce::Point<float> pointOnCircle (juce::Point<float> centre, float radius, float
 juce::Path cogwheel (juce::Point<float> centre, float outerRadius)
 {
     constexpr int kTeeth = 8;
-    constexpr float kTipWidth = 0.41f;
-    constexpr float kRootWidth = 0.22f;
+    constexpr float kTipWidth = 0.22f;
+    constexpr float kRootWidth = 0.41f;
     constexpr float kBodyShare = 0.78f;
     constexpr float kHoleShare = 0.5f;
     const auto bodyRadius = kBodyShare * outerRadius;

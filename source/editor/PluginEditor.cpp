@@ -69,8 +69,9 @@ VokraEditor::VokraEditor (VokraProcessor& p)
 {
     setLookAndFeel (&lookAndFeel);
 
+    canvas.setComponentID ("canvas");
     addAndMakeVisible (canvas);
-    buildTitle (randomizeTitle, "RANDOMIZE", kRandomizeTitleBounds);
+    buildTitle (randomizeTitle, "randomizeTitle", "RANDOMIZE", kRandomizeTitleBounds);
     buildRandomizeBar ();
 
     optionsButton.setComponentID ("optionsButton");
@@ -84,9 +85,9 @@ VokraEditor::VokraEditor (VokraProcessor& p)
     masterPanel.setBounds (kMasterPanelBounds);
     canvas.addAndMakeVisible (masterPanel);
 
-    buildTitle (instrumentTitle, "INSTRUMENT", kInstrumentTitleBounds);
+    buildTitle (instrumentTitle, "instrumentTitle", "INSTRUMENT", kInstrumentTitleBounds);
     buildSampleTypeBox ();
-    buildTitle (presetTitle, "PRESET BROWSER", kPresetTitleBounds);
+    buildTitle (presetTitle, "presetTitle", "PRESET BROWSER", kPresetTitleBounds);
     buildLogoButton ();
 
     applyTheme ();

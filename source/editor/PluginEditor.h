@@ -39,8 +39,8 @@ struct EditorActions
 // change. Message thread only, except parameterChanged (any thread). Exists while the host
 // shows the window.
 class VokraEditor : public juce::AudioProcessorEditor,
-                    private juce::Timer,
-                    private juce::AudioProcessorValueTreeState::Listener
+                    public juce::Timer,
+                    public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     static constexpr int kInitialWidth = 1092;
@@ -75,7 +75,8 @@ private:
     void addRandomizeButton (juce::TextButton& button, const juce::String& tooltip);
     void bindLock (LockableRndButton& button, const juce::String& lockParamId);
     void buildSampleTypeBox ();
-    void buildTitle (juce::Label& title, const juce::String& text, juce::Rectangle<int> bounds);
+    void buildTitle (juce::Label& title, const juce::String& componentId, const juce::String& text,
+                     juce::Rectangle<int> bounds);
     void buildLogoButton ();
     void applyTheme ();
     void listenToParameters (bool shouldListen);
