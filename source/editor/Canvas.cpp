@@ -18,11 +18,11 @@ constexpr float kMakerTopFromBottom = 84.2f;
 constexpr float kMakerCharBoxWidth = 42.0f;
 constexpr float kMakerCharBoxHeight = 22.4f;
 constexpr float kMakerFade = 0.45f;
-const juce::String kProductMark{ "VOKRA" };
-const juce::String kMakerName{ "CORVANE" };
+const juce::String kProductMark { "VOKRA" };
+const juce::String kMakerName { "CORVANE" };
 
 // One faint warm speck per 4 x 4 tile, written premultiplied as it is stored.
-juce::Image makeTexture ()
+juce::Image makeTexture()
 {
     juce::Image image (juce::Image::ARGB, kTextureSize, kTextureSize, true);
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
@@ -31,12 +31,12 @@ juce::Image makeTexture ()
 }
 } // namespace
 
-Canvas::Canvas () : texture (makeTexture ())
+Canvas::Canvas() : texture (makeTexture())
 {
     setSize (kWidth, kHeight);
 }
 
-float Canvas::productMarkWidth ()
+float Canvas::productMarkWidth()
 {
     return VokraLookAndFeel::gothamUltra (kMarkFontHeight).getStringWidthFloat (kProductMark);
 }
@@ -47,9 +47,9 @@ void Canvas::paint (juce::Graphics& g)
     const auto ink = inkFor (accent);
     g.fillAll (accent);
     g.setTiledImageFill (texture, 0, 0, 1.0f);
-    g.fillAll ();
+    g.fillAll();
 
-    const auto markWidth = productMarkWidth ();
+    const auto markWidth = productMarkWidth();
     paintHairlines (g, ink);
     paintProductMark (g, ink, markWidth);
     paintMakerLine (g, ink.interpolatedWith (accent, kMakerFade), markWidth);
@@ -57,18 +57,18 @@ void Canvas::paint (juce::Graphics& g)
 
 void Canvas::paintHairlines (juce::Graphics& g, juce::Colour ink)
 {
-    const auto w = static_cast<float> (getWidth ());
+    const auto w = static_cast<float> (getWidth());
     g.setColour (ink.withAlpha (VokraLookAndFeel::kFaintAlpha));
     g.fillRect (juce::Rectangle<float> (0.0f, kUpperHairlineY, w, 1.0f));
     g.fillRect (juce::Rectangle<float> (
-        0.0f, static_cast<float> (getHeight ()) - kLowerHairlineFromBottom, w, 1.0f));
+        0.0f, static_cast<float> (getHeight()) - kLowerHairlineFromBottom, w, 1.0f));
 }
 
 void Canvas::paintProductMark (juce::Graphics& g, juce::Colour ink, float markWidth)
 {
     const auto box = juce::Rectangle<float> (
-        static_cast<float> (getWidth ()) - kMarkRightMargin - markWidth,
-        static_cast<float> (getHeight ()) - kMarkTopFromBottom, markWidth, kMarkBoxHeight);
+        static_cast<float> (getWidth()) - kMarkRightMargin - markWidth,
+        static_cast<float> (getHeight()) - kMarkTopFromBottom, markWidth, kMarkBoxHeight);
     g.setColour (ink);
     g.setFont (VokraLookAndFeel::gothamUltra (kMarkFontHeight));
     g.drawText (kProductMark, box, juce::Justification::centredRight, false);
@@ -78,7 +78,7 @@ void Canvas::paintProductMark (juce::Graphics& g, juce::Colour ink, float markWi
 void Canvas::paintMakerLine (juce::Graphics& g, juce::Colour colour, float markWidth)
 {
     const auto font = VokraLookAndFeel::gotham (kMakerFontHeight, false);
-    const int count = kMakerName.length ();
+    const int count = kMakerName.length();
     float lettersWidth = 0.0f;
     for (int i = 0; i < count; ++i)
         lettersWidth += font.getStringWidthFloat (kMakerName.substring (i, i + 1));
@@ -87,8 +87,8 @@ void Canvas::paintMakerLine (juce::Graphics& g, juce::Colour colour, float markW
 
     g.setColour (colour);
     g.setFont (font);
-    auto x = static_cast<float> (getWidth ()) - kMarkRightMargin - markWidth;
-    const auto y = static_cast<float> (getHeight ()) - kMakerTopFromBottom;
+    auto x = static_cast<float> (getWidth()) - kMarkRightMargin - markWidth;
+    const auto y = static_cast<float> (getHeight()) - kMakerTopFromBottom;
     for (int i = 0; i < count; ++i)
     {
         const auto letter = kMakerName.substring (i, i + 1);

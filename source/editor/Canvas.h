@@ -16,12 +16,12 @@ public:
     static constexpr float kMarkFontHeight = 56.0f;
     static constexpr float kMarkRightMargin = 24.0f;
 
-    Canvas ();
+    Canvas();
 
     void paint (juce::Graphics& g) override;
 
     // The product mark's width in design units; the logo button covers the mark.
-    static float productMarkWidth ();
+    static float productMarkWidth();
 
 private:
     void paintHairlines (juce::Graphics& g, juce::Colour ink);

@@ -16,18 +16,18 @@ juce::Colour darkened (juce::Colour colour, float divisor)
 {
     const auto channel = [divisor] (juce::uint8 c)
     { return static_cast<juce::uint8> (juce::jlimit (0, 255, juce::roundToInt (c / divisor))); };
-    return juce::Colour (channel (colour.getRed ()), channel (colour.getGreen ()),
-                         channel (colour.getBlue ()), colour.getAlpha ());
+    return juce::Colour (channel (colour.getRed()), channel (colour.getGreen()),
+                         channel (colour.getBlue()), colour.getAlpha());
 }
 
 juce::Rectangle<float> centredSquare (juce::Rectangle<float> area, float side)
 {
-    return juce::Rectangle<float> (side, side).withCentre (area.getCentre ());
+    return juce::Rectangle<float> (side, side).withCentre (area.getCentre());
 }
 
 juce::Rectangle<float> centredSquare (juce::Rectangle<float> area)
 {
-    return centredSquare (area, juce::jmin (area.getWidth (), area.getHeight ()));
+    return centredSquare (area, juce::jmin (area.getWidth(), area.getHeight()));
 }
 
 // Clockwise from twelve o'clock, as the framework's arcs measure angles.
@@ -64,7 +64,7 @@ juce::Path cogwheel (juce::Point<float> centre, float outerRadius)
         path.addCentredArc (centre.x, centre.y, bodyRadius, bodyRadius, 0.0f, arcStart,
                             arcStart + step - kRootWidth, false);
     }
-    path.closeSubPath ();
+    path.closeSubPath();
     path.addEllipse (
         juce::Rectangle<float> (2.0f * kHoleShare * outerRadius, 2.0f * kHoleShare * outerRadius)
             .withCentre (centre));
@@ -78,8 +78,8 @@ namespace iconbtn
 void paintPill (juce::Graphics& g, juce::Component& button, juce::Rectangle<float>& bounds,
                 bool highlighted, bool down)
 {
-    bounds = button.getLocalBounds ().toFloat ().reduced (0.5f);
-    const auto corner = juce::jmin (bounds.getWidth (), bounds.getHeight ()) / 2.0f;
+    bounds = button.getLocalBounds().toFloat().reduced (0.5f);
+    const auto corner = juce::jmin (bounds.getWidth(), bounds.getHeight()) / 2.0f;
 
     auto fill = themeAccent (button);
     if (down)
@@ -96,7 +96,7 @@ void paintPill (juce::Graphics& g, juce::Component& button, juce::Rectangle<floa
 juce::Colour glyphColour (juce::Component& button, bool highlighted)
 {
     const auto ink = themeInk (button);
-    if (! button.isEnabled ())
+    if (! button.isEnabled())
         return ink.withAlpha (
             static_cast<juce::uint8> (juce::roundToInt (kDisabledGlyphAlpha * 255.0f)));
     if (highlighted)
@@ -106,7 +106,7 @@ juce::Colour glyphColour (juce::Component& button, bool highlighted)
 
 juce::Rectangle<float> glyphBox (juce::Rectangle<float> pill)
 {
-    return pill.reduced (kGlyphInset * pill.getHeight ());
+    return pill.reduced (kGlyphInset * pill.getHeight());
 }
 } // namespace iconbtn
 
@@ -114,9 +114,9 @@ void DisketteButton::drawDiskette (juce::Graphics& g, juce::Rectangle<float> are
                                    juce::Colour glyph, juce::Colour cutout)
 {
     const auto square = centredSquare (area);
-    const auto s = square.getWidth ();
-    const auto x = square.getX ();
-    const auto y = square.getY ();
+    const auto s = square.getWidth();
+    const auto x = square.getX();
+    const auto y = square.getY();
     constexpr float kCornerCut = 0.26f;
     constexpr float kShutterX = 0.16f, kShutterW = 0.42f, kShutterH = 0.3f;
 
@@ -126,7 +126,7 @@ void DisketteButton::drawDiskette (juce::Graphics& g, juce::Rectangle<float> are
     body.lineTo (x + s, y + kCornerCut * s);
     body.lineTo (x + s, y + s);
     body.lineTo (x, y + s);
-    body.closeSubPath ();
+    body.closeSubPath();
     g.setColour (glyph);
     g.fillPath (body);
 
@@ -155,12 +155,12 @@ void SaveOverButton::paintButton (juce::Graphics& g, bool highlighted, bool down
     const auto glyph = iconbtn::glyphColour (*this, highlighted);
     const auto accent = themeAccent (*this);
 
-    const auto disk = centredSquare (box, 0.86f * juce::jmin (box.getWidth (), box.getHeight ()));
+    const auto disk = centredSquare (box, 0.86f * juce::jmin (box.getWidth(), box.getHeight()));
     DisketteButton::drawDiskette (g, disk, glyph, accent);
 
-    const auto side = disk.getWidth ();
+    const auto side = disk.getWidth();
     const auto r = 0.3f * side;
-    const auto centre = disk.getBottomRight () - juce::Point<float> (0.105f * side, 0.105f * side);
+    const auto centre = disk.getBottomRight() - juce::Point<float> (0.105f * side, 0.105f * side);
     g.setColour (accent);
     g.fillEllipse (juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (centre));
 
@@ -183,9 +183,9 @@ void SaveOverButton::paintButton (juce::Graphics& g, bool highlighted, bool down
 void ExportButton::drawExport (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour glyph)
 {
     const auto square = centredSquare (area);
-    const auto s = square.getWidth ();
+    const auto s = square.getWidth();
     const auto at = [&square, s] (float fx, float fy)
-    { return square.getTopLeft () + juce::Point<float> (fx * s, fy * s); };
+    { return square.getTopLeft() + juce::Point<float> (fx * s, fy * s); };
     const auto lineWidth = 0.12f * s;
 
     juce::Path tray;
@@ -221,9 +221,9 @@ void ChevronButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     iconbtn::paintPill (g, *this, pill, highlighted, down);
 
     const auto dir = static_cast<float> (direction);
-    const auto d = 0.26f * pill.getHeight ();
-    const auto cx = pill.getCentreX () + 0.12f * d * dir;
-    const auto cy = pill.getCentreY ();
+    const auto d = 0.26f * pill.getHeight();
+    const auto cx = pill.getCentreX() + 0.12f * d * dir;
+    const auto cy = pill.getCentreY();
     juce::Path chevron;
     chevron.startNewSubPath (cx - dir * d / 2.0f, cy - d);
     chevron.lineTo (cx + dir * d / 2.0f, cy);
@@ -241,9 +241,9 @@ void CogwheelButton::paintButton (juce::Graphics& g, bool highlighted, bool down
     iconbtn::paintPill (g, *this, pill, highlighted, down);
 
     const auto radius =
-        (juce::jmin (pill.getWidth (), pill.getHeight ()) - 0.46f * pill.getHeight ()) / 2.0f;
+        (juce::jmin (pill.getWidth(), pill.getHeight()) - 0.46f * pill.getHeight()) / 2.0f;
     g.setColour (iconbtn::glyphColour (*this, highlighted));
-    g.fillPath (cogwheel (pill.getCentre (), radius));
+    g.fillPath (cogwheel (pill.getCentre(), radius));
 }
 
 } // namespace cv::vokra

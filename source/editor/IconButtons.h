@@ -26,7 +26,7 @@ juce::Rectangle<float> glyphBox (juce::Rectangle<float> pill);
 class DisketteButton : public juce::Button
 {
 public:
-    DisketteButton () : juce::Button ("Save") {}
+    DisketteButton() : juce::Button ("Save") {}
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
                       bool shouldDrawButtonAsDown) override;
@@ -43,7 +43,7 @@ private:
 class SaveOverButton : public juce::Button
 {
 public:
-    SaveOverButton () : juce::Button ("Save over") {}
+    SaveOverButton() : juce::Button ("Save over") {}
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
                       bool shouldDrawButtonAsDown) override;
@@ -56,7 +56,7 @@ private:
 class ExportButton : public juce::Button
 {
 public:
-    ExportButton () : juce::Button ("Export") {}
+    ExportButton() : juce::Button ("Export") {}
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
                       bool shouldDrawButtonAsDown) override;
@@ -87,7 +87,7 @@ private:
 class CogwheelButton : public juce::Button
 {
 public:
-    CogwheelButton () : juce::Button ("Options") {}
+    CogwheelButton() : juce::Button ("Options") {}
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
                       bool shouldDrawButtonAsDown) override;

@@ -28,28 +28,28 @@ juce::String formatValueText (double value)
     return sign + juce::String (magnitude, decimals);
 }
 
-Knob::ValueDragZone::ValueDragZone (juce::Slider& s, std::function<double ()> defaultValueSource)
+Knob::ValueDragZone::ValueDragZone (juce::Slider& s, std::function<double()> defaultValueSource)
     : slider (&s), defaultValue (std::move (defaultValueSource))
 {
 }
 
 void Knob::ValueDragZone::mouseDown (const juce::MouseEvent&)
 {
-    startValue = slider->getValue ();
+    startValue = slider->getValue();
 }
 
 void Knob::ValueDragZone::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto range = slider->getMaximum () - slider->getMinimum ();
-    const auto factor = e.mods.isShiftDown () ? kFineDragFactor : 1.0;
-    const auto pixels = static_cast<double> (juce::roundToInt (e.getDistanceFromDragStartY ()));
+    const auto range = slider->getMaximum() - slider->getMinimum();
+    const auto factor = e.mods.isShiftDown() ? kFineDragFactor : 1.0;
+    const auto pixels = static_cast<double> (juce::roundToInt (e.getDistanceFromDragStartY()));
     slider->setValue (startValue - pixels * range / kFullRangeDragPixels * factor,
                       juce::sendNotificationSync);
 }
 
 void Knob::ValueDragZone::mouseDoubleClick (const juce::MouseEvent&)
 {
-    slider->setValue (defaultValue (), juce::sendNotificationSync);
+    slider->setValue (defaultValue(), juce::sendNotificationSync);
 }
 
 Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& id,
@@ -65,11 +65,11 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& id,
     slider.setColour (juce::Slider::thumbColourId, hue.dark);
     slider.setColour (juce::Slider::backgroundColourId, background);
     slider.setColour (juce::Slider::rotarySliderOutlineColourId, hue.base);
-    if (tooltip.isNotEmpty ())
+    if (tooltip.isNotEmpty())
         slider.setTooltip (tooltip);
     addAndMakeVisible (slider);
 
-    caption.setText (label.toUpperCase (), juce::dontSendNotification);
+    caption.setText (label.toUpperCase(), juce::dontSendNotification);
     caption.setJustificationType (juce::Justification::centred);
     caption.setFont (VokraLookAndFeel::inter (kCaptionFontHeight, true));
     addAndMakeVisible (caption);
@@ -78,27 +78,27 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& id,
     {
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             state, paramId, slider);
-        defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue ());
+        defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
         slider.setDoubleClickReturnValue (true, defaultValue);
     }
 
     // Set after the attachment, which installs the parameter's own text.
     slider.textFromValueFunction = formatValueText;
-    slider.updateText ();
+    slider.updateText();
 
     valueZone.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     addAndMakeVisible (valueZone);
 }
 
-Knob::~Knob () = default;
+Knob::~Knob() = default;
 
-void Knob::resized ()
+void Knob::resized()
 {
-    auto area = getLocalBounds ();
-    caption.setBounds (area.removeFromLeft (juce::jmin (area.getWidth (), kCaptionWidth)));
-    area.removeFromLeft (juce::jmin (area.getWidth (), kCaptionGap));
+    auto area = getLocalBounds();
+    caption.setBounds (area.removeFromLeft (juce::jmin (area.getWidth(), kCaptionWidth)));
+    area.removeFromLeft (juce::jmin (area.getWidth(), kCaptionGap));
     slider.setBounds (area);
-    valueZone.setBounds (area.removeFromRight (juce::jmin (area.getWidth (), kValueTextWidth)));
+    valueZone.setBounds (area.removeFromRight (juce::jmin (area.getWidth(), kValueTextWidth)));
 }
 
 } // namespace cv::vokra

@@ -27,7 +27,7 @@ public:
         static constexpr double kFullRangeDragPixels = 180.0;
         static constexpr double kFineDragFactor = 0.25;
 
-        ValueDragZone (juce::Slider& slider, std::function<double ()> defaultValue);
+        ValueDragZone (juce::Slider& slider, std::function<double()> defaultValue);
 
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;
@@ -35,7 +35,7 @@ public:
 
     private:
         juce::Slider* slider;
-        std::function<double ()> defaultValue;
+        std::function<double()> defaultValue;
         double startValue = 0.0;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueDragZone)
@@ -49,15 +49,15 @@ public:
     Knob (juce::AudioProcessorValueTreeState& state, const juce::String& paramId,
           const juce::String& label, const SlotHue& hue, const juce::String& tooltip,
           juce::Colour background);
-    ~Knob () override;
+    ~Knob() override;
 
-    void resized () override;
+    void resized() override;
 
-    const juce::String& getParamId () const { return paramId; }
-    juce::Slider& getSlider () { return slider; }
-    juce::Label& getCaption () { return caption; }
-    ValueDragZone& getValueZone () { return valueZone; }
-    double getDefaultValue () const { return defaultValue; }
+    const juce::String& getParamId() const { return paramId; }
+    juce::Slider& getSlider() { return slider; }
+    juce::Label& getCaption() { return caption; }
+    ValueDragZone& getValueZone() { return valueZone; }
+    double getDefaultValue() const { return defaultValue; }
 
 private:
     juce::String paramId;

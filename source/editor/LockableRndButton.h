@@ -18,7 +18,7 @@ public:
 
     using juce::TextButton::TextButton;
 
-    bool isLocked () const;
+    bool isLocked() const;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
@@ -29,7 +29,7 @@ public:
     std::atomic<float>* lockValue = nullptr;
 
 private:
-    void toggleLock ();
+    void toggleLock();
     void paintPadlock (juce::Graphics& g);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LockableRndButton)

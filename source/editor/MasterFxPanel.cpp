@@ -16,7 +16,7 @@ struct KnobRow
     const char* tooltip;
 };
 
-constexpr std::array<KnobRow, 3> kMasterKnobs{ {
+constexpr std::array<KnobRow, 3> kMasterKnobs { {
     { "master_decay", "DCY", 0, "Master decay time of the new sample." },
     { "master_pitch", "TUN", 1, "Master tuning, stacks on slot tuning." },
     { "trans_attack", "ATK", 2, "Transient shaper - adds 'punch' to the new sample." },
@@ -39,29 +39,29 @@ MasterFxPanel::MasterFxPanel (juce::AudioProcessorValueTreeState& state)
     addAndMakeVisible (*chip);
 }
 
-MasterFxPanel::~MasterFxPanel () = default;
+MasterFxPanel::~MasterFxPanel() = default;
 
 Knob* MasterFxPanel::findKnob (const juce::String& paramId) const
 {
     for (auto* knob : knobs)
-        if (knob->getParamId () == paramId)
+        if (knob->getParamId() == paramId)
             return knob;
     return nullptr;
 }
 
-int MasterFxPanel::innerWidth () const
+int MasterFxPanel::innerWidth() const
 {
-    return juce::jmax (getWidth () - 2 * kPadding, 0);
+    return juce::jmax (getWidth() - 2 * kPadding, 0);
 }
 
-int MasterFxPanel::headerHeight () const
+int MasterFxPanel::headerHeight() const
 {
-    return juce::jmin (juce::jmax (getHeight () - 2 * kTop, 0), kHeaderHeight);
+    return juce::jmin (juce::jmax (getHeight() - 2 * kTop, 0), kHeaderHeight);
 }
 
 void MasterFxPanel::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds ().toFloat ();
+    const auto bounds = getLocalBounds().toFloat();
     g.setColour (themeAccent (*this));
     g.fillRoundedRectangle (bounds, kCorner);
 
@@ -71,14 +71,14 @@ void MasterFxPanel::paint (juce::Graphics& g)
 
     g.setColour (ink);
     g.setFont (VokraLookAndFeel::gothamUltra (kTitleHeight));
-    g.drawText ("MASTER FX", juce::Rectangle<int> (kPadding, kTop, innerWidth (), headerHeight ()),
+    g.drawText ("MASTER FX", juce::Rectangle<int> (kPadding, kTop, innerWidth(), headerHeight()),
                 juce::Justification::centredLeft, true);
 }
 
-void MasterFxPanel::resized ()
+void MasterFxPanel::resized()
 {
-    const int inner = innerWidth ();
-    const int header = headerHeight ();
+    const int inner = innerWidth();
+    const int header = headerHeight();
 
     // Right-aligned in the header; wider than a narrow panel, it stays centred on it.
     const int chipFit = juce::jmin (inner, kChipWidth);
@@ -86,7 +86,7 @@ void MasterFxPanel::resized ()
                      kTop + (header - kChipHeight) / 2, kChipWidth, kChipHeight);
 
     auto rows =
-        juce::Rectangle<int> (kPadding, kTop, inner, juce::jmax (getHeight () - 2 * kTop, 0));
+        juce::Rectangle<int> (kPadding, kTop, inner, juce::jmax (getHeight() - 2 * kTop, 0));
     rows.removeFromTop (header);
     rows.removeFromTop (kHeaderGap);
     for (auto* knob : knobs)

@@ -23,18 +23,18 @@ public:
     static constexpr float kTitleHeight = 15.0f;
 
     explicit MasterFxPanel (juce::AudioProcessorValueTreeState& state);
-    ~MasterFxPanel () override;
+    ~MasterFxPanel() override;
 
     void paint (juce::Graphics& g) override;
-    void resized () override;
+    void resized() override;
 
-    const juce::OwnedArray<Knob>& getKnobs () const { return knobs; }
+    const juce::OwnedArray<Knob>& getKnobs() const { return knobs; }
     Knob* findKnob (const juce::String& paramId) const;
-    ToggleChip& getChip () { return *chip; }
+    ToggleChip& getChip() { return *chip; }
 
 private:
-    int innerWidth () const;
-    int headerHeight () const;
+    int innerWidth() const;
+    int headerHeight() const;
 
     juce::OwnedArray<Knob> knobs;
     std::unique_ptr<ToggleChip> chip;

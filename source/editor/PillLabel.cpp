@@ -7,8 +7,8 @@ namespace cv::vokra
 
 void PillLabel::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds ().toFloat ().reduced (0.5f);
-    const auto corner = bounds.getHeight () / 2.0f;
+    const auto bounds = getLocalBounds().toFloat().reduced (0.5f);
+    const auto corner = bounds.getHeight() / 2.0f;
     const auto accent = themeAccent (*this);
     const auto ink = inkFor (accent);
 
@@ -19,13 +19,13 @@ void PillLabel::paint (juce::Graphics& g)
 
     g.setColour (ink);
     g.setFont (VokraLookAndFeel::inter (kFontHeight, true));
-    g.drawText (getText ().toUpperCase (), getLocalBounds (), juce::Justification::centred, true);
+    g.drawText (getText().toUpperCase(), getLocalBounds(), juce::Justification::centred, true);
 }
 
 void PillLabel::mouseDown (const juce::MouseEvent&)
 {
     if (onClick)
-        onClick ();
+        onClick();
 }
 
 } // namespace cv::vokra

@@ -17,7 +17,7 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& e) override;
 
-    std::function<void ()> onClick;
+    std::function<void()> onClick;
 };
 
 } // namespace cv::vokra

@@ -9,8 +9,8 @@ namespace cv::vokra
 namespace
 {
 // The maker's web site, set once for the whole plug-in in the build (COMPANY_WEBSITE).
-const juce::String kMakerWebsite{ JucePlugin_ManufacturerWebsite };
-const juce::String kLockSuffix{
+const juce::String kMakerWebsite { JucePlugin_ManufacturerWebsite };
+const juce::String kLockSuffix {
     "  (right-click to lock - locked subsystems are skipped by RND ALL)"
 };
 
@@ -21,13 +21,13 @@ constexpr int kKeyChannel = 1;
 constexpr float kLockThreshold = 0.5f;
 constexpr float kDisabledTuningAlpha = 0.4f;
 
-const juce::Rectangle<int> kRandomizeTitleBounds{ 312, 19, 776, 40 };
-const juce::Rectangle<int> kRndGroupBounds{ 312, 63, 776, 34 };
-const juce::Rectangle<int> kOptionsBounds{ 1340, 12, 44, 44 };
-const juce::Rectangle<int> kMasterPanelBounds{ 14, 620, 300, 216 };
-const juce::Rectangle<int> kInstrumentTitleBounds{ 374, 904, 240, 40 };
-const juce::Rectangle<int> kTagBoxBounds{ 374, 948, 240, 34 };
-const juce::Rectangle<int> kPresetTitleBounds{ 642, 904, 384, 40 };
+const juce::Rectangle<int> kRandomizeTitleBounds { 312, 19, 776, 40 };
+const juce::Rectangle<int> kRndGroupBounds { 312, 63, 776, 34 };
+const juce::Rectangle<int> kOptionsBounds { 1340, 12, 44, 44 };
+const juce::Rectangle<int> kMasterPanelBounds { 14, 620, 300, 216 };
+const juce::Rectangle<int> kInstrumentTitleBounds { 374, 904, 240, 40 };
+const juce::Rectangle<int> kTagBoxBounds { 374, 948, 240, 34 };
+const juce::Rectangle<int> kPresetTitleBounds { 642, 904, 384, 40 };
 constexpr int kLogoRight = 1376;
 constexpr int kLogoTop = 953;
 constexpr int kLogoHeight = 73;
@@ -39,7 +39,7 @@ struct TagItem
 };
 
 // The sample types offered in the box; the melodic ones are chosen elsewhere.
-constexpr std::array<TagItem, 10> kTagItems{ {
+constexpr std::array<TagItem, 10> kTagItems { {
     { "KICK", 2 },
     { "SNARE", 1 },
     { "CLAP", 4 },
@@ -57,10 +57,10 @@ bool isMelodicTag (int tag)
     return tag == 9 || tag == 11 || tag == 12;
 }
 
-void run (const std::function<void ()>& hook)
+void run (const std::function<void()>& hook)
 {
     if (hook)
-        hook ();
+        hook();
 }
 } // namespace
 
@@ -72,7 +72,7 @@ VokraEditor::VokraEditor (VokraProcessor& p)
     canvas.setComponentID ("canvas");
     addAndMakeVisible (canvas);
     buildTitle (randomizeTitle, "randomizeTitle", "RANDOMIZE", kRandomizeTitleBounds);
-    buildRandomizeBar ();
+    buildRandomizeBar();
 
     optionsButton.setComponentID ("optionsButton");
     optionsButton.setTooltip (
@@ -86,18 +86,18 @@ VokraEditor::VokraEditor (VokraProcessor& p)
     canvas.addAndMakeVisible (masterPanel);
 
     buildTitle (instrumentTitle, "instrumentTitle", "INSTRUMENT", kInstrumentTitleBounds);
-    buildSampleTypeBox ();
+    buildSampleTypeBox();
     buildTitle (presetTitle, "presetTitle", "PRESET BROWSER", kPresetTitleBounds);
-    buildLogoButton ();
+    buildLogoButton();
 
-    applyTheme ();
-    lastSampleChange = processor.sampleChangeCount.load ();
+    applyTheme();
+    lastSampleChange = processor.sampleChangeCount.load();
     listenToParameters (true);
 
     setWantsKeyboardFocus (true);
     setResizable (true, true);
     setResizeLimits (kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
-    getConstrainer ()->setFixedAspectRatio (static_cast<double> (Canvas::kWidth) / Canvas::kHeight);
+    getConstrainer()->setFixedAspectRatio (static_cast<double> (Canvas::kWidth) / Canvas::kHeight);
     setSize (kInitialWidth, kInitialHeight);
     startTimer (kTimerIntervalMs);
 
@@ -106,23 +106,24 @@ VokraEditor::VokraEditor (VokraProcessor& p)
             [safeThis = juce::Component::SafePointer<VokraEditor> (this)]
             {
                 if (safeThis != nullptr)
-                    safeThis->styleStandaloneWindow ();
+                    safeThis->styleStandaloneWindow();
             });
 }
 
-VokraEditor::~VokraEditor ()
+VokraEditor::~VokraEditor()
 {
     listenToParameters (false);
     // The stand-alone window outlives the editor; it must not keep drawing with our look.
-    if (auto* window = getTopLevelComponent ();
-        window != this && &window->getLookAndFeel () == &lookAndFeel)
+    if (auto* window = getTopLevelComponent();
+        window != this && &window->getLookAndFeel() == &lookAndFeel)
         window->setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
 
-void VokraEditor::buildTitle (juce::Label& title, const juce::String& text,
-                              juce::Rectangle<int> bounds)
+void VokraEditor::buildTitle (juce::Label& title, const juce::String& componentId,
+                              const juce::String& text, juce::Rectangle<int> bounds)
 {
+    title.setComponentID (componentId);
     title.setText (text, juce::dontSendNotification);
     title.setJustificationType (juce::Justification::centred);
     title.setFont (VokraLookAndFeel::gothamUltra (kTitleFontHeight));
@@ -131,7 +132,7 @@ void VokraEditor::buildTitle (juce::Label& title, const juce::String& text,
     canvas.addAndMakeVisible (title);
 }
 
-void VokraEditor::buildRandomizeBar ()
+void VokraEditor::buildRandomizeBar()
 {
     rndGroup.setComponentID ("rndGroup");
     rndGroup.setBounds (kRndGroupBounds);
@@ -164,7 +165,7 @@ void VokraEditor::buildRandomizeBar ()
     // The RR button has no lock: a right-click plays it like a left one.
     rrButton.valueStateTree = &processor.parameters;
 
-    initButton.onClick = [this] { initialise (); };
+    initButton.onClick = [this] { initialise(); };
     samplesButton.onClick = [this]
     {
         if (! isLockEngaged ("rnd_lock_samples"))
@@ -174,20 +175,20 @@ void VokraEditor::buildRandomizeBar ()
     knobsButton.onClick = [this] { randomizeThenAudition (actions.rerollKnobs); };
     bandsButton.onClick = [this] { randomizeThenAudition (actions.rerollBands); };
     masterButton.onClick = [this] { randomizeThenAudition (actions.rerollMaster); };
-    rrButton.onClick = [this] { roundRobin (); };
-    allButton.onClick = [this] { randomizeThenAudition ([this] { randomizeAll (); }); };
+    rrButton.onClick = [this] { roundRobin(); };
+    allButton.onClick = [this] { randomizeThenAudition ([this] { randomizeAll(); }); };
 
     rndGroup.leftEnd = &initButton;
     rndGroup.segments = { &samplesButton, &tuningButton, &knobsButton,
                           &bandsButton,   &masterButton, &rrButton };
     rndGroup.rightEnd = &allButton;
-    rndGroup.resized ();
+    rndGroup.resized();
 }
 
 void VokraEditor::addRandomizeButton (juce::TextButton& button, const juce::String& tooltip)
 {
-    button.setComponentID (button.getButtonText ());
-    button.getProperties ().set ("mono", true);
+    button.setComponentID (button.getButtonText());
+    button.getProperties().set ("mono", true);
     button.setTooltip (tooltip);
     rndGroup.addAndMakeVisible (button);
 }
@@ -199,47 +200,47 @@ void VokraEditor::bindLock (LockableRndButton& button, const juce::String& lockP
     button.lockValue = processor.parameters.getRawParameterValue (lockParamId);
 }
 
-void VokraEditor::buildSampleTypeBox ()
+void VokraEditor::buildSampleTypeBox()
 {
     tagBox.setComponentID ("tagBox");
     for (const auto& item : kTagItems)
         tagBox.addItem (item.text, item.id);
-    tagBox.getProperties ().set ("mono23", true);
+    tagBox.getProperties().set ("mono23", true);
     tagBox.setTooltip (
         "Sample type filter - only matching files are pulled from each slot's folder.");
     // The editor steps through the types with the arrow keys, wrapping at the ends.
     tagBox.setWantsKeyboardFocus (false);
     tagBox.onChange = [this]
     {
-        if (const int id = tagBox.getSelectedId (); id > 0)
+        if (const int id = tagBox.getSelectedId(); id > 0)
             setSampleType (id - 1);
     };
     tagBox.setBounds (kTagBoxBounds);
     canvas.addAndMakeVisible (tagBox);
 }
 
-void VokraEditor::buildLogoButton ()
+void VokraEditor::buildLogoButton()
 {
-    const int width = static_cast<int> (Canvas::productMarkWidth ());
+    const int width = static_cast<int> (Canvas::productMarkWidth());
     logoButton.setComponentID ("logoButton");
     logoButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-    logoButton.setTooltip ("Visit " + juce::URL (kMakerWebsite).getDomain () +
+    logoButton.setTooltip ("Visit " + juce::URL (kMakerWebsite).getDomain() +
                            " - more instruments and news from the makers of VOKRA.");
-    logoButton.onClick = [] { juce::URL (kMakerWebsite).launchInDefaultBrowser (); };
+    logoButton.onClick = [] { juce::URL (kMakerWebsite).launchInDefaultBrowser(); };
     logoButton.setBounds (kLogoRight - width, kLogoTop, width, kLogoHeight);
     canvas.addAndMakeVisible (logoButton);
 }
 
-void VokraEditor::applyTheme ()
+void VokraEditor::applyTheme()
 {
     lookAndFeel.accent = juce::Colour (processor.settings.accent);
-    lookAndFeel.updateThemeColours ();
-    sendLookAndFeelChange ();
+    lookAndFeel.updateThemeColours();
+    sendLookAndFeelChange();
 }
 
 void VokraEditor::listenToParameters (bool shouldListen)
 {
-    for (auto* parameter : processor.getParameters ())
+    for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
         {
             if (shouldListen)
@@ -250,14 +251,14 @@ void VokraEditor::listenToParameters (bool shouldListen)
 }
 
 // The stand-alone application's window takes the editor's look: no native title bar, no title.
-void VokraEditor::styleStandaloneWindow ()
+void VokraEditor::styleStandaloneWindow()
 {
-    if (auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent ()))
+    if (auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent()))
     {
         window->setUsingNativeTitleBar (false);
         window->setName ({});
         window->setLookAndFeel (&lookAndFeel);
-        window->repaint ();
+        window->repaint();
     }
 }
 
@@ -266,34 +267,34 @@ void VokraEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (VokraLookAndFeel::kInitialAccent));
 }
 
-float VokraEditor::canvasScale () const
+float VokraEditor::canvasScale() const
 {
-    return juce::jmin (static_cast<float> (getWidth ()) / Canvas::kWidth,
-                       static_cast<float> (getHeight ()) / Canvas::kHeight);
+    return juce::jmin (static_cast<float> (getWidth()) / Canvas::kWidth,
+                       static_cast<float> (getHeight()) / Canvas::kHeight);
 }
 
-void VokraEditor::resized ()
+void VokraEditor::resized()
 {
-    canvas.setTransform (juce::AffineTransform::scale (canvasScale ()));
+    canvas.setTransform (juce::AffineTransform::scale (canvasScale()));
 }
 
 bool VokraEditor::isLockEngaged (const juce::String& lockParamId) const
 {
     const auto* value = processor.parameters.getRawParameterValue (lockParamId);
-    return value != nullptr && value->load () >= kLockThreshold;
+    return value != nullptr && value->load() >= kLockThreshold;
 }
 
 // Dice actions audition their result a few ticks later rather than after the settle time.
-void VokraEditor::randomizeThenAudition (const std::function<void ()>& action)
+void VokraEditor::randomizeThenAudition (const std::function<void()>& action)
 {
     run (action);
-    scheduler.auditionAfterCountdown ();
+    scheduler.auditionAfterCountdown();
 }
 
 // Locked subsystems are skipped.
-void VokraEditor::randomizeAll ()
+void VokraEditor::randomizeAll()
 {
-    const std::array<std::pair<const char*, const std::function<void ()>*>, 5> steps{ {
+    const std::array<std::pair<const char*, const std::function<void()>*>, 5> steps { {
         { "rnd_lock_samples", &actions.reloadSamples },
         { "rnd_lock_knobs", &actions.rerollKnobs },
         { "rnd_lock_bands", &actions.rerollBands },
@@ -305,23 +306,23 @@ void VokraEditor::randomizeAll ()
             run (*action);
 }
 
-void VokraEditor::roundRobin ()
+void VokraEditor::roundRobin()
 {
     randomizeThenAudition (actions.rerollRoundRobin);
     if (rrExport)
         run (actions.doExport);
 }
 
-void VokraEditor::initialise ()
+void VokraEditor::initialise()
 {
-    processor.resetToDefaults ();
-    scheduler.auditionAfterCountdown ();
+    processor.resetToDefaults();
+    scheduler.auditionAfterCountdown();
 }
 
-void VokraEditor::startPreview ()
+void VokraEditor::startPreview()
 {
     run (actions.startPreview);
-    scheduler.holdOffPreview ();
+    scheduler.holdOffPreview();
 }
 
 void VokraEditor::setSampleType (int index)
@@ -332,20 +333,20 @@ void VokraEditor::setSampleType (int index)
 
 void VokraEditor::stepSampleType (int delta)
 {
-    const int count = tagBox.getNumItems ();
+    const int count = tagBox.getNumItems();
     if (count == 0)
         return;
-    const int index = (tagBox.getSelectedItemIndex () + count + delta) % count;
+    const int index = (tagBox.getSelectedItemIndex() + count + delta) % count;
     tagBox.setSelectedId (tagBox.getItemId (index), juce::sendNotificationAsync);
 }
 
 void VokraEditor::playComputerKey (int position)
 {
     const int root =
-        static_cast<int> (processor.parameters.getRawParameterValue ("root_note")->load ());
+        static_cast<int> (processor.parameters.getRawParameterValue ("root_note")->load());
     processor.keyboardState.noteOn (kKeyChannel, juce::jlimit (0, 127, position + root),
                                     kKeyVelocity);
-    scheduler.holdOffPreview ();
+    scheduler.holdOffPreview();
 }
 
 bool VokraEditor::keyPressed (const juce::KeyPress& key)
@@ -358,7 +359,7 @@ bool VokraEditor::keyPressed (const juce::KeyPress& key)
 
     const int position =
         juce::String (kKeyboardRow)
-            .indexOfChar (juce::CharacterFunctions::toLowerCase (key.getTextCharacter ()));
+            .indexOfChar (juce::CharacterFunctions::toLowerCase (key.getTextCharacter()));
     if (position < 0)
         return false;
     playComputerKey (position);
@@ -373,17 +374,17 @@ bool VokraEditor::keyStateChanged (bool)
 
 void VokraEditor::parameterChanged (const juce::String&, float)
 {
-    scheduler.noteParameterChange (juce::Time::getMillisecondCounter ());
+    scheduler.noteParameterChange (juce::Time::getMillisecondCounter());
 }
 
-void VokraEditor::followSampleType ()
+void VokraEditor::followSampleType()
 {
     const auto* rawTag = processor.parameters.getRawParameterValue ("global_tag");
     if (rawTag == nullptr)
         return;
 
-    const int tag = static_cast<int> (rawTag->load ());
-    if (tagBox.getSelectedId () != tag + 1)
+    const int tag = static_cast<int> (rawTag->load());
+    if (tagBox.getSelectedId() != tag + 1)
         tagBox.setSelectedId (tag + 1, juce::dontSendNotification);
 
     if (tag != lastTag)
@@ -403,18 +404,18 @@ void VokraEditor::fadeTuningForMelodicTypes (bool melodic)
     }
 }
 
-void VokraEditor::timerCallback ()
+void VokraEditor::timerCallback()
 {
-    const auto now = juce::Time::getMillisecondCounter ();
-    if (scheduler.advanceCountdowns ())
-        startPreview ();
+    const auto now = juce::Time::getMillisecondCounter();
+    if (scheduler.advanceCountdowns())
+        startPreview();
 
-    followSampleType ();
+    followSampleType();
 
     if (processor.previewRequestCount.exchange (0) > 0)
-        scheduler.auditionAfterCountdown ();
+        scheduler.auditionAfterCountdown();
 
-    if (const int changes = processor.sampleChangeCount.load (); changes != lastSampleChange)
+    if (const int changes = processor.sampleChangeCount.load(); changes != lastSampleChange)
     {
         lastSampleChange = changes;
         scheduler.noteSampleChange (now);
@@ -423,7 +424,7 @@ void VokraEditor::timerCallback ()
     if (scheduler.takeDueRender (now))
         run (actions.renderOfflineToWaveform);
     if (scheduler.takeDuePreview (now))
-        startPreview ();
+        startPreview();
 }
 
 } // namespace cv::vokra

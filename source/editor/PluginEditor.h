@@ -21,16 +21,16 @@ class VokraProcessor;
 // export and the preferences. A hook left empty does nothing. Called on the message thread.
 struct EditorActions
 {
-    std::function<void ()> reloadSamples;
-    std::function<void ()> rerollTuning;
-    std::function<void ()> rerollKnobs;
-    std::function<void ()> rerollBands;
-    std::function<void ()> rerollMaster;
-    std::function<void ()> rerollRoundRobin;
-    std::function<void ()> renderOfflineToWaveform;
-    std::function<void ()> startPreview;
-    std::function<void ()> doExport;
-    std::function<void ()> openPreferences;
+    std::function<void()> reloadSamples;
+    std::function<void()> rerollTuning;
+    std::function<void()> rerollKnobs;
+    std::function<void()> rerollBands;
+    std::function<void()> rerollMaster;
+    std::function<void()> rerollRoundRobin;
+    std::function<void()> renderOfflineToWaveform;
+    std::function<void()> startPreview;
+    std::function<void()> doExport;
+    std::function<void()> openPreferences;
 };
 
 // The plug-in window: every panel on one 1400 x 1036 design canvas scaled to the window, the
@@ -55,43 +55,43 @@ public:
     static constexpr const char* kKeyboardRow = "awsedftgyhujk";
 
     explicit VokraEditor (VokraProcessor& processor);
-    ~VokraEditor () override;
+    ~VokraEditor() override;
 
     void paint (juce::Graphics& g) override;
-    void resized () override;
+    void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
 
     // The canvas's scale: the whole design fits the window.
-    float canvasScale () const;
+    float canvasScale() const;
 
     EditorActions actions;
 
 private:
-    void timerCallback () override;
+    void timerCallback() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    void buildRandomizeBar ();
+    void buildRandomizeBar();
     void addRandomizeButton (juce::TextButton& button, const juce::String& tooltip);
     void bindLock (LockableRndButton& button, const juce::String& lockParamId);
-    void buildSampleTypeBox ();
+    void buildSampleTypeBox();
     void buildTitle (juce::Label& title, const juce::String& componentId, const juce::String& text,
                      juce::Rectangle<int> bounds);
-    void buildLogoButton ();
-    void applyTheme ();
+    void buildLogoButton();
+    void applyTheme();
     void listenToParameters (bool shouldListen);
-    void styleStandaloneWindow ();
+    void styleStandaloneWindow();
 
     bool isLockEngaged (const juce::String& lockParamId) const;
-    void randomizeThenAudition (const std::function<void ()>& action);
-    void randomizeAll ();
-    void roundRobin ();
-    void initialise ();
-    void startPreview ();
+    void randomizeThenAudition (const std::function<void()>& action);
+    void randomizeAll();
+    void roundRobin();
+    void initialise();
+    void startPreview();
 
     void setSampleType (int index);
     void stepSampleType (int delta);
-    void followSampleType ();
+    void followSampleType();
     void fadeTuningForMelodicTypes (bool melodic);
     void playComputerKey (int position);
 
@@ -99,7 +99,7 @@ private:
     // Declared first: every component below draws with these and goes before them.
     juce::SharedResourcePointer<FontRoutingDefault> fontRouting;
     VokraLookAndFeel lookAndFeel;
-    juce::TooltipWindow tooltips{ this, kTooltipDelayMs };
+    juce::TooltipWindow tooltips { this, kTooltipDelayMs };
 
     PreviewScheduler scheduler;
     bool rrExport = false;
@@ -109,14 +109,14 @@ private:
     Canvas canvas;
     juce::Label randomizeTitle;
     RndSegmentGroup rndGroup;
-    juce::TextButton initButton{ "INIT" };
-    LockableRndButton samplesButton{ "SAMPLES" };
-    LockableRndButton tuningButton{ "TUNING" };
-    LockableRndButton knobsButton{ "KNOBS" };
-    LockableRndButton bandsButton{ "BANDS" };
-    LockableRndButton masterButton{ "MASTER" };
-    LockableRndButton rrButton{ "RR" };
-    juce::TextButton allButton{ "ALL" };
+    juce::TextButton initButton { "INIT" };
+    LockableRndButton samplesButton { "SAMPLES" };
+    LockableRndButton tuningButton { "TUNING" };
+    LockableRndButton knobsButton { "KNOBS" };
+    LockableRndButton bandsButton { "BANDS" };
+    LockableRndButton masterButton { "MASTER" };
+    LockableRndButton rrButton { "RR" };
+    juce::TextButton allButton { "ALL" };
     CogwheelButton optionsButton;
     MasterFxPanel masterPanel;
     juce::Label instrumentTitle;

@@ -16,7 +16,7 @@ void PreviewScheduler::noteSampleChange (juce::uint32 nowMs)
     renderPending.store (true);
 }
 
-bool PreviewScheduler::advanceCountdowns ()
+bool PreviewScheduler::advanceCountdowns()
 {
     if (previewCooldown > 0)
         --previewCooldown;
@@ -25,13 +25,13 @@ bool PreviewScheduler::advanceCountdowns ()
     return false;
 }
 
-void PreviewScheduler::auditionAfterCountdown ()
+void PreviewScheduler::auditionAfterCountdown()
 {
     previewPending.store (false);
     previewCountdown = kAuditionDelayTicks;
 }
 
-void PreviewScheduler::holdOffPreview ()
+void PreviewScheduler::holdOffPreview()
 {
     previewCooldown = kCooldownTicks;
 }
@@ -39,7 +39,7 @@ void PreviewScheduler::holdOffPreview ()
 juce::uint32 PreviewScheduler::elapsedSinceChange (juce::uint32 nowMs) const
 {
     // Unsigned subtraction stays right when the counter wraps.
-    return nowMs - lastChangeMs.load ();
+    return nowMs - lastChangeMs.load();
 }
 
 bool PreviewScheduler::takeDueRender (juce::uint32 nowMs)

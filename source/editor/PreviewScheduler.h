@@ -26,11 +26,11 @@ public:
     void noteSampleChange (juce::uint32 nowMs);
 
     // Counts the tick down; true when a scheduled audition is due now.
-    bool advanceCountdowns ();
+    bool advanceCountdowns();
     // Audition a fixed number of ticks from now instead of after the settle time.
-    void auditionAfterCountdown ();
+    void auditionAfterCountdown();
     // No automatic audition for a few ticks (one just started, or the user played a note).
-    void holdOffPreview ();
+    void holdOffPreview();
 
     // True once per settled change, when the render is due.
     bool takeDueRender (juce::uint32 nowMs);
@@ -40,10 +40,10 @@ public:
 private:
     juce::uint32 elapsedSinceChange (juce::uint32 nowMs) const;
 
-    std::atomic<juce::uint32> lastChangeMs{ 0 };
+    std::atomic<juce::uint32> lastChangeMs { 0 };
     // A render is due at the first tick, so a fresh editor shows the current sound.
-    std::atomic<bool> renderPending{ true };
-    std::atomic<bool> previewPending{ false };
+    std::atomic<bool> renderPending { true };
+    std::atomic<bool> previewPending { false };
     int previewCooldown = 0;
     int previewCountdown = 0;
 };

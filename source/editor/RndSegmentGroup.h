@@ -15,7 +15,7 @@ public:
     static constexpr float kDividerInset = 4.5f;
 
     void paint (juce::Graphics& g) override;
-    void resized () override;
+    void resized() override;
 
     juce::Component* leftEnd = nullptr;
     juce::Array<juce::Component*> segments;

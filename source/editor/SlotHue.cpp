@@ -11,7 +11,7 @@ struct HueRow
     juce::uint32 base, light, dark, deep;
 };
 
-constexpr std::array<HueRow, 4> kSlotHues{ {
+constexpr std::array<HueRow, 4> kSlotHues { {
     { 0xfff49a9a, 0xfffde3e3, 0xffa8404c, 0xff5a1f28 }, // red
     { 0xff9bb88a, 0xffe5edd9, 0xff4f7140, 0xff2c4521 }, // green
     { 0xffe6c769, 0xfffaecbf, 0xff9c7611, 0xff5a4308 }, // ochre

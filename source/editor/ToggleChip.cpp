@@ -7,22 +7,22 @@ ToggleChip::ToggleChip (juce::AudioProcessorValueTreeState& state, const juce::S
                         const juce::String& label, const juce::String& tooltip,
                         juce::Colour offColour, juce::Colour onColour)
 {
-    button.setButtonText (label.toUpperCase ());
+    button.setButtonText (label.toUpperCase());
     button.setClickingTogglesState (true);
     button.setColour (juce::TextButton::buttonColourId, offColour);
     button.setColour (juce::TextButton::buttonOnColourId, onColour);
-    if (tooltip.isNotEmpty ())
+    if (tooltip.isNotEmpty())
         button.setTooltip (tooltip);
     addAndMakeVisible (button);
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         state, paramId, button);
 }
 
-ToggleChip::~ToggleChip () = default;
+ToggleChip::~ToggleChip() = default;
 
-void ToggleChip::resized ()
+void ToggleChip::resized()
 {
-    button.setBounds (getLocalBounds ());
+    button.setBounds (getLocalBounds());
 }
 
 } // namespace cv::vokra

@@ -15,11 +15,11 @@ public:
     ToggleChip (juce::AudioProcessorValueTreeState& state, const juce::String& paramId,
                 const juce::String& label, const juce::String& tooltip, juce::Colour offColour,
                 juce::Colour onColour);
-    ~ToggleChip () override;
+    ~ToggleChip() override;
 
-    void resized () override;
+    void resized() override;
 
-    juce::TextButton& getButton () { return button; }
+    juce::TextButton& getButton() { return button; }
 
 private:
     juce::TextButton button;

@@ -45,9 +45,9 @@ juce::uint8 toChannel (float value)
 
 template <typename Function> juce::Colour mapChannels (juce::Colour colour, Function function)
 {
-    return juce::Colour (toChannel (function (colour.getRed ())),
-                         toChannel (function (colour.getGreen ())),
-                         toChannel (function (colour.getBlue ())), colour.getAlpha ());
+    return juce::Colour (toChannel (function (colour.getRed())),
+                         toChannel (function (colour.getGreen())),
+                         toChannel (function (colour.getBlue())), colour.getAlpha());
 }
 
 // A pressed button darkens; a hovered one moves toward white.
@@ -64,11 +64,11 @@ juce::Colour hoveredShade (juce::Colour colour)
 
 bool hasFlag (juce::Component& component, const juce::Identifier& name)
 {
-    return static_cast<bool> (component.getProperties ().getWithDefault (name, false));
+    return static_cast<bool> (component.getProperties().getWithDefault (name, false));
 }
 } // namespace
 
-EmbeddedFaces EmbeddedFaces::fromResources ()
+EmbeddedFaces EmbeddedFaces::fromResources()
 {
     using namespace VokraBinaryData;
     EmbeddedFaces made;
@@ -97,22 +97,22 @@ juce::Typeface::Ptr EmbeddedFaces::faceFor (const juce::String& typefaceName,
     return book;
 }
 
-const EmbeddedFaces& faces ()
+const EmbeddedFaces& faces()
 {
-    static const EmbeddedFaces processFaces = EmbeddedFaces::fromResources ();
+    static const EmbeddedFaces processFaces = EmbeddedFaces::fromResources();
     return processFaces;
 }
 
 juce::Colour inkFor (juce::Colour colour)
 {
-    const auto r = colour.getFloatRed ();
-    const auto g = colour.getFloatGreen ();
-    const auto b = colour.getFloatBlue ();
+    const auto r = colour.getFloatRed();
+    const auto g = colour.getFloatGreen();
+    const auto b = colour.getFloatBlue();
     const auto brightness = std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b);
     return brightness > 0.5f ? juce::Colour (VokraLookAndFeel::kDarkInk) : juce::Colours::white;
 }
 
-VokraLookAndFeel::VokraLookAndFeel ()
+VokraLookAndFeel::VokraLookAndFeel()
 {
     setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (kInitialAccent));
     setColour (juce::ComboBox::backgroundColourId, juce::Colours::white);
@@ -124,9 +124,9 @@ VokraLookAndFeel::VokraLookAndFeel ()
     setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (kDarkInk));
 }
 
-void VokraLookAndFeel::updateThemeColours ()
+void VokraLookAndFeel::updateThemeColours()
 {
-    const auto themeInk = ink ();
+    const auto themeInk = ink();
     setColour (juce::Label::textColourId, themeInk);
     setColour (juce::ComboBox::textColourId, themeInk);
     setColour (juce::ComboBox::arrowColourId, themeInk);
@@ -138,26 +138,26 @@ void VokraLookAndFeel::updateThemeColours ()
 
 juce::Font VokraLookAndFeel::inter (float height, bool bold)
 {
-    const auto& embedded = faces ();
+    const auto& embedded = faces();
     return fontOrFallback (bold ? embedded.monoMedium : embedded.monoRegular, "IBMPlexMono",
                            bold ? "Bold" : "Regular", height);
 }
 
 juce::Font VokraLookAndFeel::gotham (float height, bool bold)
 {
-    const auto& embedded = faces ();
+    const auto& embedded = faces();
     return fontOrFallback (bold ? embedded.black : embedded.bold, "Gotham", bold ? "Black" : "Bold",
                            height);
 }
 
 juce::Font VokraLookAndFeel::gothamUltra (float height)
 {
-    return fontOrFallback (faces ().ultra, "Gotham", "Ultra", height);
+    return fontOrFallback (faces().ultra, "Gotham", "Ultra", height);
 }
 
 juce::Typeface::Ptr VokraLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
-    if (auto face = faces ().faceFor (font.getTypefaceName (), font.getTypefaceStyle ()))
+    if (auto face = faces().faceFor (font.getTypefaceName(), font.getTypefaceStyle()))
         return face;
     return LookAndFeel_V4::getTypefaceForFont (font);
 }
@@ -166,10 +166,10 @@ void VokraLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& bu
                                              const juce::Colour& colour, bool highlighted,
                                              bool down)
 {
-    const auto bounds = button.getLocalBounds ().toFloat ().reduced (0.5f);
-    const auto corner = juce::jmin (bounds.getHeight () / 2.0f, kButtonMaxCorner);
+    const auto bounds = button.getLocalBounds().toFloat().reduced (0.5f);
+    const auto corner = juce::jmin (bounds.getHeight() / 2.0f, kButtonMaxCorner);
 
-    if (colour.isTransparent ())
+    if (colour.isTransparent())
     {
         if (down || highlighted)
         {
@@ -192,7 +192,7 @@ void VokraLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& bu
     g.fillRoundedRectangle (bounds, corner);
     if (themed)
     {
-        g.setColour (faintInk ());
+        g.setColour (faintInk());
         g.drawRoundedRectangle (bounds, corner, 1.0f);
     }
 }
@@ -206,49 +206,49 @@ juce::Font VokraLookAndFeel::getTextButtonFont (juce::TextButton& button, int bu
 
 void VokraLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    auto colour = button.findColour (button.getToggleState () ? juce::TextButton::textColourOnId
+    auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                               : juce::TextButton::textColourOffId);
-    if (! button.isEnabled ())
+    if (! button.isEnabled())
         colour = colour.withMultipliedAlpha (0.5f);
 
     g.setColour (colour);
-    g.setFont (getTextButtonFont (button, button.getHeight ()));
+    g.setFont (getTextButtonFont (button, button.getHeight()));
 
-    const auto lines = juce::StringArray::fromLines (button.getButtonText ());
-    const int width = button.getWidth ();
-    const int height = button.getHeight ();
+    const auto lines = juce::StringArray::fromLines (button.getButtonText());
+    const int width = button.getWidth();
+    const int height = button.getHeight();
     const int lineHeight = juce::roundToInt (static_cast<float> (juce::jmax (height - 4, 0)) /
-                                             static_cast<float> (juce::jmax (lines.size (), 1)));
+                                             static_cast<float> (juce::jmax (lines.size(), 1)));
 
-    for (int i = 0; i < lines.size (); ++i)
+    for (int i = 0; i < lines.size(); ++i)
     {
         const auto area =
             juce::Rectangle<int> (4, 2 + i * lineHeight, juce::jmax (width - 8, 0), lineHeight)
-                .getIntersection (button.getLocalBounds ());
+                .getIntersection (button.getLocalBounds());
         g.drawFittedText (lines[i], area, juce::Justification::centred, 1);
     }
 }
 
 void VokraLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    const auto bounds = juce::Rectangle<int> (width, height).toFloat ();
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
     g.setColour (accent);
     g.fillRoundedRectangle (bounds, kPopupCorner);
-    g.setColour (faintInk ());
+    g.setColour (faintInk());
     g.drawRoundedRectangle (bounds.reduced (0.5f), kPopupCorner, 1.0f);
 }
 
 void VokraLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int,
                                      int, juce::ComboBox& box)
 {
-    const auto bounds = juce::Rectangle<int> (width, height).toFloat ().reduced (0.5f);
-    const auto corner = juce::jmin (kComboMaxCorner, bounds.getHeight () / 2.0f);
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat().reduced (0.5f);
+    const auto corner = juce::jmin (kComboMaxCorner, bounds.getHeight() / 2.0f);
 
-    const auto* boxTheme = dynamic_cast<VokraLookAndFeel*> (&box.getLookAndFeel ());
+    const auto* boxTheme = dynamic_cast<VokraLookAndFeel*> (&box.getLookAndFeel());
     const auto boxAccent = boxTheme != nullptr ? boxTheme->accent : juce::Colour (kInitialAccent);
     g.setColour (boxAccent.interpolatedWith (inkFor (boxAccent), kComboInkShare));
     g.fillRoundedRectangle (bounds, corner);
-    g.setColour (faintInk ());
+    g.setColour (faintInk());
     g.drawRoundedRectangle (bounds, corner, 1.0f);
 
     const auto h = static_cast<float> (height);
@@ -259,7 +259,7 @@ void VokraLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, b
     chevron.startNewSubPath (cx - 0.6f * a, cy - 0.3f * a);
     chevron.lineTo (cx, cy + 0.4f * a);
     chevron.lineTo (cx + 0.6f * a, cy - 0.3f * a);
-    g.setColour (ink ().withAlpha (kComboArrowAlpha));
+    g.setColour (ink().withAlpha (kComboArrowAlpha));
     g.strokePath (chevron,
                   juce::PathStrokeType (juce::jmax (0.18f * a, 1.4f), juce::PathStrokeType::curved,
                                         juce::PathStrokeType::rounded));
@@ -271,27 +271,27 @@ juce::Font VokraLookAndFeel::getComboBoxFont (juce::ComboBox& box)
         return inter (23.0f, true);
     if (hasFlag (box, "big"))
         return inter (15.0f, true);
-    return inter (juce::jlimit (10.0f, 34.0f, 0.4f * static_cast<float> (box.getHeight ())), true);
+    return inter (juce::jlimit (10.0f, 34.0f, 0.4f * static_cast<float> (box.getHeight())), true);
 }
 
 void VokraLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    const int height = box.getHeight ();
+    const int height = box.getHeight();
     const int x = juce::jmax (static_cast<int> (0.3 * height), 10);
     const int arrowSpace = juce::jmax (static_cast<int> (0.62 * height), 22);
-    label.setBounds (x, 0, juce::jmax (box.getWidth () - arrowSpace - x, 0), height);
+    label.setBounds (x, 0, juce::jmax (box.getWidth() - arrowSpace - x, 0), height);
 
     const auto font = getComboBoxFont (box);
-    if (label.getFont () != font)
+    if (label.getFont() != font)
         label.setFont (font);
 }
 
 juce::Font VokraLookAndFeel::getLabelFont (juce::Label& label)
 {
     // A slider's value box.
-    if (dynamic_cast<juce::Slider*> (label.getParentComponent ()) != nullptr)
+    if (dynamic_cast<juce::Slider*> (label.getParentComponent()) != nullptr)
         return inter (kSliderValueHeight, false);
-    return label.getFont ();
+    return label.getFont();
 }
 
 void VokraLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
@@ -338,10 +338,10 @@ void VokraLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::
 
 int VokraLookAndFeel::getTabButtonBestWidth (juce::TabBarButton& button, int)
 {
-    const auto& bar = button.getTabbedButtonBar ();
-    if (bar.getWidth () < 1)
+    const auto& bar = button.getTabbedButtonBar();
+    if (bar.getWidth() < 1)
         return kFallbackTabWidth;
-    return bar.getWidth () / juce::jmax (bar.getNumTabs (), 1);
+    return bar.getWidth() / juce::jmax (bar.getNumTabs(), 1);
 }
 
 juce::Font VokraLookAndFeel::getTabButtonFont (juce::TabBarButton&, float)
@@ -351,7 +351,7 @@ juce::Font VokraLookAndFeel::getTabButtonFont (juce::TabBarButton&, float)
 
 juce::Colour themeAccent (juce::Component& component)
 {
-    if (auto* theme = dynamic_cast<VokraLookAndFeel*> (&component.getLookAndFeel ()))
+    if (auto* theme = dynamic_cast<VokraLookAndFeel*> (&component.getLookAndFeel()))
         return theme->accent;
     return juce::Colours::white;
 }
@@ -361,19 +361,19 @@ juce::Colour themeInk (juce::Component& component)
     return inkFor (themeAccent (component));
 }
 
-FontRoutingDefault::FontRoutingDefault ()
+FontRoutingDefault::FontRoutingDefault()
 {
-    lookAndFeel.updateThemeColours ();
+    lookAndFeel.updateThemeColours();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     // Fonts already resolved under the previous default would otherwise stay cached.
-    juce::Typeface::clearTypefaceCache ();
+    juce::Typeface::clearTypefaceCache();
 }
 
-FontRoutingDefault::~FontRoutingDefault ()
+FontRoutingDefault::~FontRoutingDefault()
 {
-    if (&juce::LookAndFeel::getDefaultLookAndFeel () == &lookAndFeel)
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    juce::Typeface::clearTypefaceCache ();
+    juce::Typeface::clearTypefaceCache();
 }
 
 } // namespace cv::vokra

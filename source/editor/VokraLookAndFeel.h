@@ -17,7 +17,7 @@ struct EmbeddedFaces
     juce::Typeface::Ptr monoMedium;  // monospaced, bold
 
     // Made from the embedded font resources.
-    static EmbeddedFaces fromResources ();
+    static EmbeddedFaces fromResources();
 
     // The face that a font asks for by family and style, or null when the matching slots are
     // empty (the caller then uses the framework's own choice).
@@ -25,7 +25,7 @@ struct EmbeddedFaces
 };
 
 // The process's embedded faces, made on the first font request; thread-safe initialisation.
-const EmbeddedFaces& faces ();
+const EmbeddedFaces& faces();
 
 // Dark ink (#2B2723) on a bright colour, white on a dark one.
 juce::Colour inkFor (juce::Colour colour);
@@ -40,13 +40,13 @@ public:
     static constexpr juce::uint32 kDarkInk = 0xff2b2723;
     static constexpr juce::uint8 kFaintAlpha = 0x29;
 
-    VokraLookAndFeel ();
+    VokraLookAndFeel();
 
     // Sets the colours that depend on the ink of accent.
-    void updateThemeColours ();
+    void updateThemeColours();
 
-    juce::Colour ink () const { return inkFor (accent); }
-    juce::Colour faintInk () const { return ink ().withAlpha (kFaintAlpha); }
+    juce::Colour ink() const { return inkFor (accent); }
+    juce::Colour faintInk() const { return ink().withAlpha (kFaintAlpha); }
 
     // Monospaced face for values and small text: Medium when bold.
     static juce::Font inter (float height, bool bold);
@@ -77,7 +77,7 @@ public:
     juce::Font getTabButtonFont (juce::TabBarButton& button, float height) override;
 
     // The theme colour: the interface background, edited in the preferences.
-    juce::Colour accent{ kInitialAccent };
+    juce::Colour accent { kInitialAccent };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VokraLookAndFeel)
@@ -95,8 +95,8 @@ juce::Colour themeInk (juce::Component& component);
 class FontRoutingDefault
 {
 public:
-    FontRoutingDefault ();
-    ~FontRoutingDefault ();
+    FontRoutingDefault();
+    ~FontRoutingDefault();
 
 private:
     VokraLookAndFeel lookAndFeel;

@@ -16,11 +16,11 @@ TEST (EditorScreenshot, FullEditorAtOpeningAndDesignSizes)
         open.editor->setSize (size.x, size.y);
         const auto file = saveScreenshot (*open.editor, "editor-" + juce::String (size.x) + "x" +
                                                             juce::String (size.y));
-        ASSERT_TRUE (file.existsAsFile ());
+        ASSERT_TRUE (file.existsAsFile());
 
         const auto image = juce::ImageFileFormat::loadFrom (file);
-        EXPECT_EQ (image.getWidth (), size.x);
-        EXPECT_EQ (image.getHeight (), size.y);
+        EXPECT_EQ (image.getWidth(), size.x);
+        EXPECT_EQ (image.getHeight(), size.y);
     }
 }
 

@@ -8,9 +8,9 @@ namespace
 {
 juce::Component* findRecursively (juce::Component& root, const juce::String& componentId)
 {
-    for (auto* child : root.getChildren ())
+    for (auto* child : root.getChildren())
     {
-        if (child->getComponentID () == componentId)
+        if (child->getComponentID() == componentId)
             return child;
         if (auto* found = findRecursively (*child, componentId))
             return found;
@@ -19,12 +19,12 @@ juce::Component* findRecursively (juce::Component& root, const juce::String& com
 }
 } // namespace
 
-OpenEditor::OpenEditor () : editor (std::make_unique<cv::vokra::VokraEditor> (processor)) {}
+OpenEditor::OpenEditor() : editor (std::make_unique<cv::vokra::VokraEditor> (processor)) {}
 
-OpenEditor::~OpenEditor ()
+OpenEditor::~OpenEditor()
 {
-    processor.editorBeingDeleted (editor.get ());
-    editor.reset ();
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
 }
 
 juce::Component* OpenEditor::find (const juce::String& componentId) const
@@ -34,7 +34,7 @@ juce::Component* OpenEditor::find (const juce::String& componentId) const
 
 float OpenEditor::rawValue (const juce::String& paramId) const
 {
-    return processor.parameters.getRawParameterValue (paramId)->load ();
+    return processor.parameters.getRawParameterValue (paramId)->load();
 }
 
 void OpenEditor::setRawValue (const juce::String& paramId, float value)
@@ -43,18 +43,18 @@ void OpenEditor::setRawValue (const juce::String& paramId, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-void OpenEditor::tick ()
+void OpenEditor::tick()
 {
-    static_cast<juce::Timer&> (*editor).timerCallback ();
+    static_cast<juce::Timer&> (*editor).timerCallback();
 }
 
 juce::MouseEvent mouseEvent (juce::Component& component, juce::ModifierKeys mods,
                              juce::Point<float> position, juce::Point<float> downPosition,
                              int clicks)
 {
-    const auto now = juce::Time::getCurrentTime ();
+    const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (
-        juce::Desktop::getInstance ().getMainMouseSource (), position, mods,
+        juce::Desktop::getInstance().getMainMouseSource(), position, mods,
         juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
         juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
         juce::MouseInputSource::defaultTiltY, &component, &component, now, downPosition, now,
@@ -64,21 +64,21 @@ juce::MouseEvent mouseEvent (juce::Component& component, juce::ModifierKeys mods
 void click (juce::Component& component, juce::ModifierKeys mods)
 {
     component.mouseDown (mouseEvent (component, mods));
-    component.mouseUp (mouseEvent (component, mods.withoutMouseButtons ()));
+    component.mouseUp (mouseEvent (component, mods.withoutMouseButtons()));
 }
 
 juce::File saveScreenshot (juce::Component& component, const juce::String& name)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                            .getParentDirectory ()
+                            .getParentDirectory()
                             .getChildFile ("screenshots");
-    folder.createDirectory ();
+    folder.createDirectory();
     const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile ();
+    file.deleteFile();
 
-    const auto image = component.createComponentSnapshot (component.getLocalBounds (), true, 1.0f);
+    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
     juce::FileOutputStream stream (file);
-    juce::PNGImageFormat ().writeImageToStream (image, stream);
+    juce::PNGImageFormat().writeImageToStream (image, stream);
     return file;
 }
 

@@ -11,8 +11,8 @@ namespace vokra_test
 // A processor with its editor open, closed the way a host closes it.
 struct OpenEditor
 {
-    OpenEditor ();
-    ~OpenEditor ();
+    OpenEditor();
+    ~OpenEditor();
 
     // The component inside the editor with this component ID, or null.
     juce::Component* find (const juce::String& componentId) const;
@@ -20,14 +20,14 @@ struct OpenEditor
     {
         auto* found = dynamic_cast<Type*> (find (componentId));
         if (found == nullptr)
-            throw std::runtime_error (("no component " + componentId).toStdString ());
+            throw std::runtime_error (("no component " + componentId).toStdString());
         return *found;
     }
 
     float rawValue (const juce::String& paramId) const;
     void setRawValue (const juce::String& paramId, float value);
     // Runs one tick of the editor's timer now.
-    void tick ();
+    void tick();
 
     cv::vokra::VokraProcessor processor;
     std::unique_ptr<cv::vokra::VokraEditor> editor;
