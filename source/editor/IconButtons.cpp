@@ -97,11 +97,10 @@ juce::Colour glyphColour (juce::Component& button, bool highlighted)
 {
     const auto ink = themeInk (button);
     if (! button.isEnabled())
-        return ink.withAlpha (
-            static_cast<juce::uint8> (juce::roundToInt (kDisabledGlyphAlpha * 255.0f)));
+        return ink.withAlpha (kDisabledGlyphAlpha);
     if (highlighted)
-        return ink.withAlpha (static_cast<juce::uint8> (255));
-    return ink.withAlpha (static_cast<juce::uint8> (juce::roundToInt (kIdleGlyphAlpha * 255.0f)));
+        return ink.withAlpha (1.0f);
+    return ink.withAlpha (kIdleGlyphAlpha);
 }
 
 juce::Rectangle<float> glyphBox (juce::Rectangle<float> pill)

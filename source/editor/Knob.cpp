@@ -10,6 +10,14 @@ namespace
 {
 constexpr double kZeroThreshold = 1e-9;
 constexpr float kCaptionFontHeight = 23.0f;
+
+// Fixed decimals, trailing zeros kept; zero places rounds to a whole number.
+juce::String withDecimals (double value, int places)
+{
+    if (places == 0)
+        return juce::String (static_cast<juce::int64> (std::llround (value)));
+    return juce::String (value, places);
+}
 } // namespace
 
 juce::String formatValueText (double value)
@@ -22,10 +30,10 @@ juce::String formatValueText (double value)
     if (magnitude >= 1000.0)
     {
         const auto thousands = magnitude / 1000.0;
-        return sign + juce::String (thousands, thousands < 10.0 ? 1 : 0) + "k";
+        return sign + withDecimals (thousands, thousands < 10.0 ? 1 : 0) + "k";
     }
     const int decimals = magnitude >= 100.0 ? 0 : (magnitude >= 10.0 ? 1 : 2);
-    return sign + juce::String (magnitude, decimals);
+    return sign + withDecimals (magnitude, decimals);
 }
 
 Knob::ValueDragZone::ValueDragZone (juce::Slider& s, std::function<double()> defaultValueSource)
