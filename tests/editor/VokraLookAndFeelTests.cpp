@@ -58,7 +58,7 @@ TEST (Theme, ThemeUpdateSetsTheInkOfTheAccent)
         lookAndFeel.accent = accent;
         lookAndFeel.updateThemeColours();
         const auto ink = inkFor (accent);
-        for (const int id : std::initializer_list<int>{
+        for (const int id : std::initializer_list<int> {
                  juce::Label::textColourId, juce::ComboBox::textColourId,
                  juce::ComboBox::arrowColourId, juce::TextButton::textColourOffId,
                  juce::Slider::textBoxTextColourId, juce::PopupMenu::textColourId })
