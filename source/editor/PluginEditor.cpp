@@ -91,6 +91,7 @@ VokraEditor::VokraEditor (VokraProcessor& p)
     buildLogoButton();
 
     applyTheme();
+    followSampleType();
     lastSampleChange = processor.sampleChangeCount.load();
     listenToParameters (true);
 
