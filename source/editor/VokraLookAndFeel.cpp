@@ -62,11 +62,25 @@ juce::Colour hoveredShade (juce::Colour colour)
                         [] (juce::uint8 c) { return 255.0f - (255.0f - c) / kHoveredDivisor; });
 }
 
+// Made on first use (under the singleton's lock) and released with the framework's shared
+// objects when the module shuts down, before the leak checks run at exit.
+struct FacesHolder : juce::DeletedAtShutdown
+{
+    FacesHolder() : faces (EmbeddedFaces::fromResources()) {}
+    ~FacesHolder() override { clearSingletonInstance(); }
+
+    const EmbeddedFaces faces;
+
+    JUCE_DECLARE_SINGLETON (FacesHolder, false)
+};
+
 bool hasFlag (juce::Component& component, const juce::Identifier& name)
 {
     return static_cast<bool> (component.getProperties().getWithDefault (name, false));
 }
 } // namespace
+
+JUCE_IMPLEMENT_SINGLETON (FacesHolder)
 
 EmbeddedFaces EmbeddedFaces::fromResources()
 {
@@ -99,8 +113,7 @@ juce::Typeface::Ptr EmbeddedFaces::faceFor (const juce::String& typefaceName,
 
 const EmbeddedFaces& faces()
 {
-    static const EmbeddedFaces processFaces = EmbeddedFaces::fromResources();
-    return processFaces;
+    return FacesHolder::getInstance()->faces;
 }
 
 juce::Colour inkFor (juce::Colour colour)

@@ -24,7 +24,8 @@ struct EmbeddedFaces
     juce::Typeface::Ptr faceFor (const juce::String& typefaceName, const juce::String& style) const;
 };
 
-// The process's embedded faces, made on the first font request; thread-safe initialisation.
+// The process's embedded faces, made on the first font request (thread-safe) and kept until the
+// module shuts down.
 const EmbeddedFaces& faces();
 
 // Dark ink (#2B2723) on a bright colour, white on a dark one.
