@@ -169,8 +169,12 @@ void VokraEditor::buildRandomizeBar()
     initButton.onClick = [this] { initialise(); };
     samplesButton.onClick = [this]
     {
-        if (! isLockEngaged ("rnd_lock_samples"))
-            randomizeThenAudition (actions.reloadSamples);
+        randomizeThenAudition (
+            [this]
+            {
+                if (! isLockEngaged ("rnd_lock_samples"))
+                    run (actions.reloadSamples);
+            });
     };
     tuningButton.onClick = [this] { randomizeThenAudition (actions.rerollTuning); };
     knobsButton.onClick = [this] { randomizeThenAudition (actions.rerollKnobs); };

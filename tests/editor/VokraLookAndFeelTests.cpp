@@ -140,6 +140,31 @@ TEST (EmbeddedFaces, FontHelpersUseTheEmbeddedFacesAtTheirHeights)
     }
 }
 
+// Only a build made without the font files runs this.
+TEST (EmbeddedFaces, WithoutEmbeddedFacesTheHelpersAskForFontsByName)
+{
+    if (faces().monoMedium != nullptr || faces().ultra != nullptr)
+        GTEST_SKIP() << "fonts are embedded in this build";
+
+    const struct
+    {
+        juce::Font font;
+        const char* name;
+        const char* style;
+    } cases[] = {
+        { VokraLookAndFeel::inter (23.0f, true), "IBMPlexMono", "Bold" },
+        { VokraLookAndFeel::inter (22.0f, false), "IBMPlexMono", "Regular" },
+        { VokraLookAndFeel::gotham (15.0f, true), "Gotham", "Black" },
+        { VokraLookAndFeel::gotham (15.0f, false), "Gotham", "Bold" },
+        { VokraLookAndFeel::gothamUltra (30.0f), "Gotham", "Ultra" },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (c.font.getTypefaceName(), c.name);
+        EXPECT_EQ (c.font.getTypefaceStyle(), c.style);
+    }
+}
+
 TEST (ThemeDrawing, WhiteButtonsTakeTheAccentAndAnOutlineOtherColoursDoNot)
 {
     VokraLookAndFeel lookAndFeel;
