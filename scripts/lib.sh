@@ -5,6 +5,10 @@ build_packages=(build-essential cmake ninja-build pkg-config ccache git juce-mod
                 libflac-dev libvorbis-dev libogg-dev googletest libgtest-dev libbenchmark-dev)
 test_packages=(xvfb xauth matchbox-window-manager ardour)
 
+# The six embedded faces live outside the repository; CMake reads them from this folder.
+font_dir=${VOKRA_FONT_DIR:-$HOME/.cache/vokra/fonts}
+plex_mono_package=@ibm/plex-mono@2.5.0
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -33,10 +37,6 @@ build() {
         -DVOKRA_FONT_DIR="$font_dir" >/dev/null
     cmake --build "$repo/$folder" ${1:+--target "$@"}
 }
-
-# The six embedded faces live outside the repository; CMake reads them from this folder.
-font_dir=${VOKRA_FONT_DIR:-$HOME/.cache/vokra/fonts}
-plex_mono_package=@ibm/plex-mono@2.5.0
 
 # Fills $font_dir with the four display weights and the two monospaced weights, fetching only
 # what is missing. A face that cannot be had leaves a warning, never a failed build: the plug-in

@@ -4,6 +4,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace vokra_test
 {
