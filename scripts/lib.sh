@@ -5,6 +5,10 @@ build_packages=(build-essential cmake ninja-build pkg-config ccache git juce-mod
                 libflac-dev libvorbis-dev libogg-dev googletest libgtest-dev libbenchmark-dev)
 test_packages=(xvfb xauth matchbox-window-manager ardour)
 
+# The six embedded faces live outside the repository; CMake reads them from this folder.
+font_dir=${VOKRA_FONT_DIR:-$HOME/.cache/vokra/fonts}
+plex_mono_package=@ibm/plex-mono@2.5.0
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -29,6 +33,51 @@ export CCACHE_BASEDIR=$repo
 build() {
     local folder=$1 type=$2 extra=$3
     shift 3
-    cmake -S "$repo" -B "$repo/$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" $extra >/dev/null
+    cmake -S "$repo" -B "$repo/$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+        -DVOKRA_FONT_DIR="$font_dir" $extra >/dev/null
     cmake --build "$repo/$folder" ${1:+--target "$@"}
+}
+
+# Fills $font_dir with the four display weights and the two monospaced weights, fetching only
+# what is missing. A face that cannot be had leaves a warning, never a failed build: the plug-in
+# then falls back to fonts found by name.
+fetch_fonts() {
+    mkdir -p "$font_dir"
+    fetch_display_fonts || echo "warning: display fonts missing from $font_dir" >&2
+    fetch_mono_fonts || echo "warning: monospaced fonts missing from $font_dir" >&2
+}
+
+fetch_display_fonts() {
+    local weight missing=()
+    for weight in Regular Bold ExtraBold Black; do
+        [ -s "$font_dir/LeagueSpartan-$weight.otf" ] || missing+=("$weight")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    install_packages fonts-league-spartan
+    for weight in "${missing[@]}"; do
+        cp "/usr/share/fonts/opentype/league-spartan/LeagueSpartan-$weight.otf" "$font_dir/"
+    done
+}
+
+# The package ships WOFF only; scripts/woff-to-sfnt.js restores the TrueType files.
+fetch_mono_fonts() {
+    local weight missing=()
+    for weight in Regular Medium; do
+        [ -s "$font_dir/IBMPlexMono-$weight.ttf" ] || missing+=("$weight")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    command -v npm >/dev/null || install_packages npm
+    local archive
+    archive=$(ls "$font_dir"/ibm-plex-mono-*.tgz 2>/dev/null | head -n 1)
+    if [ -z "$archive" ]; then
+        archive=$font_dir/$(cd "$font_dir" && npm pack --silent "$plex_mono_package" | tail -n 1) || return 1
+    fi
+    local unpacked
+    unpacked=$(mktemp -d)
+    for weight in "${missing[@]}"; do
+        tar -xzf "$archive" -C "$unpacked" "package/fonts/complete/woff/IBMPlexMono-$weight.woff" &&
+            node "$repo/scripts/woff-to-sfnt.js" "$unpacked/package/fonts/complete/woff/IBMPlexMono-$weight.woff" \
+                "$font_dir/IBMPlexMono-$weight.ttf" || { rm -rf "$unpacked"; return 1; }
+    done
+    rm -rf "$unpacked"
 }

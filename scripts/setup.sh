@@ -5,6 +5,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 install_packages "${build_packages[@]}"
+fetch_fonts
 build build Release "" vokra_core_VST3 vokra_core_Standalone
 
 artefacts=$repo/build/vokra_core_artefacts/Release

@@ -6,6 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 install_packages "${build_packages[@]}" "${test_packages[@]}"
+fetch_fonts
 build build Release ""
 build build-debug Debug "" vokra_tests
 build build-tsan RelWithDebInfo "-DVOKRA_SANITIZER=thread -DVOKRA_BENCHMARKS=OFF" vokra_tests

@@ -2,22 +2,434 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <array>
+
 namespace cv::vokra
 {
-
-VokraEditor::VokraEditor (VokraProcessor& p) : AudioProcessorEditor (p), processor (p)
+namespace
 {
-    setSize (kInitialWidth, kInitialHeight);
+// The maker's web site, set once for the whole plug-in in the build (COMPANY_WEBSITE).
+const juce::String kMakerWebsite { JucePlugin_ManufacturerWebsite };
+const juce::String kLockSuffix {
+    "  (right-click to lock - locked subsystems are skipped by RND ALL)"
+};
+
+constexpr float kTitleFontHeight = 30.0f;
+constexpr juce::uint32 kEndCapTextColour = 0xff5a1f28;
+constexpr float kKeyVelocity = 0.8f;
+constexpr int kKeyChannel = 1;
+constexpr float kLockThreshold = 0.5f;
+constexpr float kDisabledTuningAlpha = 0.4f;
+
+const juce::Rectangle<int> kRandomizeTitleBounds { 312, 19, 776, 40 };
+const juce::Rectangle<int> kRndGroupBounds { 312, 63, 776, 34 };
+const juce::Rectangle<int> kOptionsBounds { 1340, 12, 44, 44 };
+const juce::Rectangle<int> kMasterPanelBounds { 14, 620, 300, 216 };
+const juce::Rectangle<int> kInstrumentTitleBounds { 374, 904, 240, 40 };
+const juce::Rectangle<int> kTagBoxBounds { 374, 948, 240, 34 };
+const juce::Rectangle<int> kPresetTitleBounds { 642, 904, 384, 40 };
+constexpr int kLogoRight = 1376;
+constexpr int kLogoTop = 953;
+constexpr int kLogoHeight = 73;
+
+struct TagItem
+{
+    const char* text;
+    int id; // sample-type index + 1
+};
+
+// The sample types offered in the box; the melodic ones are chosen elsewhere.
+constexpr std::array<TagItem, 10> kTagItems { {
+    { "KICK", 2 },
+    { "SNARE", 1 },
+    { "CLAP", 4 },
+    { "PERC", 7 },
+    { "TOM", 3 },
+    { "HIHAT", 5 },
+    { "SHAKER", 11 },
+    { "CYMBAL", 6 },
+    { "FX", 8 },
+    { "CUSTOM", 9 },
+} };
+
+bool isMelodicTag (int tag)
+{
+    return tag == 9 || tag == 11 || tag == 12;
 }
 
-VokraEditor::~VokraEditor() = default;
+void run (const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+} // namespace
+
+VokraEditor::VokraEditor (VokraProcessor& p)
+    : AudioProcessorEditor (p), processor (p), masterPanel (p.parameters)
+{
+    setLookAndFeel (&lookAndFeel);
+
+    canvas.setComponentID ("canvas");
+    addAndMakeVisible (canvas);
+    buildTitle (randomizeTitle, "randomizeTitle", "RANDOMIZE", kRandomizeTitleBounds);
+    buildRandomizeBar();
+
+    optionsButton.setComponentID ("optionsButton");
+    optionsButton.setTooltip (
+        "Options - accent colour, eyedropper, export folder / format / quality.");
+    optionsButton.onClick = [this] { run (actions.openPreferences); };
+    optionsButton.setBounds (kOptionsBounds);
+    canvas.addAndMakeVisible (optionsButton);
+
+    masterPanel.setComponentID ("masterPanel");
+    masterPanel.setBounds (kMasterPanelBounds);
+    canvas.addAndMakeVisible (masterPanel);
+
+    buildTitle (instrumentTitle, "instrumentTitle", "INSTRUMENT", kInstrumentTitleBounds);
+    buildSampleTypeBox();
+    buildTitle (presetTitle, "presetTitle", "PRESET BROWSER", kPresetTitleBounds);
+    buildLogoButton();
+
+    applyTheme();
+    followSampleType();
+    lastSampleChange = processor.sampleChangeCount.load();
+    listenToParameters (true);
+
+    setWantsKeyboardFocus (true);
+    setResizable (true, true);
+    setResizeLimits (kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
+    getConstrainer()->setFixedAspectRatio (static_cast<double> (Canvas::kWidth) / Canvas::kHeight);
+    setSize (kInitialWidth, kInitialHeight);
+    startTimer (kTimerIntervalMs);
+
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        juce::MessageManager::callAsync (
+            [safeThis = juce::Component::SafePointer<VokraEditor> (this)]
+            {
+                if (safeThis != nullptr)
+                    safeThis->styleStandaloneWindow();
+            });
+}
+
+VokraEditor::~VokraEditor()
+{
+    listenToParameters (false);
+    // The stand-alone window outlives the editor; it must not keep drawing with our look.
+    if (auto* window = getTopLevelComponent();
+        window != this && &window->getLookAndFeel() == &lookAndFeel)
+        window->setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+}
+
+void VokraEditor::buildTitle (juce::Label& title, const juce::String& componentId,
+                              const juce::String& text, juce::Rectangle<int> bounds)
+{
+    title.setComponentID (componentId);
+    title.setText (text, juce::dontSendNotification);
+    title.setJustificationType (juce::Justification::centred);
+    title.setFont (VokraLookAndFeel::gothamUltra (kTitleFontHeight));
+    title.setInterceptsMouseClicks (false, false);
+    title.setBounds (bounds);
+    canvas.addAndMakeVisible (title);
+}
+
+void VokraEditor::buildRandomizeBar()
+{
+    rndGroup.setComponentID ("rndGroup");
+    rndGroup.setBounds (kRndGroupBounds);
+    canvas.addAndMakeVisible (rndGroup);
+
+    for (auto* endButton : { &initButton, &allButton })
+    {
+        endButton->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+        endButton->setColour (juce::TextButton::textColourOffId, juce::Colour (kEndCapTextColour));
+    }
+
+    addRandomizeButton (initButton,
+                        "INIT - reset every slot knob and master FX knob to its default.");
+    addRandomizeButton (samplesButton,
+                        "Randomize every slot's sample from its folder." + kLockSuffix);
+    addRandomizeButton (tuningButton,
+                        "Randomize every slot's TUNING, scaled by INTENSITY." + kLockSuffix);
+    addRandomizeButton (knobsButton, "Randomize every knob, scaled by INTENSITY." + kLockSuffix);
+    addRandomizeButton (bandsButton,
+                        "Re-shuffle LOW/MID/HIGH; crossover scaled by INTENSITY." + kLockSuffix);
+    addRandomizeButton (masterButton, "Randomize the master FX knobs." + kLockSuffix);
+    addRandomizeButton (rrButton, "ROUND ROBIN - small variations to make similar samples.");
+    addRandomizeButton (allButton, "Randomize everything in the plugin." + kLockSuffix);
+
+    bindLock (samplesButton, "rnd_lock_samples");
+    bindLock (tuningButton, "rnd_lock_tuning");
+    bindLock (knobsButton, "rnd_lock_knobs");
+    bindLock (bandsButton, "rnd_lock_bands");
+    bindLock (masterButton, "rnd_lock_master");
+    // The RR button has no lock: a right-click plays it like a left one.
+    rrButton.valueStateTree = &processor.parameters;
+
+    initButton.onClick = [this] { initialise(); };
+    samplesButton.onClick = [this]
+    {
+        randomizeThenAudition (
+            [this]
+            {
+                if (! isLockEngaged ("rnd_lock_samples"))
+                    run (actions.reloadSamples);
+            });
+    };
+    tuningButton.onClick = [this] { randomizeThenAudition (actions.rerollTuning); };
+    knobsButton.onClick = [this] { randomizeThenAudition (actions.rerollKnobs); };
+    bandsButton.onClick = [this] { randomizeThenAudition (actions.rerollBands); };
+    masterButton.onClick = [this] { randomizeThenAudition (actions.rerollMaster); };
+    rrButton.onClick = [this] { roundRobin(); };
+    allButton.onClick = [this] { randomizeThenAudition ([this] { randomizeAll(); }); };
+
+    rndGroup.leftEnd = &initButton;
+    rndGroup.segments = { &samplesButton, &tuningButton, &knobsButton,
+                          &bandsButton,   &masterButton, &rrButton };
+    rndGroup.rightEnd = &allButton;
+    rndGroup.resized();
+}
+
+void VokraEditor::addRandomizeButton (juce::TextButton& button, const juce::String& tooltip)
+{
+    button.setComponentID (button.getButtonText());
+    button.getProperties().set ("mono", true);
+    button.setTooltip (tooltip);
+    rndGroup.addAndMakeVisible (button);
+}
+
+void VokraEditor::bindLock (LockableRndButton& button, const juce::String& lockParamId)
+{
+    button.valueStateTree = &processor.parameters;
+    button.lockParamId = lockParamId;
+    button.lockValue = processor.parameters.getRawParameterValue (lockParamId);
+}
+
+void VokraEditor::buildSampleTypeBox()
+{
+    tagBox.setComponentID ("tagBox");
+    for (const auto& item : kTagItems)
+        tagBox.addItem (item.text, item.id);
+    tagBox.getProperties().set ("mono23", true);
+    tagBox.setTooltip (
+        "Sample type filter - only matching files are pulled from each slot's folder.");
+    // The editor steps through the types with the arrow keys, wrapping at the ends.
+    tagBox.setWantsKeyboardFocus (false);
+    tagBox.onChange = [this]
+    {
+        if (const int id = tagBox.getSelectedId(); id > 0)
+            setSampleType (id - 1);
+    };
+    tagBox.setBounds (kTagBoxBounds);
+    canvas.addAndMakeVisible (tagBox);
+}
+
+void VokraEditor::buildLogoButton()
+{
+    const int width = static_cast<int> (Canvas::productMarkWidth());
+    logoButton.setComponentID ("logoButton");
+    logoButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    logoButton.setTooltip ("Visit " + juce::URL (kMakerWebsite).getDomain() +
+                           " - more instruments and news from the makers of VOKRA.");
+    logoButton.onClick = [] { juce::URL (kMakerWebsite).launchInDefaultBrowser(); };
+    logoButton.setBounds (kLogoRight - width, kLogoTop, width, kLogoHeight);
+    canvas.addAndMakeVisible (logoButton);
+}
+
+void VokraEditor::applyTheme()
+{
+    lookAndFeel.accent = juce::Colour (processor.settings.accent);
+    lookAndFeel.updateThemeColours();
+    sendLookAndFeelChange();
+}
+
+void VokraEditor::listenToParameters (bool shouldListen)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            if (shouldListen)
+                processor.parameters.addParameterListener (ranged->paramID, this);
+            else
+                processor.parameters.removeParameterListener (ranged->paramID, this);
+        }
+}
+
+// The stand-alone application's window takes the editor's look: no native title bar, no title.
+void VokraEditor::styleStandaloneWindow()
+{
+    if (auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent()))
+    {
+        window->setUsingNativeTitleBar (false);
+        window->setName ({});
+        window->setLookAndFeel (&lookAndFeel);
+        window->repaint();
+    }
+}
 
 void VokraEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff141414));
-    g.setColour (juce::Colour (0xffebebeb));
-    g.setFont (juce::Font (28.0f, juce::Font::bold));
-    g.drawText ("VOKRA", getLocalBounds(), juce::Justification::centred);
+    g.fillAll (juce::Colour (VokraLookAndFeel::kInitialAccent));
+}
+
+float VokraEditor::canvasScale() const
+{
+    return juce::jmin (static_cast<float> (getWidth()) / Canvas::kWidth,
+                       static_cast<float> (getHeight()) / Canvas::kHeight);
+}
+
+void VokraEditor::resized()
+{
+    canvas.setTransform (juce::AffineTransform::scale (canvasScale()));
+}
+
+bool VokraEditor::isLockEngaged (const juce::String& lockParamId) const
+{
+    const auto* value = processor.parameters.getRawParameterValue (lockParamId);
+    return value != nullptr && value->load() >= kLockThreshold;
+}
+
+// Dice actions audition their result a few ticks later rather than after the settle time.
+void VokraEditor::randomizeThenAudition (const std::function<void()>& action)
+{
+    run (action);
+    scheduler.auditionAfterCountdown();
+}
+
+// Locked subsystems are skipped.
+void VokraEditor::randomizeAll()
+{
+    const std::array<std::pair<const char*, const std::function<void()>*>, 5> steps { {
+        { "rnd_lock_samples", &actions.reloadSamples },
+        { "rnd_lock_knobs", &actions.rerollKnobs },
+        { "rnd_lock_bands", &actions.rerollBands },
+        { "rnd_lock_tuning", &actions.rerollTuning },
+        { "rnd_lock_master", &actions.rerollMaster },
+    } };
+    for (const auto& [lockParamId, action] : steps)
+        if (! isLockEngaged (lockParamId))
+            run (*action);
+}
+
+void VokraEditor::roundRobin()
+{
+    randomizeThenAudition (actions.rerollRoundRobin);
+    if (rrExport)
+        run (actions.doExport);
+}
+
+void VokraEditor::initialise()
+{
+    processor.resetToDefaults();
+    scheduler.auditionAfterCountdown();
+}
+
+void VokraEditor::startPreview()
+{
+    run (actions.startPreview);
+    scheduler.holdOffPreview();
+}
+
+void VokraEditor::setSampleType (int index)
+{
+    if (auto* parameter = processor.parameters.getParameter ("global_tag"))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (index)));
+}
+
+void VokraEditor::stepSampleType (int delta)
+{
+    const int count = tagBox.getNumItems();
+    if (count == 0)
+        return;
+    const int index = (tagBox.getSelectedItemIndex() + count + delta) % count;
+    tagBox.setSelectedId (tagBox.getItemId (index), juce::sendNotificationAsync);
+}
+
+void VokraEditor::playComputerKey (int position)
+{
+    const int root =
+        static_cast<int> (processor.parameters.getRawParameterValue ("root_note")->load());
+    processor.keyboardState.noteOn (kKeyChannel, juce::jlimit (0, 127, position + root),
+                                    kKeyVelocity);
+    scheduler.holdOffPreview();
+}
+
+bool VokraEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey))
+    {
+        stepSampleType (key.isKeyCode (juce::KeyPress::upKey) ? -1 : 1);
+        return true;
+    }
+
+    const int position =
+        juce::String (kKeyboardRow)
+            .indexOfChar (juce::CharacterFunctions::toLowerCase (key.getTextCharacter()));
+    if (position < 0)
+        return false;
+    playComputerKey (position);
+    return true;
+}
+
+// Releases send nothing: every sound is a one-shot.
+bool VokraEditor::keyStateChanged (bool)
+{
+    return false;
+}
+
+void VokraEditor::parameterChanged (const juce::String&, float)
+{
+    scheduler.noteParameterChange (juce::Time::getMillisecondCounter());
+}
+
+void VokraEditor::followSampleType()
+{
+    const auto* rawTag = processor.parameters.getRawParameterValue ("global_tag");
+    if (rawTag == nullptr)
+        return;
+
+    const int tag = static_cast<int> (rawTag->load());
+    if (tagBox.getSelectedId() != tag + 1)
+        tagBox.setSelectedId (tag + 1, juce::dontSendNotification);
+
+    if (tag != lastTag)
+    {
+        lastTag = tag;
+        fadeTuningForMelodicTypes (isMelodicTag (tag));
+    }
+}
+
+// Melodic samples are tuned to C by their key, so the tuning knobs have nothing to do.
+void VokraEditor::fadeTuningForMelodicTypes (bool melodic)
+{
+    if (auto* knob = masterPanel.findKnob ("master_pitch"))
+    {
+        knob->setEnabled (! melodic);
+        knob->setAlpha (melodic ? kDisabledTuningAlpha : 1.0f);
+    }
+}
+
+void VokraEditor::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (scheduler.advanceCountdowns())
+        startPreview();
+
+    followSampleType();
+
+    if (processor.previewRequestCount.exchange (0) > 0)
+        scheduler.auditionAfterCountdown();
+
+    if (const int changes = processor.sampleChangeCount.load(); changes != lastSampleChange)
+    {
+        lastSampleChange = changes;
+        scheduler.noteSampleChange (now);
+    }
+
+    if (scheduler.takeDueRender (now))
+        run (actions.renderOfflineToWaveform);
+    if (scheduler.takeDuePreview (now))
+        startPreview();
 }
 
 } // namespace cv::vokra

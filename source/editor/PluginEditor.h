@@ -1,26 +1,128 @@
 #pragma once
 
+#include "editor/Canvas.h"
+#include "editor/IconButtons.h"
+#include "editor/LockableRndButton.h"
+#include "editor/MasterFxPanel.h"
+#include "editor/PreviewScheduler.h"
+#include "editor/RndSegmentGroup.h"
+#include "editor/VokraLookAndFeel.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
 
 namespace cv::vokra
 {
 
 class VokraProcessor;
 
-// The plug-in window. Message thread only; exists while the host shows it.
-class VokraEditor : public juce::AudioProcessorEditor
+// Work the editor hands to the randomization engine, the offline render and the preview, the
+// export and the preferences. A hook left empty does nothing. Called on the message thread.
+struct EditorActions
+{
+    std::function<void()> reloadSamples;
+    std::function<void()> rerollTuning;
+    std::function<void()> rerollKnobs;
+    std::function<void()> rerollBands;
+    std::function<void()> rerollMaster;
+    std::function<void()> rerollRoundRobin;
+    std::function<void()> renderOfflineToWaveform;
+    std::function<void()> startPreview;
+    std::function<void()> doExport;
+    std::function<void()> openPreferences;
+};
+
+// The plug-in window: every panel on one 1400 x 1036 design canvas scaled to the window, the
+// randomize bar, the sample-type chooser, the master panel, the computer-keyboard playing, and
+// a 66 ms timer that keeps the offline render and the automatic audition in step with every
+// change. Message thread only, except parameterChanged (any thread). Exists while the host
+// shows the window.
+class VokraEditor : public juce::AudioProcessorEditor,
+                    public juce::Timer,
+                    public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     static constexpr int kInitialWidth = 1092;
     static constexpr int kInitialHeight = 808;
+    static constexpr int kMinWidth = 880;
+    static constexpr int kMaxWidth = 2400;
+    static constexpr int kMinHeight = 651;
+    static constexpr int kMaxHeight = 1776;
+    static constexpr int kTimerIntervalMs = 66;
+    static constexpr int kTooltipDelayMs = 600;
+    // The row of computer keys that plays the twelve semitones above the root note and its octave.
+    static constexpr const char* kKeyboardRow = "awsedftgyhujk";
 
     explicit VokraEditor (VokraProcessor& processor);
     ~VokraEditor() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
+    // The canvas's scale: the whole design fits the window.
+    float canvasScale() const;
+
+    EditorActions actions;
 
 private:
+    void timerCallback() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    void buildRandomizeBar();
+    void addRandomizeButton (juce::TextButton& button, const juce::String& tooltip);
+    void bindLock (LockableRndButton& button, const juce::String& lockParamId);
+    void buildSampleTypeBox();
+    void buildTitle (juce::Label& title, const juce::String& componentId, const juce::String& text,
+                     juce::Rectangle<int> bounds);
+    void buildLogoButton();
+    void applyTheme();
+    void listenToParameters (bool shouldListen);
+    void styleStandaloneWindow();
+
+    bool isLockEngaged (const juce::String& lockParamId) const;
+    void randomizeThenAudition (const std::function<void()>& action);
+    void randomizeAll();
+    void roundRobin();
+    void initialise();
+    void startPreview();
+
+    void setSampleType (int index);
+    void stepSampleType (int delta);
+    void followSampleType();
+    void fadeTuningForMelodicTypes (bool melodic);
+    void playComputerKey (int position);
+
     VokraProcessor& processor;
+    // Declared first: every component below draws with these and goes before them.
+    juce::SharedResourcePointer<FontRoutingDefault> fontRouting;
+    VokraLookAndFeel lookAndFeel;
+    juce::TooltipWindow tooltips { this, kTooltipDelayMs };
+
+    PreviewScheduler scheduler;
+    bool rrExport = false;
+    int lastSampleChange = 0;
+    int lastTag = -2;
+
+    Canvas canvas;
+    juce::Label randomizeTitle;
+    RndSegmentGroup rndGroup;
+    juce::TextButton initButton { "INIT" };
+    LockableRndButton samplesButton { "SAMPLES" };
+    LockableRndButton tuningButton { "TUNING" };
+    LockableRndButton knobsButton { "KNOBS" };
+    LockableRndButton bandsButton { "BANDS" };
+    LockableRndButton masterButton { "MASTER" };
+    LockableRndButton rrButton { "RR" };
+    juce::TextButton allButton { "ALL" };
+    CogwheelButton optionsButton;
+    MasterFxPanel masterPanel;
+    juce::Label instrumentTitle;
+    juce::ComboBox tagBox;
+    juce::Label presetTitle;
+    juce::TextButton logoButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VokraEditor)
 };

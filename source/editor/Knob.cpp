@@ -1,0 +1,112 @@
+#include "editor/Knob.h"
+
+#include "editor/VokraLookAndFeel.h"
+
+#include <cmath>
+
+namespace cv::vokra
+{
+namespace
+{
+constexpr double kZeroThreshold = 1e-9;
+constexpr float kCaptionFontHeight = 23.0f;
+
+// Fixed decimals, trailing zeros kept; zero places rounds to a whole number.
+juce::String withDecimals (double value, int places)
+{
+    if (places == 0)
+        return juce::String (static_cast<juce::int64> (std::llround (value)));
+    return juce::String (value, places);
+}
+} // namespace
+
+juce::String formatValueText (double value)
+{
+    if (std::abs (value) < kZeroThreshold)
+        return "0.0";
+
+    const juce::String sign = value < 0.0 ? "-" : "";
+    const auto magnitude = std::abs (value);
+    if (magnitude >= 1000.0)
+    {
+        const auto thousands = magnitude / 1000.0;
+        return sign + withDecimals (thousands, thousands < 10.0 ? 1 : 0) + "k";
+    }
+    const int decimals = magnitude >= 100.0 ? 0 : (magnitude >= 10.0 ? 1 : 2);
+    return sign + withDecimals (magnitude, decimals);
+}
+
+Knob::ValueDragZone::ValueDragZone (juce::Slider& s, std::function<double()> defaultValueSource)
+    : slider (&s), defaultValue (std::move (defaultValueSource))
+{
+}
+
+void Knob::ValueDragZone::mouseDown (const juce::MouseEvent&)
+{
+    startValue = slider->getValue();
+}
+
+void Knob::ValueDragZone::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto range = slider->getMaximum() - slider->getMinimum();
+    const auto factor = e.mods.isShiftDown() ? kFineDragFactor : 1.0;
+    const auto pixels = static_cast<double> (juce::roundToInt (e.getDistanceFromDragStartY()));
+    slider->setValue (startValue - pixels * range / kFullRangeDragPixels * factor,
+                      juce::sendNotificationSync);
+}
+
+void Knob::ValueDragZone::mouseDoubleClick (const juce::MouseEvent&)
+{
+    slider->setValue (defaultValue(), juce::sendNotificationSync);
+}
+
+Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& id,
+            const juce::String& label, const SlotHue& hue, const juce::String& tooltip,
+            juce::Colour background)
+    : paramId (id), valueZone (slider, [this] { return defaultValue; })
+{
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, kValueTextWidth, kValueTextHeight);
+    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    slider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
+    slider.setColour (juce::Slider::trackColourId, hue.base);
+    slider.setColour (juce::Slider::thumbColourId, hue.dark);
+    slider.setColour (juce::Slider::backgroundColourId, background);
+    slider.setColour (juce::Slider::rotarySliderOutlineColourId, hue.base);
+    if (tooltip.isNotEmpty())
+        slider.setTooltip (tooltip);
+    addAndMakeVisible (slider);
+
+    caption.setText (label.toUpperCase(), juce::dontSendNotification);
+    caption.setJustificationType (juce::Justification::centred);
+    caption.setFont (VokraLookAndFeel::inter (kCaptionFontHeight, true));
+    addAndMakeVisible (caption);
+
+    if (auto* parameter = state.getParameter (paramId))
+    {
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+            state, paramId, slider);
+        defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
+        slider.setDoubleClickReturnValue (true, defaultValue);
+    }
+
+    // Set after the attachment, which installs the parameter's own text.
+    slider.textFromValueFunction = formatValueText;
+    slider.updateText();
+
+    valueZone.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    addAndMakeVisible (valueZone);
+}
+
+Knob::~Knob() = default;
+
+void Knob::resized()
+{
+    auto area = getLocalBounds();
+    caption.setBounds (area.removeFromLeft (juce::jmin (area.getWidth(), kCaptionWidth)));
+    area.removeFromLeft (juce::jmin (area.getWidth(), kCaptionGap));
+    slider.setBounds (area);
+    valueZone.setBounds (area.removeFromRight (juce::jmin (area.getWidth(), kValueTextWidth)));
+}
+
+} // namespace cv::vokra

@@ -1,0 +1,75 @@
+#include "editor/LockableRndButton.h"
+
+namespace cv::vokra
+{
+namespace
+{
+constexpr float kLockThreshold = 0.5f;
+constexpr float kPadlockMaxSize = 13.0f;
+constexpr float kPadlockTop = 3.0f;
+} // namespace
+
+bool LockableRndButton::isLocked() const
+{
+    return lockValue != nullptr && lockValue->load() >= kLockThreshold;
+}
+
+void LockableRndButton::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown() && valueStateTree != nullptr && lockParamId.isNotEmpty())
+    {
+        toggleLock();
+        repaint();
+        return;
+    }
+    // A press kept from the button leaves it up, so its release clicks nothing either.
+    if (isLocked())
+        return;
+    juce::TextButton::mouseDown (e);
+}
+
+// One host gesture, so the host records the lock change as a single automation step.
+void LockableRndButton::toggleLock()
+{
+    auto* parameter = valueStateTree->getParameter (lockParamId);
+    if (parameter == nullptr)
+        return;
+
+    const float newValue = isLocked() ? 0.0f : 1.0f;
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (newValue);
+    parameter->endChangeGesture();
+}
+
+void LockableRndButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    juce::TextButton::paintButton (g, highlighted, down);
+    if (! isLocked())
+        return;
+
+    g.setColour (juce::Colour (kVeilColour));
+    g.fillRect (getLocalBounds());
+    paintPadlock (g);
+}
+
+void LockableRndButton::paintPadlock (juce::Graphics& g)
+{
+    const auto f = juce::jmin (static_cast<float> (getHeight()) / 2.0f, kPadlockMaxSize);
+    const auto box =
+        juce::Rectangle<float> ((static_cast<float> (getWidth()) - f) / 2.0f, kPadlockTop, f, f);
+
+    const auto body = juce::Rectangle<float> (0.84f * f, 0.6f * f)
+                          .withCentre (box.getCentre())
+                          .withBottomY (box.getBottom());
+    g.setColour (juce::Colour (kPadlockColour));
+    g.fillRoundedRectangle (body, 2.0f);
+
+    juce::Path shackle;
+    shackle.addCentredArc (body.getCentreX(), body.getY() - 0.5f, 0.84f * f * 0.65f * 0.5f,
+                           f * 0.55f * 0.55f, 0.0f, -juce::MathConstants<float>::halfPi,
+                           juce::MathConstants<float>::halfPi, true);
+    g.strokePath (shackle, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved,
+                                                 juce::PathStrokeType::rounded));
+}
+
+} // namespace cv::vokra

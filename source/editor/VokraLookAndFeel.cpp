@@ -1,0 +1,392 @@
+#include "editor/VokraLookAndFeel.h"
+
+#include <VokraBinaryData.h>
+
+#include <cmath>
+
+namespace cv::vokra
+{
+namespace
+{
+constexpr float kButtonMaxCorner = 16.0f;
+constexpr float kPressedDivisor = 1.1f;
+constexpr float kHoveredDivisor = 1.06f;
+constexpr juce::uint8 kPressedWashAlpha = 0x1a;
+constexpr juce::uint8 kHoveredWashAlpha = 0x0d;
+constexpr float kPopupCorner = 8.0f;
+constexpr float kComboMaxCorner = 22.0f;
+constexpr float kComboInkShare = 0.08f;
+constexpr juce::uint8 kComboArrowAlpha = 0xb2;
+constexpr juce::uint8 kThumbShadowAlpha = 0x54;
+constexpr float kMonoButtonHeight = 23.0f;
+constexpr float kSliderValueHeight = 22.0f;
+constexpr float kTabFontHeight = 12.0f;
+constexpr int kFallbackTabWidth = 120;
+
+juce::Typeface::Ptr faceFromResource (const char* data, int size)
+{
+    if (data == nullptr || size <= 0)
+        return nullptr;
+    return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
+}
+
+juce::Font fontOrFallback (const juce::Typeface::Ptr& face, const juce::String& fallbackName,
+                           const juce::String& fallbackStyle, float height)
+{
+    if (face != nullptr)
+        return juce::Font (face).withHeight (height);
+    return juce::Font (fallbackName, fallbackStyle, height);
+}
+
+juce::uint8 toChannel (float value)
+{
+    return static_cast<juce::uint8> (juce::jlimit (0, 255, juce::roundToInt (value)));
+}
+
+template <typename Function> juce::Colour mapChannels (juce::Colour colour, Function function)
+{
+    return juce::Colour (toChannel (function (colour.getRed())),
+                         toChannel (function (colour.getGreen())),
+                         toChannel (function (colour.getBlue())), colour.getAlpha());
+}
+
+// A pressed button darkens; a hovered one moves toward white.
+juce::Colour pressedShade (juce::Colour colour)
+{
+    return mapChannels (colour, [] (juce::uint8 c) { return c / kPressedDivisor; });
+}
+
+juce::Colour hoveredShade (juce::Colour colour)
+{
+    return mapChannels (colour,
+                        [] (juce::uint8 c) { return 255.0f - (255.0f - c) / kHoveredDivisor; });
+}
+
+// Made on first use (under the singleton's lock) and released with the framework's shared
+// objects when the module shuts down, before the leak checks run at exit.
+struct FacesHolder : juce::DeletedAtShutdown
+{
+    FacesHolder() : faces (EmbeddedFaces::fromResources()) {}
+    ~FacesHolder() override { clearSingletonInstance(); }
+
+    const EmbeddedFaces faces;
+
+    JUCE_DECLARE_SINGLETON (FacesHolder, false)
+};
+
+bool hasFlag (juce::Component& component, const juce::Identifier& name)
+{
+    return static_cast<bool> (component.getProperties().getWithDefault (name, false));
+}
+} // namespace
+
+JUCE_IMPLEMENT_SINGLETON (FacesHolder)
+
+EmbeddedFaces EmbeddedFaces::fromResources()
+{
+    using namespace VokraBinaryData;
+    EmbeddedFaces made;
+    made.book = faceFromResource (GothamBook_otf, GothamBook_otfSize);
+    made.bold = faceFromResource (GothamBold_otf, GothamBold_otfSize);
+    made.black = faceFromResource (GothamBlack_otf, GothamBlack_otfSize);
+    made.ultra = faceFromResource (GothamUltra_otf, GothamUltra_otfSize);
+    made.monoRegular = faceFromResource (IBMPlexMonoRegular_ttf, IBMPlexMonoRegular_ttfSize);
+    made.monoMedium = faceFromResource (IBMPlexMonoMedium_ttf, IBMPlexMonoMedium_ttfSize);
+    return made;
+}
+
+juce::Typeface::Ptr EmbeddedFaces::faceFor (const juce::String& typefaceName,
+                                            const juce::String& style) const
+{
+    if (typefaceName.containsIgnoreCase ("Mono"))
+        return style.containsIgnoreCase ("Bold") && monoMedium != nullptr ? monoMedium
+                                                                          : monoRegular;
+
+    if (style.containsIgnoreCase ("Ultra") && ultra != nullptr)
+        return ultra;
+    if (style.containsIgnoreCase ("Black") && black != nullptr)
+        return black;
+    if (style.containsIgnoreCase ("Bold") && bold != nullptr)
+        return bold;
+    return book;
+}
+
+const EmbeddedFaces& faces()
+{
+    return FacesHolder::getInstance()->faces;
+}
+
+juce::Colour inkFor (juce::Colour colour)
+{
+    const auto r = colour.getFloatRed();
+    const auto g = colour.getFloatGreen();
+    const auto b = colour.getFloatBlue();
+    const auto brightness = std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b);
+    return brightness > 0.5f ? juce::Colour (VokraLookAndFeel::kDarkInk) : juce::Colours::white;
+}
+
+VokraLookAndFeel::VokraLookAndFeel()
+{
+    setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (kInitialAccent));
+    setColour (juce::ComboBox::backgroundColourId, juce::Colours::white);
+    setColour (juce::ComboBox::outlineColourId, juce::Colour (0xffe6dfd1));
+    setColour (juce::TextButton::buttonColourId, juce::Colours::white);
+    setColour (juce::TextButton::buttonOnColourId, juce::Colour (kDarkInk));
+    setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    setColour (juce::PopupMenu::backgroundColourId, juce::Colours::white);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (kDarkInk));
+}
+
+void VokraLookAndFeel::updateThemeColours()
+{
+    const auto themeInk = ink();
+    setColour (juce::Label::textColourId, themeInk);
+    setColour (juce::ComboBox::textColourId, themeInk);
+    setColour (juce::ComboBox::arrowColourId, themeInk);
+    setColour (juce::TextButton::textColourOffId, themeInk);
+    setColour (juce::Slider::textBoxTextColourId, themeInk);
+    setColour (juce::PopupMenu::textColourId, themeInk);
+    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
+}
+
+juce::Font VokraLookAndFeel::inter (float height, bool bold)
+{
+    const auto& embedded = faces();
+    return fontOrFallback (bold ? embedded.monoMedium : embedded.monoRegular, "IBMPlexMono",
+                           bold ? "Bold" : "Regular", height);
+}
+
+juce::Font VokraLookAndFeel::gotham (float height, bool bold)
+{
+    const auto& embedded = faces();
+    return fontOrFallback (bold ? embedded.black : embedded.bold, "Gotham", bold ? "Black" : "Bold",
+                           height);
+}
+
+juce::Font VokraLookAndFeel::gothamUltra (float height)
+{
+    return fontOrFallback (faces().ultra, "Gotham", "Ultra", height);
+}
+
+juce::Typeface::Ptr VokraLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    if (auto face = faces().faceFor (font.getTypefaceName(), font.getTypefaceStyle()))
+        return face;
+    return LookAndFeel_V4::getTypefaceForFont (font);
+}
+
+void VokraLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                             const juce::Colour& colour, bool highlighted,
+                                             bool down)
+{
+    const auto bounds = button.getLocalBounds().toFloat().reduced (0.5f);
+    const auto corner = juce::jmin (bounds.getHeight() / 2.0f, kButtonMaxCorner);
+
+    if (colour.isTransparent())
+    {
+        if (down || highlighted)
+        {
+            g.setColour (
+                juce::Colour (kDarkInk).withAlpha (down ? kPressedWashAlpha : kHoveredWashAlpha));
+            g.fillRoundedRectangle (bounds, corner);
+        }
+        return;
+    }
+
+    // Opaque white is the "use the theme" colour: such buttons take the accent and an outline.
+    const bool themed = colour == juce::Colours::white;
+    auto fill = themed ? accent : colour;
+    if (down)
+        fill = pressedShade (fill);
+    else if (highlighted)
+        fill = hoveredShade (fill);
+
+    g.setColour (fill);
+    g.fillRoundedRectangle (bounds, corner);
+    if (themed)
+    {
+        g.setColour (faintInk());
+        g.drawRoundedRectangle (bounds, corner, 1.0f);
+    }
+}
+
+juce::Font VokraLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    if (hasFlag (button, "mono"))
+        return inter (kMonoButtonHeight, true);
+    return gotham (juce::jlimit (9.0f, 12.5f, 0.42f * static_cast<float> (buttonHeight)), true);
+}
+
+void VokraLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                              : juce::TextButton::textColourOffId);
+    if (! button.isEnabled())
+        colour = colour.withMultipliedAlpha (0.5f);
+
+    g.setColour (colour);
+    g.setFont (getTextButtonFont (button, button.getHeight()));
+
+    const auto lines = juce::StringArray::fromLines (button.getButtonText());
+    const int width = button.getWidth();
+    const int height = button.getHeight();
+    const int lineHeight = juce::roundToInt (static_cast<float> (juce::jmax (height - 4, 0)) /
+                                             static_cast<float> (juce::jmax (lines.size(), 1)));
+
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto area =
+            juce::Rectangle<int> (4, 2 + i * lineHeight, juce::jmax (width - 8, 0), lineHeight)
+                .getIntersection (button.getLocalBounds());
+        g.drawFittedText (lines[i], area, juce::Justification::centred, 1);
+    }
+}
+
+void VokraLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+    g.setColour (accent);
+    g.fillRoundedRectangle (bounds, kPopupCorner);
+    g.setColour (faintInk());
+    g.drawRoundedRectangle (bounds.reduced (0.5f), kPopupCorner, 1.0f);
+}
+
+void VokraLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int,
+                                     int, juce::ComboBox& box)
+{
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat().reduced (0.5f);
+    const auto corner = juce::jmin (kComboMaxCorner, bounds.getHeight() / 2.0f);
+
+    const auto* boxTheme = dynamic_cast<VokraLookAndFeel*> (&box.getLookAndFeel());
+    const auto boxAccent = boxTheme != nullptr ? boxTheme->accent : juce::Colour (kInitialAccent);
+    g.setColour (boxAccent.interpolatedWith (inkFor (boxAccent), kComboInkShare));
+    g.fillRoundedRectangle (bounds, corner);
+    g.setColour (faintInk());
+    g.drawRoundedRectangle (bounds, corner, 1.0f);
+
+    const auto h = static_cast<float> (height);
+    const auto a = juce::jlimit (7.0f, 16.0f, 0.2f * h);
+    const auto cx = static_cast<float> (width) - 0.5f - juce::jmax (0.34f * h, 16.0f);
+    const auto cy = (h - 1.0f) / 2.0f + 0.5f;
+    juce::Path chevron;
+    chevron.startNewSubPath (cx - 0.6f * a, cy - 0.3f * a);
+    chevron.lineTo (cx, cy + 0.4f * a);
+    chevron.lineTo (cx + 0.6f * a, cy - 0.3f * a);
+    g.setColour (ink().withAlpha (kComboArrowAlpha));
+    g.strokePath (chevron,
+                  juce::PathStrokeType (juce::jmax (0.18f * a, 1.4f), juce::PathStrokeType::curved,
+                                        juce::PathStrokeType::rounded));
+}
+
+juce::Font VokraLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    if (hasFlag (box, "mono23"))
+        return inter (23.0f, true);
+    if (hasFlag (box, "big"))
+        return inter (15.0f, true);
+    return inter (juce::jlimit (10.0f, 34.0f, 0.4f * static_cast<float> (box.getHeight())), true);
+}
+
+void VokraLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    const int height = box.getHeight();
+    const int x = juce::jmax (static_cast<int> (0.3 * height), 10);
+    const int arrowSpace = juce::jmax (static_cast<int> (0.62 * height), 22);
+    label.setBounds (x, 0, juce::jmax (box.getWidth() - arrowSpace - x, 0), height);
+
+    const auto font = getComboBoxFont (box);
+    if (label.getFont() != font)
+        label.setFont (font);
+}
+
+juce::Font VokraLookAndFeel::getLabelFont (juce::Label& label)
+{
+    // A slider's value box.
+    if (dynamic_cast<juce::Slider*> (label.getParentComponent()) != nullptr)
+        return inter (kSliderValueHeight, false);
+    return label.getFont();
+}
+
+void VokraLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
+                                         float sliderPos, float, float, juce::Slider::SliderStyle,
+                                         juce::Slider& slider)
+{
+    const auto track = slider.findColour (juce::Slider::trackColourId);
+    const auto thumb = slider.findColour (juce::Slider::thumbColourId);
+    const auto outline = slider.findColour (juce::Slider::rotarySliderOutlineColourId);
+    const auto left = static_cast<float> (x);
+    const auto w = static_cast<float> (width);
+    const auto cy = static_cast<float> (y) + static_cast<float> (height) / 2.0f;
+
+    g.setColour (accent);
+    g.fillRoundedRectangle (left, cy - 4.0f, w, 8.0f, 4.0f);
+    g.setColour (outline);
+    g.drawRoundedRectangle (left + 0.5f, cy - 3.5f, juce::jmax (w - 1.0f, 0.0f), 7.0f, 4.0f, 1.0f);
+
+    const auto p = juce::jlimit (left, left + w, sliderPos);
+    const auto fillWidth = juce::jmax (p - (left + 1.0f), 0.0f);
+    if (fillWidth > 1.0f)
+    {
+        g.setGradientFill (
+            juce::ColourGradient (track, left + 1.0f, cy, thumb, left + w, cy, false));
+        g.fillRoundedRectangle (left + 1.0f, cy - 3.0f, fillWidth, 6.0f, 3.0f);
+    }
+
+    // On a track narrower than the thumb the thumb stays at its left-most place.
+    const auto t = juce::jmax (left + 7.0f, juce::jmin (p, left + w - 7.0f));
+    g.setColour (thumb.withAlpha (kThumbShadowAlpha));
+    g.fillEllipse (t - 7.0f, cy - 7.0f + 1.5f, 14.0f, 14.0f);
+    g.setColour (juce::Colours::white);
+    g.fillEllipse (t - 7.0f, cy - 7.0f, 14.0f, 14.0f);
+    g.setColour (thumb);
+    g.fillEllipse (t - 5.0f, cy - 5.0f, 10.0f, 10.0f);
+}
+
+void VokraLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics& g, int w,
+                                                   int h, int, int, const juce::Image*, bool)
+{
+    g.setColour (accent);
+    g.fillRect (0, 0, w, h);
+}
+
+int VokraLookAndFeel::getTabButtonBestWidth (juce::TabBarButton& button, int)
+{
+    const auto& bar = button.getTabbedButtonBar();
+    if (bar.getWidth() < 1)
+        return kFallbackTabWidth;
+    return bar.getWidth() / juce::jmax (bar.getNumTabs(), 1);
+}
+
+juce::Font VokraLookAndFeel::getTabButtonFont (juce::TabBarButton&, float)
+{
+    return inter (kTabFontHeight, true);
+}
+
+juce::Colour themeAccent (juce::Component& component)
+{
+    if (auto* theme = dynamic_cast<VokraLookAndFeel*> (&component.getLookAndFeel()))
+        return theme->accent;
+    return juce::Colours::white;
+}
+
+juce::Colour themeInk (juce::Component& component)
+{
+    return inkFor (themeAccent (component));
+}
+
+FontRoutingDefault::FontRoutingDefault()
+{
+    lookAndFeel.updateThemeColours();
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    // Fonts already resolved under the previous default would otherwise stay cached.
+    juce::Typeface::clearTypefaceCache();
+}
+
+FontRoutingDefault::~FontRoutingDefault()
+{
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
+}
+
+} // namespace cv::vokra

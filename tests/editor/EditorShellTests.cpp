@@ -1,0 +1,338 @@
+#include "editor/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vokra_test
+{
+namespace
+{
+
+using cv::vokra::Canvas;
+using cv::vokra::LockableRndButton;
+
+const juce::ModifierKeys kRight { juce::ModifierKeys::rightButtonModifier };
+
+juce::KeyPress characterKey (juce::juce_wchar character)
+{
+    return juce::KeyPress (static_cast<int> (character), juce::ModifierKeys(), character);
+}
+
+// Records, in order, which randomize hooks the editor called, and counts renders.
+struct HookRecorder
+{
+    explicit HookRecorder (OpenEditor& open)
+    {
+        auto& actions = open.editor->actions;
+        actions.reloadSamples = [this] { calls.push_back ("samples"); };
+        actions.rerollKnobs = [this] { calls.push_back ("knobs"); };
+        actions.rerollBands = [this] { calls.push_back ("bands"); };
+        actions.rerollTuning = [this] { calls.push_back ("tuning"); };
+        actions.rerollMaster = [this] { calls.push_back ("master"); };
+        actions.rerollRoundRobin = [this] { calls.push_back ("rr"); };
+        actions.renderOfflineToWaveform = [this] { ++renders; };
+    }
+
+    std::vector<juce::String> calls;
+    int renders = 0;
+};
+
+TEST (EditorShell, ComponentsSitAtTheirDesignPlaces)
+{
+    OpenEditor open;
+    const int logoWidth = static_cast<int> (Canvas::productMarkWidth());
+    const struct
+    {
+        const char* id;
+        juce::Rectangle<int> bounds;
+    } cases[] = {
+        { "canvas", { 0, 0, 1400, 1036 } },
+        { "randomizeTitle", { 312, 19, 776, 40 } },
+        { "rndGroup", { 312, 63, 776, 34 } },
+        { "INIT", { 0, 0, 64, 34 } },
+        { "SAMPLES", { 64, 0, 108, 34 } },
+        { "TUNING", { 172, 0, 108, 34 } },
+        { "KNOBS", { 280, 0, 108, 34 } },
+        { "BANDS", { 388, 0, 108, 34 } },
+        { "MASTER", { 496, 0, 108, 34 } },
+        { "RR", { 604, 0, 108, 34 } },
+        { "ALL", { 712, 0, 64, 34 } },
+        { "optionsButton", { 1340, 12, 44, 44 } },
+        { "masterPanel", { 14, 620, 300, 216 } },
+        { "instrumentTitle", { 374, 904, 240, 40 } },
+        { "tagBox", { 374, 948, 240, 34 } },
+        { "presetTitle", { 642, 904, 384, 40 } },
+        { "logoButton", { 1376 - logoWidth, 953, logoWidth, 73 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (open.get<juce::Component> (c.id).getBounds(), c.bounds) << c.id;
+    EXPECT_GT (logoWidth, 100);
+}
+
+TEST (EditorShell, OpensAt1092By808AndKeepsTheDesignAspectWithinItsLimits)
+{
+    OpenEditor open;
+    EXPECT_EQ (open.editor->getWidth(), 1092);
+    EXPECT_EQ (open.editor->getHeight(), 808);
+    EXPECT_TRUE (open.editor->isResizable());
+
+    auto* constrainer = open.editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1400.0 / 1036.0);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 880);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 2400);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 651);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 1776);
+}
+
+TEST (EditorShell, CanvasScalesToFitTheWindow)
+{
+    OpenEditor open;
+    const struct
+    {
+        int width, height;
+        float scale;
+    } cases[] = {
+        { 880, 651, 0.6284f }, { 1092, 808, 0.7799f }, { 1400, 1036, 1.0f }, { 2400, 1776, 1.7143f }
+    };
+    for (const auto& c : cases)
+    {
+        open.editor->setSize (c.width, c.height);
+        EXPECT_NEAR (open.editor->canvasScale(), c.scale, 1e-4) << c.width;
+        const auto onScreen = open.get<Canvas> ("canvas").getBoundsInParent();
+        EXPECT_NEAR (onScreen.getWidth(), 1400 * c.scale, 1.0) << c.width;
+    }
+}
+
+TEST (EditorShell, ComputerKeysPlayTheRowAboveTheRootNote)
+{
+    OpenEditor open;
+    const struct
+    {
+        float root;
+        juce::juce_wchar key;
+        int note;
+    } cases[] = {
+        { 60, 'a', 60 }, { 60, 'w', 61 },   { 60, 'j', 71 }, { 60, 'k', 72 },
+        { 60, 'K', 72 }, { 120, 'k', 127 }, { 0, 'a', 0 },
+    };
+    for (const auto& c : cases)
+    {
+        open.processor.keyboardState.allNotesOff (0);
+        open.setRawValue ("root_note", c.root);
+        EXPECT_TRUE (open.editor->keyPressed (characterKey (c.key))) << static_cast<char> (c.key);
+        EXPECT_TRUE (open.processor.keyboardState.isNoteOn (1, c.note))
+            << static_cast<char> (c.key) << " " << c.root;
+    }
+
+    open.processor.keyboardState.allNotesOff (0);
+    EXPECT_FALSE (open.editor->keyPressed (characterKey ('z')));
+    EXPECT_FALSE (open.editor->keyStateChanged (false));
+    for (int note = 0; note < 128; ++note)
+        EXPECT_FALSE (open.processor.keyboardState.isNoteOnForChannels (0xffff, note));
+}
+
+TEST (EditorShell, ArrowKeysCycleTheSampleTypesAndWrapAround)
+{
+    OpenEditor open;
+    auto& box = open.get<juce::ComboBox> ("tagBox");
+    const juce::KeyPress up (juce::KeyPress::upKey), down (juce::KeyPress::downKey);
+    const struct
+    {
+        int fromId;
+        const juce::KeyPress& key;
+        int toId;
+    } cases[] = {
+        { 1, up, 2 },   // SNARE -> KICK
+        { 2, up, 9 },   // KICK wraps to CUSTOM
+        { 9, down, 2 }, // CUSTOM wraps to KICK
+        { 4, down, 7 }, // CLAP -> PERC
+    };
+    for (const auto& c : cases)
+    {
+        box.setSelectedId (c.fromId, juce::dontSendNotification);
+        EXPECT_TRUE (open.editor->keyPressed (c.key));
+        EXPECT_EQ (box.getSelectedId(), c.toId) << c.fromId;
+    }
+    EXPECT_EQ (box.getNumItems(), 10);
+    EXPECT_EQ (box.getItemText (0), "KICK");
+    EXPECT_EQ (box.getItemText (9), "CUSTOM");
+}
+
+TEST (EditorShell, ChoosingASampleTypeSetsTheGlobalTag)
+{
+    OpenEditor open;
+    auto& box = open.get<juce::ComboBox> ("tagBox");
+    const struct
+    {
+        const char* text;
+        float tag;
+    } cases[] = { { "PERC", 6 }, { "SHAKER", 10 }, { "SNARE", 0 }, { "CUSTOM", 8 } };
+    for (const auto& c : cases)
+    {
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == c.text)
+                box.setSelectedItemIndex (i, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (open.rawValue ("global_tag"), c.tag) << c.text;
+    }
+}
+
+TEST (EditorShell, TimerFollowsTheTagAndDisablesTuningForMelodicTypes)
+{
+    OpenEditor open;
+    auto& box = open.get<juce::ComboBox> ("tagBox");
+    auto* pitch = open.get<cv::vokra::MasterFxPanel> ("masterPanel").findKnob ("master_pitch");
+    ASSERT_NE (pitch, nullptr);
+    EXPECT_EQ (box.getSelectedId(), 2); // KICK, read at construction
+
+    const struct
+    {
+        float tag;
+        int shownId;
+        bool tuningEnabled;
+    } cases[] = {
+        { 9, 0, false }, { 3, 4, true }, { 11, 0, false }, { 12, 0, false }, { 1, 2, true }
+    };
+    for (const auto& c : cases)
+    {
+        open.setRawValue ("global_tag", c.tag);
+        open.tick();
+        EXPECT_EQ (box.getSelectedId(), c.shownId) << c.tag;
+        EXPECT_EQ (pitch->isEnabled(), c.tuningEnabled) << c.tag;
+        EXPECT_FLOAT_EQ (pitch->getAlpha(), c.tuningEnabled ? 1.0f : 0.4f) << c.tag;
+    }
+}
+
+TEST (EditorShell, AllSkipsLockedSubsystems)
+{
+    const struct
+    {
+        const char* lock;
+        std::vector<juce::String> calls;
+    } cases[] = {
+        { nullptr, { "samples", "knobs", "bands", "tuning", "master" } },
+        { "rnd_lock_bands", { "samples", "knobs", "tuning", "master" } },
+        { "rnd_lock_samples", { "knobs", "bands", "tuning", "master" } },
+        { "rnd_lock_master", { "samples", "knobs", "bands", "tuning" } },
+    };
+    for (const auto& c : cases)
+    {
+        OpenEditor open;
+        HookRecorder hooks (open);
+        if (c.lock != nullptr)
+            open.setRawValue (c.lock, 1.0f);
+        click (open.get<juce::TextButton> ("ALL"));
+        EXPECT_EQ (hooks.calls, c.calls) << (c.lock != nullptr ? c.lock : "no lock");
+    }
+}
+
+TEST (EditorShell, DiceButtonsRunTheirOwnActionUnlessLocked)
+{
+    OpenEditor open;
+    HookRecorder hooks (open);
+    const struct
+    {
+        const char* button;
+        const char* call;
+    } cases[] = { { "SAMPLES", "samples" }, { "TUNING", "tuning" }, { "KNOBS", "knobs" },
+                  { "BANDS", "bands" },     { "MASTER", "master" }, { "RR", "rr" } };
+    for (const auto& c : cases)
+    {
+        hooks.calls.clear();
+        click (open.get<juce::TextButton> (c.button));
+        EXPECT_EQ (hooks.calls, std::vector<juce::String> { c.call }) << c.button;
+    }
+
+    // Right-click locks without firing; locked, the left click does nothing.
+    auto& samples = open.get<LockableRndButton> ("SAMPLES");
+    hooks.calls.clear();
+    click (samples, kRight);
+    EXPECT_FLOAT_EQ (open.rawValue ("rnd_lock_samples"), 1.0f);
+    click (samples);
+    EXPECT_TRUE (hooks.calls.empty());
+    EXPECT_TRUE (samples.getTooltip().endsWith (
+        "  (right-click to lock - locked subsystems are skipped by RND ALL)"));
+
+    // RR has no lock: a right-click plays it.
+    click (open.get<LockableRndButton> ("RR"), kRight);
+    EXPECT_EQ (hooks.calls, std::vector<juce::String> { "rr" });
+}
+
+TEST (EditorShell, InitResetsKnobsButNotSwitches)
+{
+    OpenEditor open;
+    const struct
+    {
+        const char* id;
+        float changed, afterInit;
+    } cases[] = {
+        { "slot0_vol", 0.2f, 0.85f },     { "slot3_tune", -7.0f, 0.0f },
+        { "slot3_bp_width", 2.0f, 1.0f }, { "master_decay", 100.0f, 300.0f },
+        { "trans_attack", 5.0f, 70.0f },  { "slot1_mute", 1.0f, 1.0f },
+        { "bits_enable", 1.0f, 1.0f },    { "global_tag", 3.0f, 3.0f },
+        { "root_note", 48.0f, 48.0f },    { "rnd_lock_knobs", 1.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+        open.setRawValue (c.id, c.changed);
+    click (open.get<juce::TextButton> ("INIT"));
+    for (const auto& c : cases)
+        EXPECT_NEAR (open.rawValue (c.id), c.afterInit, 1e-4) << c.id;
+}
+
+TEST (EditorShell, ASettledParameterChangeRendersOnce)
+{
+    OpenEditor open;
+    HookRecorder hooks (open);
+    open.tick(); // the opening render
+    hooks.renders = 0;
+
+    open.setRawValue ("master_decay", 120.0f);
+    juce::Thread::sleep (60); // longer than the 50 ms settle time
+    open.tick();
+    open.tick();
+    EXPECT_EQ (hooks.renders, 1);
+
+    open.processor.sampleChangeCount += 1; // a slot got a new sample
+    open.tick();                          // notices it
+    juce::Thread::sleep (60);
+    open.tick();
+    open.tick();
+    EXPECT_EQ (hooks.renders, 2);
+}
+
+TEST (EditorShell, ThemeFollowsTheAccentOfTheSettings)
+{
+    const struct
+    {
+        juce::uint32 accent;
+        juce::Colour ink;
+    } cases[] = { { 0xffebebeb, juce::Colour (0xff2b2723) }, { 0xff202020, juce::Colours::white } };
+    for (const auto& c : cases)
+    {
+        cv::vokra::VokraProcessor processor;
+        processor.settings.accent = c.accent;
+        auto editor = std::make_unique<cv::vokra::VokraEditor> (processor);
+        auto* theme = dynamic_cast<cv::vokra::VokraLookAndFeel*> (&editor->getLookAndFeel());
+        ASSERT_NE (theme, nullptr);
+        EXPECT_EQ (theme->accent, juce::Colour (c.accent));
+        EXPECT_EQ (editor->findColour (juce::Label::textColourId), c.ink);
+        processor.editorBeingDeleted (editor.get());
+    }
+}
+
+TEST (EditorShell, OpensAndClosesRepeatedlyWhilePlaying)
+{
+    cv::vokra::VokraProcessor processor;
+    for (int i = 0; i < 100; ++i)
+    {
+        auto editor = std::make_unique<cv::vokra::VokraEditor> (processor);
+        editor->keyPressed (characterKey ("awsedftgyhujk"[i % 13]));
+        static_cast<juce::Timer&> (*editor).timerCallback();
+        processor.editorBeingDeleted (editor.get());
+    }
+    EXPECT_TRUE (processor.keyboardState.isNoteOn (1, 60));
+}
+
+} // namespace
+} // namespace vokra_test

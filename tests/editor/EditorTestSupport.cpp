@@ -1,0 +1,85 @@
+#include "editor/EditorTestSupport.h"
+
+#include <functional>
+
+namespace vokra_test
+{
+namespace
+{
+juce::Component* findRecursively (juce::Component& root, const juce::String& componentId)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (child->getComponentID() == componentId)
+            return child;
+        if (auto* found = findRecursively (*child, componentId))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+OpenEditor::OpenEditor() : editor (std::make_unique<cv::vokra::VokraEditor> (processor)) {}
+
+OpenEditor::~OpenEditor()
+{
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
+juce::Component* OpenEditor::find (const juce::String& componentId) const
+{
+    return findRecursively (*editor, componentId);
+}
+
+float OpenEditor::rawValue (const juce::String& paramId) const
+{
+    return processor.parameters.getRawParameterValue (paramId)->load();
+}
+
+void OpenEditor::setRawValue (const juce::String& paramId, float value)
+{
+    auto* parameter = processor.parameters.getParameter (paramId);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void OpenEditor::tick()
+{
+    static_cast<juce::Timer&> (*editor).timerCallback();
+}
+
+juce::MouseEvent mouseEvent (juce::Component& component, juce::ModifierKeys mods,
+                             juce::Point<float> position, juce::Point<float> downPosition,
+                             int clicks)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (
+        juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+        juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+        juce::MouseInputSource::defaultTiltY, &component, &component, now, downPosition, now,
+        clicks, false);
+}
+
+void click (juce::Component& component, juce::ModifierKeys mods)
+{
+    component.mouseDown (mouseEvent (component, mods));
+    component.mouseUp (mouseEvent (component, mods.withoutMouseButtons()));
+}
+
+juce::File saveScreenshot (juce::Component& component, const juce::String& name)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                            .getParentDirectory()
+                            .getChildFile ("screenshots");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+
+    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+    return file;
+}
+
+} // namespace vokra_test
