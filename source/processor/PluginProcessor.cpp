@@ -440,7 +440,42 @@ void VokraProcessor::resetToDefaults()
         resetParameterToDefault (id);
 }
 
-void VokraProcessor::parameterChanged (const juce::String&, float) {}
+void VokraProcessor::parameterChanged (const juce::String& parameterID, float)
+{
+    // Any thread, the audio thread included: only hand the facts to the message thread.
+    const bool tagChanged = parameterID == "global_tag";
+    const bool duringRestore = restoringState.load();
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<VokraProcessor> (this), tagChanged, duringRestore]
+                                     {
+                                         if (auto* processor = weak.get())
+                                             processor->reactToTagChange (tagChanged, duringRestore);
+                                     });
+}
+
+void VokraProcessor::reactToTagChange (bool tagChanged, bool duringRestore)
+{
+    // Message thread.
+    const int tag = currentTag();
+    for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        refilterPool (slot, tag);
+        auto& pool = slots[static_cast<size_t> (slot)].samplePool;
+        const auto& file = slotStates[static_cast<size_t> (slot)].file;
+        pool.index = juce::File::isAbsolutePath (file) ? pool.filtered.indexOf (juce::File (file)) : -1;
+    }
+
+    if (! tagChanged || duringRestore)
+        return;
+
+    const auto& profile = profileFor (tag);
+    if (profile.xoverLow > 0.0f)
+        for (const auto& [id, hz] : { std::pair<const char*, float> { "xover_low", profile.xoverLow },
+                                      std::pair<const char*, float> { "xover_high", profile.xoverHigh } })
+            if (auto* parameter = parameters.getParameter (id))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (hz));
+
+    randomizer.reloadSamples();
+}
 
 } // namespace cv::vokra
 

@@ -8,6 +8,7 @@
 #include "engine/SafetyLimiter.h"
 #include "engine/SlotChain.h"
 #include "files/VokraSettings.h"
+#include "library/RandomizationEngine.h"
 #include "processor/SampleCache.h"
 
 #include <array>
@@ -110,6 +111,7 @@ public:
     std::array<SlotState, 4> slotStates;
     juce::MidiKeyboardState keyboardState;
     std::array<Slot, 4> slots;
+    RandomizationEngine randomizer { *this };
 
     std::atomic<int> previewRequestCount { 0 };
     std::atomic<int> sampleChangeCount { 0 };
@@ -143,6 +145,7 @@ private:
     void retryPitchlessLoad (int slot);
     void emptySlot (int slot);
     void refilterPool (int slot, int tag);
+    void reactToTagChange (bool tagChanged, bool duringRestore);
 
     // State restore.
     void restoreSlotsAndSamples (const juce::ValueTree& state, int generation);

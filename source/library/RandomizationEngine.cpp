@@ -1,0 +1,288 @@
+#include "library/RandomizationEngine.h"
+
+#include "engine/MultibandBus.h"
+#include "processor/Parameters.h"
+#include "processor/PluginProcessor.h"
+
+namespace cv::vokra
+{
+namespace
+{
+constexpr float kSwitchOn = 0.5f;
+constexpr float kMinRolledVolume = 0.7f;
+constexpr int kShuffleAttempts = 16;
+constexpr float kMinCrossoverGap = 0.1f;     // normalised
+constexpr float kRoundRobinStep = 0.05f;      // +-5 % of a frequency
+constexpr float kRoundRobinJitter = 0.15f;
+constexpr float kMinCrossoverRatio = 1.05f;
+
+bool startsWithLockedSlotPrefix (const juce::String& id, const std::function<bool (int)>& slotLocked)
+{
+    if (! id.startsWith ("slot") || id.length() < 5 || ! juce::CharacterFunctions::isDigit (id[4]))
+        return false;
+    return slotLocked (id[4] - '0');
+}
+
+bool isSkippedByKnobRoll (const juce::String& id)
+{
+    for (const char* suffix : { "_mute", "_solo", "_tune", "_slot_lock" })
+        if (id.endsWith (suffix))
+            return true;
+    for (const char* prefix : { "master_", "trans_", "rnd_lock_" })
+        if (id.startsWith (prefix))
+            return true;
+    return id == "rnd_intensity" || id == "xover_low" || id == "xover_high";
+}
+} // namespace
+
+const TagProfile& profileFor (int tag)
+{
+    return kProfiles[static_cast<size_t> (juce::jlimit (0, static_cast<int> (kProfiles.size()) - 1, tag))];
+}
+
+RandomizationEngine::RandomizationEngine (VokraProcessor& owner) : processor (owner) {}
+
+int RandomizationEngine::pickOther (juce::Random& rng, int count, int current)
+{
+    if (count <= 0)
+        return -1;
+    if (count == 1)
+        return 0;
+    int pick = rng.nextInt (count);
+    if (pick == current)
+        pick = (pick + 1 + rng.nextInt (count - 1)) % count;
+    return pick;
+}
+
+//==============================================================================
+float RandomizationEngine::intensity() const
+{
+    const auto* value = processor.parameters.getRawParameterValue ("rnd_intensity");
+    const float percent = value != nullptr ? value->load() : 5.0f;
+    return juce::jlimit (1.0f, 100.0f, percent) * 0.01f;
+}
+
+bool RandomizationEngine::isLocked (const juce::String& id) const
+{
+    const auto* value = processor.parameters.getRawParameterValue (id);
+    return value != nullptr && value->load() >= kSwitchOn;
+}
+
+bool RandomizationEngine::isSlotLocked (int slot) const
+{
+    return isLocked (paramId (slot, "slot_lock"));
+}
+
+bool RandomizationEngine::isMelodic() const
+{
+    return processor.isMelodic();
+}
+
+void RandomizationEngine::setNormalised (juce::RangedAudioParameter& parameter, float value)
+{
+    parameter.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
+}
+
+void RandomizationEngine::jitter (const juce::String& id, float width)
+{
+    if (auto* parameter = processor.parameters.getParameter (id))
+        setNormalised (*parameter, parameter->getValue() + (2.0f * random.nextFloat() - 1.0f) * width);
+}
+
+void RandomizationEngine::setPlain (const juce::String& id, float value)
+{
+    if (auto* parameter = processor.parameters.getParameter (id))
+        setNormalised (*parameter, parameter->convertTo0to1 (value));
+}
+
+float RandomizationEngine::plainValue (const juce::String& id) const
+{
+    const auto* value = processor.parameters.getRawParameterValue (id);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+void RandomizationEngine::nudge (const juce::String& id, float low, float high)
+{
+    const float factor = 1.0f + kRoundRobinStep * (2.0f * random.nextFloat() - 1.0f);
+    setPlain (id, juce::jlimit (low, high, plainValue (id) * factor));
+}
+
+//==============================================================================
+void RandomizationEngine::reloadSamples()
+{
+    for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        if (isSlotLocked (slot))
+            continue;
+
+        processor.loadFailures[static_cast<size_t> (slot)] = 0;
+        auto& pool = processor.slots[static_cast<size_t> (slot)].samplePool;
+        pool.index = pickOther (random, pool.filtered.size(), pool.index);
+        if (pool.index < 0)
+        {
+            processor.setSlotFile (slot, {});
+            processor.queueDrop (slot);
+            continue;
+        }
+
+        const auto file = pool.filtered[pool.index];
+        processor.setSlotFile (slot, file.getFullPathName());
+        processor.enqueueLoad (slot, file, true);
+    }
+}
+
+void RandomizationEngine::rerollKnobs()
+{
+    if (isLocked ("rnd_lock_knobs"))
+        return;
+
+    const float width = intensity();
+    const auto slotLocked = [this] (int slot) { return isSlotLocked (slot); };
+    for (auto* candidate : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (candidate);
+        if (parameter == nullptr)
+            continue;
+        const auto id = parameter->getParameterID();
+        if (isSkippedByKnobRoll (id) || startsWithLockedSlotPrefix (id, slotLocked))
+            continue;
+
+        const auto& ranged = static_cast<juce::RangedAudioParameter&> (*parameter);
+        float value = juce::jlimit (0.0f, 1.0f, ranged.getValue() + (2.0f * random.nextFloat() - 1.0f) * width);
+        if (id.endsWith ("_vol"))
+            value = juce::jlimit (kMinRolledVolume, 1.0f, kMinRolledVolume + (1.0f - kMinRolledVolume) * value);
+        setNormalised (*parameter, value);
+    }
+}
+
+void RandomizationEngine::rerollBands()
+{
+    if (isLocked ("rnd_lock_bands"))
+        return;
+    shuffleBands();
+    jitterCrossovers (intensity());
+}
+
+void RandomizationEngine::shuffleBands()
+{
+    constexpr int kShuffledSlots = 3; // the fourth slot always plays unfiltered
+    std::array<int, kShuffledSlots> current {};
+    juce::Array<int> freeSlots;
+    for (int slot = 0; slot < kShuffledSlots; ++slot)
+    {
+        current[static_cast<size_t> (slot)] = processor.slotStates[static_cast<size_t> (slot)].band.load();
+        if (! isSlotLocked (slot))
+            freeSlots.add (slot);
+    }
+    if (freeSlots.size() < 2)
+        return;
+
+    for (int attempt = 0; attempt < kShuffleAttempts; ++attempt)
+    {
+        juce::Array<int> bands;
+        for (int slot : freeSlots)
+            bands.add (current[static_cast<size_t> (slot)]);
+        for (int k = bands.size() - 1; k >= 1; --k)
+            bands.swap (k, processor.random.nextInt (k + 1));
+
+        auto candidate = current;
+        for (int i = 0; i < freeSlots.size(); ++i)
+            candidate[static_cast<size_t> (freeSlots[i])] = bands[i];
+        if (candidate == current)
+            continue;
+
+        for (int slot = 0; slot < kShuffledSlots; ++slot)
+            processor.slotStates[static_cast<size_t> (slot)].band = candidate[static_cast<size_t> (slot)];
+        return;
+    }
+}
+
+void RandomizationEngine::jitterCrossovers (float width)
+{
+    auto* low = processor.parameters.getParameter ("xover_low");
+    auto* high = processor.parameters.getParameter ("xover_high");
+    if (low == nullptr || high == nullptr)
+        return;
+
+    const float u1 = random.nextFloat();
+    const float u2 = random.nextFloat();
+    const float newLow = juce::jlimit (0.0f, 1.0f, low->getValue() + (2.0f * u1 - 1.0f) * width);
+    float newHigh = juce::jlimit (0.0f, 1.0f, high->getValue() + (2.0f * u2 - 1.0f) * width);
+    newHigh = std::max (newHigh, std::min (newLow + kMinCrossoverGap, 1.0f));
+    setNormalised (*low, newLow);
+    setNormalised (*high, newHigh);
+}
+
+void RandomizationEngine::rerollTuning()
+{
+    if (isLocked ("rnd_lock_tuning") || isMelodic())
+        return;
+
+    const float width = intensity();
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        if (! isSlotLocked (slot))
+            jitter (paramId (slot, "tune"), width);
+}
+
+void RandomizationEngine::rerollMaster()
+{
+    if (isLocked ("rnd_lock_master"))
+        return;
+
+    const float width = intensity();
+    jitter ("master_decay", width);
+    jitter ("master_sustain", width);
+    if (! isMelodic())
+        jitter ("master_pitch", width);
+    jitter ("trans_attack", width);
+    jitter ("trans_sustain", width);
+}
+
+void RandomizationEngine::rerollRoundRobin()
+{
+    const bool melodic = isMelodic();
+    const auto firstOnBand = [this] (Band band)
+    {
+        for (int slot = 0; slot < 3; ++slot)
+            if (processor.slotStates[static_cast<size_t> (slot)].band.load() == static_cast<int> (band))
+                return slot;
+        return -1;
+    };
+    const auto usable = [this] (int slot) { return slot >= 0 && ! isSlotLocked (slot); };
+    const int highSlot = firstOnBand (Band::HIGH);
+    const int lowSlot = firstOnBand (Band::LOW);
+    const int midSlot = firstOnBand (Band::MID);
+
+    if (usable (highSlot))
+    {
+        if (! melodic)
+            setPlain (paramId (highSlot, "tune"), 12.0f * random.nextFloat() - 6.0f);
+        setPlain (paramId (highSlot, "dly"), 15.0f * random.nextFloat());
+    }
+    if (! melodic)
+        for (int slot : { lowSlot, midSlot })
+            if (usable (slot))
+                setPlain (paramId (slot, "tune"), random.nextFloat() - 0.5f);
+    if (usable (midSlot))
+        jitter (paramId (midSlot, "dly"), kRoundRobinJitter);
+
+    if (usable (kBandpassSlot))
+    {
+        if (! melodic)
+            jitter (paramId (kBandpassSlot, "tune"), kRoundRobinJitter);
+        setPlain (paramId (kBandpassSlot, "atk"), 100.0f * random.nextFloat());
+        setPlain (paramId (kBandpassSlot, "dly"), 15.0f * random.nextFloat());
+        nudge (paramId (kBandpassSlot, "bp_freq"), 20.0f, 20000.0f);
+    }
+
+    if (! isLocked ("rnd_lock_bands"))
+    {
+        nudge ("xover_low", 40.0f, 4000.0f);
+        nudge ("xover_high", 1000.0f, 12000.0f);
+        const float low = plainValue ("xover_low");
+        if (kMinCrossoverRatio * low > plainValue ("xover_high"))
+            setPlain ("xover_high", juce::jlimit (1000.0f, 12000.0f, kMinCrossoverRatio * low));
+    }
+}
+
+} // namespace cv::vokra
