@@ -1,5 +1,8 @@
 #include "files/ExportRenderer.h"
 
+#include "library/TagSynonyms.h"
+#include "processor/PluginProcessor.h"
+
 #include <cmath>
 
 namespace cv::vokra
@@ -183,6 +186,100 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
     stream.release(); // the writer owns it now
 
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+//==============================================================================
+ExportRenderer::ExportRenderer (VokraProcessor& owner) : processor (owner) {}
+
+double ExportRenderer::renderRate() const
+{
+    const double rate = processor.getSampleRate();
+    return rate > 0.0 ? rate : kFallbackRate;
+}
+
+juce::String ExportRenderer::currentTagText() const
+{
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter ("global_tag"));
+    if (choice == nullptr || ! juce::isPositiveAndBelow (choice->getIndex(), choice->choices.size()))
+        return {};
+    return choice->choices[choice->getIndex()].toUpperCase();
+}
+
+CompositeSetup ExportRenderer::makeSetup() const
+{
+    CompositeSetup setup;
+    setup.parameters = [this] (const juce::String& id) { return processor.parameters.getRawParameterValue (id); };
+    for (size_t i = 0; i < setup.samples.size(); ++i)
+    {
+        setup.bands[i] = static_cast<Band> (juce::jlimit (0, 3, processor.slotStates[i].band.load()));
+        setup.samples[i] = processor.slots[i].getSample();
+    }
+    return setup;
+}
+
+void ExportRenderer::renderOfflineToWaveform()
+{
+    const double rate = renderRate();
+    composite.render (makeSetup(), renderBuffer, rate, static_cast<int> (rate * kRenderSeconds));
+
+    const float gain = normalisationGain (renderBuffer);
+    processor.setOutputGainTarget (std::max (gain, 0.01f));
+    renderBuffer.applyGain (gain);
+
+    waveform.buffer.makeCopyOf (renderBuffer);
+    waveform.sampleRate = rate;
+    waveform.startSample = findStartSample (waveform.buffer);
+    processor.setPreviewBuffer (renderBuffer);
+}
+
+juce::File ExportRenderer::resolveExportFolder()
+{
+    auto& settings = processor.settings;
+    if (settings.exportFolder.isEmpty())
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("VOKRA EXPORTS");
+        folder.createDirectory();
+        settings.exportFolder = folder.getFullPathName();
+        settings.save();
+    }
+    return juce::File::isAbsolutePath (settings.exportFolder) ? juce::File (settings.exportFolder) : juce::File();
+}
+
+ExportRenderer::Outcome ExportRenderer::doExport()
+{
+    if (exporting)
+        return { {}, "an export is already running" };
+
+    const auto folder = resolveExportFolder();
+    const juce::ScopedValueSetter<bool> busy (exporting, true);
+    renderOfflineToWaveform();
+
+    const auto range = exportRange (renderBuffer.getNumSamples(), waveform.startSample, waveform.crop);
+    const auto kept = copyRange (renderBuffer, range);
+    if (folder == juce::File() || ! folder.isDirectory())
+        return { {}, "the export folder \"" + processor.settings.exportFolder + "\" is not a folder" };
+
+    const auto& settings = processor.settings;
+    const auto converted = convertSampleRate (kept, renderRate(), targetRateForIndex (settings.rate));
+    const auto file = exportFile (folder, tagWord (currentTagText()), exportTimeStamp (juce::Time::getCurrentTime()),
+                                  settings.format, rrExport);
+    if (! writeAudioFile (file, converted, targetRateForIndex (settings.rate), settings.format, settings.bitDepth))
+        return { file, "could not write " + file.getFullPathName() };
+    return { file, {} };
+}
+
+ExportRenderer::Outcome ExportRenderer::writeDragOutFile() const
+{
+    if (waveform.buffer.getNumSamples() < 1)
+        return { {}, "nothing has been rendered yet" };
+
+    const auto kept = copyRange (waveform.buffer, exportRange (waveform.buffer.getNumSamples(), waveform.startSample, waveform.crop));
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("VOKRA");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (tagWord (currentTagText()) + "_" + exportTimeStamp (juce::Time::getCurrentTime()) + ".wav");
+    if (! writeAudioFile (file, kept, waveform.sampleRate, 0, 0))
+        return { file, "could not write " + file.getFullPathName() };
+    return { file, {} };
 }
 
 } // namespace cv::vokra

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "engine/OfflineComposite.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace cv::vokra
 {
+
+class VokraProcessor;
 
 // The part of a render that an export keeps: from the first audible sample, a fraction of the rest.
 struct ExportRange
@@ -40,5 +44,62 @@ juce::File exportFile (const juce::File& folder, const juce::String& tag, const 
 // fall back to 24-bit).
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
                      int format, int bitDepth);
+
+// Turns the current sound into audio: renders it offline and normalises it for the waveform,
+// the live output level and the preview, writes the kept part as an export file, and writes the
+// temporary file that is dragged into the host. Message thread only; the editor and the
+// command-line tool each own one.
+class ExportRenderer
+{
+public:
+    static constexpr double kRenderSeconds = 3.0;
+    static constexpr double kFallbackRate = 48000.0;
+    static constexpr float kDefaultCrop = 0.13f;
+
+    // What the waveform shows and the exports take their range from.
+    struct Waveform
+    {
+        juce::AudioBuffer<float> buffer;
+        double sampleRate = kFallbackRate;
+        int startSample = 0;
+        float crop = kDefaultCrop;
+    };
+
+    // The file an export wrote, or why it wrote none.
+    struct Outcome
+    {
+        juce::File file;
+        juce::String error;
+        bool succeeded() const { return error.isEmpty(); }
+    };
+
+    explicit ExportRenderer (VokraProcessor& owner);
+
+    // Renders three seconds, normalises them to -3 dB and hands the gain and the render to the
+    // processor's live output and preview.
+    void renderOfflineToWaveform();
+    // Renders again and writes the kept part into the export folder in the chosen format.
+    Outcome doExport();
+    // Writes the kept part of the waveform as a 24-bit WAV into the temporary "VOKRA" folder.
+    Outcome writeDragOutFile() const;
+
+    // The label of the current sample type, upper-cased.
+    juce::String currentTagText() const;
+    double renderRate() const;
+
+    juce::AudioBuffer<float> renderBuffer;
+    Waveform waveform;
+    bool rrExport = false;
+
+private:
+    CompositeSetup makeSetup() const;
+    juce::File resolveExportFolder();
+
+    VokraProcessor& processor;
+    OfflineComposite composite;
+    bool exporting = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportRenderer)
+};
 
 } // namespace cv::vokra

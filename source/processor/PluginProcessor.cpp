@@ -115,30 +115,30 @@ bool VokraProcessor::isMelodic() const
 //==============================================================================
 void VokraProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const int blockSize = std::max (1, maximumExpectedSamplesPerBlock);
+    const int maxBlock = std::max (1, maximumExpectedSamplesPerBlock);
     if (sampleRate != currentSampleRate.load())
         sampleCache.clear(); // its samples were resampled to the old rate
 
     currentSampleRate = sampleRate;
-    preparedBlockSize = blockSize;
+    preparedBlockSize = maxBlock;
     masterPitch = parameters.getRawParameterValue ("master_pitch");
 
     const auto lookup = [this] (const juce::String& id) { return parameters.getRawParameterValue (id); };
     for (int i = 0; i < kNumSlots; ++i)
     {
         auto& slot = slots[static_cast<size_t> (i)];
-        slot.prepare (sampleRate, blockSize, i);
+        slot.prepare (sampleRate, maxBlock, i);
         slot.bindParameters (lookup, i);
         soloParams[static_cast<size_t> (i)] = parameters.getRawParameterValue (paramId (i, "solo"));
         muteParams[static_cast<size_t> (i)] = parameters.getRawParameterValue (paramId (i, "mute"));
     }
 
-    bus->prepare (sampleRate, blockSize);
+    bus->prepare (sampleRate, maxBlock);
     bus->reset();
     for (auto& buffer : slotBuffers)
-        buffer.setSize (2, blockSize, false, false, true);
+        buffer.setSize (2, maxBlock, false, false, true);
     masterFx.prepare (sampleRate);
-    limiter.prepare (sampleRate, blockSize, 2);
+    limiter.prepare (sampleRate, maxBlock, 2);
     limiter.reset();
 
     limiterSettleSamples = static_cast<juce::int64> (kLimiterSettleSeconds * sampleRate);

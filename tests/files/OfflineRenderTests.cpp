@@ -1,0 +1,169 @@
+#include "files/ExportRenderer.h"
+#include "processor/Parameters.h"
+#include "processor/ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace cv::vokra
+{
+namespace
+{
+
+constexpr double kRate = 48000.0;
+
+SampleBuffer::Ptr layer (double hz, float noise, int seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> audio (2, 24000);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            const double t = i / kRate;
+            const auto tone = std::sin (juce::MathConstants<double>::twoPi * hz * t + channel);
+            audio.setSample (channel, i, static_cast<float> (0.7 * std::exp (-8.0 * t) * ((1.0 - noise) * tone + noise * (random.nextFloat() - 0.5))));
+        }
+    return new SampleBuffer (std::move (audio), kRate, "layer");
+}
+
+// A processor playing four layers on real bands, one saturated and one bit-reduced.
+std::unique_ptr<VokraProcessor> layeredProcessor()
+{
+    auto processor = std::make_unique<VokraProcessor>();
+    processor->setRateAndBufferSizeDetails (kRate, 256);
+    processor->prepareToPlay (kRate, 256);
+    const double pitches[] { 55.0, 220.0, 3000.0, 900.0 };
+    for (int slot = 0; slot < 4; ++slot)
+        processor->slots[static_cast<size_t> (slot)].installSample (layer (pitches[slot], 0.2f * slot, slot));
+    vokra_test::setParameter (*processor, "slot1_sat", 0.4f);
+    vokra_test::setParameter (*processor, "bits_enable", 1.0f);
+    vokra_test::setParameter (*processor, "slot2_bits", 0.3f);
+    vokra_test::setParameter (*processor, "slot0_dly", 3.0f);
+    vokra_test::setParameter (*processor, "xover_slope", 2.0f);
+    return processor;
+}
+
+TEST (OfflineRender, EqualsWhatTheLiveChainPlaysForTheSameNote)
+{
+    constexpr juce::uint8 kVelocity = 102;
+    constexpr int kLength = 48000 + 100; // not a whole number of chunks
+
+    auto processor = layeredProcessor();
+    ExportRenderer renderer (*processor); // reads the processor before it plays anything
+    OfflineComposite composite;
+    auto setup = CompositeSetup();
+    setup.parameters = [&] (const juce::String& id) { return processor->parameters.getRawParameterValue (id); };
+    for (size_t i = 0; i < 4; ++i)
+    {
+        setup.bands[i] = static_cast<Band> (processor->slotStates[i].band.load());
+        setup.samples[i] = processor->slots[i].getSample();
+    }
+    setup.velocity = kVelocity / 127.0f;
+    juce::AudioBuffer<float> offline;
+    composite.render (setup, offline, kRate, kLength);
+
+    juce::AudioBuffer<float> live (2, kLength), block (2, 256);
+    for (int start = 0; start < kLength; start += 256)
+    {
+        const int length = std::min (256, kLength - start);
+        block.setSize (2, length, false, false, true);
+        juce::MidiBuffer midi;
+        if (start == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, kVelocity), 0);
+        processor->processBlock (block, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            live.copyFrom (channel, start, block, channel, 0, length);
+    }
+
+    ASSERT_EQ (offline.getNumSamples(), kLength);
+    EXPECT_GT (offline.getMagnitude (0, kLength), 0.1f);
+    float difference = 0.0f;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < kLength; ++i)
+            difference = std::max (difference, std::abs (offline.getSample (channel, i) - live.getSample (channel, i)));
+    EXPECT_LE (difference, 1.0e-6f);
+}
+
+TEST (OfflineRender, MutedOrUnsoloedSlotsAreSilentAndTheMasterDecayEndsTheSound)
+{
+    auto processor = layeredProcessor();
+    ExportRenderer renderer (*processor);
+    for (int slot = 0; slot < 4; ++slot)
+        vokra_test::setParameter (*processor, paramId (slot, "mute"), 1.0f);
+    renderer.renderOfflineToWaveform();
+    EXPECT_EQ (renderer.renderBuffer.getMagnitude (0, renderer.renderBuffer.getNumSamples()), 0.0f);
+    EXPECT_EQ (renderer.waveform.startSample, static_cast<int> (3 * kRate * 0.9));
+
+    vokra_test::setParameter (*processor, "slot2_solo", 1.0f);
+    renderer.renderOfflineToWaveform();
+    const auto& render = renderer.renderBuffer;
+    EXPECT_EQ (render.getNumSamples(), static_cast<int> (3 * kRate));
+    EXPECT_NEAR (render.getMagnitude (0, render.getNumSamples()), 0.7079f, 1.0e-3f); // normalised to -3 dB
+    const int afterDecay = static_cast<int> (0.31 * kRate);                            // master decay 300 ms
+    EXPECT_EQ (render.getMagnitude (afterDecay, render.getNumSamples() - afterDecay), 0.0f);
+}
+
+TEST (Export, WritesTheCroppedRenderAtTheChosenRateAndFormat)
+{
+    vokra_test::TempFolder temp;
+    auto processor = layeredProcessor();
+    vokra_test::setParameter (*processor, "slot0_dly", 0.0f);
+    processor->settings.exportFolder = temp.path().getFullPathName();
+    processor->settings.rate = 0; // 44.1 kHz
+    processor->settings.format = 1; // AIFF
+
+    ExportRenderer renderer (*processor);
+    renderer.renderOfflineToWaveform();
+    ASSERT_LE (renderer.waveform.startSample, 2); // the hit starts at once
+    renderer.waveform.startSample = 0;
+    const auto outcome = renderer.doExport();
+    ASSERT_TRUE (outcome.succeeded()) << outcome.error;
+    EXPECT_TRUE (outcome.file.getFileName().startsWith ("KICK_"));
+    EXPECT_EQ (outcome.file.getFileExtension(), ".aiff");
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (outcome.file));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    // round (0.13 x 144000) = 18720 samples at 48 kHz become 17199 at 44.1 kHz.
+    EXPECT_EQ (reader->lengthInSamples, 17199);
+
+    // Drag-out ignores the export choices: 24-bit WAV at the render's rate.
+    const auto dragged = renderer.writeDragOutFile();
+    ASSERT_TRUE (dragged.succeeded());
+    EXPECT_EQ (dragged.file.getParentDirectory().getFileName(), "VOKRA");
+    std::unique_ptr<juce::AudioFormatReader> dragReader (formats.createReaderFor (dragged.file));
+    ASSERT_NE (dragReader, nullptr);
+    EXPECT_EQ (dragReader->sampleRate, kRate);
+    EXPECT_EQ (dragReader->bitsPerSample, 24u);
+    EXPECT_EQ (dragReader->lengthInSamples, 18720);
+    dragged.file.deleteFile();
+}
+
+TEST (Export, SilenceStillExportsAndABadFolderWritesNothing)
+{
+    vokra_test::TempFolder temp;
+    VokraProcessor processor; // no samples, never prepared: renders at 48 kHz
+    processor.settings.exportFolder = temp.path().getFullPathName();
+    ExportRenderer renderer (processor);
+    const auto silent = renderer.doExport();
+    ASSERT_TRUE (silent.succeeded()) << silent.error;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (silent.file));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_GE (reader->lengthInSamples, 1);
+
+    for (const juce::String folder : { temp.file ("missing").getFullPathName(), juce::String ("relative/folder"),
+                                       temp.file (silent.file.getFileName()).getFullPathName() })
+    {
+        processor.settings.exportFolder = folder;
+        const auto outcome = renderer.doExport();
+        EXPECT_FALSE (outcome.succeeded()) << folder;
+        EXPECT_FALSE (temp.file ("missing").exists());
+    }
+    EXPECT_EQ (temp.path().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+} // namespace
+} // namespace cv::vokra
