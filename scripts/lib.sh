@@ -4,6 +4,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_packages=(build-essential cmake ninja-build pkg-config ccache git juce-modules-source
                 libflac-dev libvorbis-dev libogg-dev googletest libgtest-dev libbenchmark-dev)
 test_packages=(xvfb xauth matchbox-window-manager ardour)
+demo_packages=(sonic-pi-samples)
 
 # The six embedded faces live outside the repository; CMake reads them from this folder.
 font_dir=${VOKRA_FONT_DIR:-$HOME/.cache/vokra/fonts}

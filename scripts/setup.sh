@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the Release plug-in, installs the VST3 bundle into ~/.vst3
-# and starts the instrument.
+# Installs what is missing, builds the Release plug-in and the command-line tool, installs the
+# VST3 bundle into ~/.vst3, and makes a handful of layered one-shots from a real drum kit.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-install_packages "${build_packages[@]}"
+install_packages "${build_packages[@]}" "${demo_packages[@]}"
 fetch_fonts
-build build Release "" vokra_core_VST3 vokra_core_Standalone
+build build Release "" vokra_core_VST3 vokra_core_Standalone vokra_cli
 
 artefacts=$repo/build/vokra_core_artefacts/Release
 mkdir -p "$HOME/.vst3"
@@ -14,8 +14,10 @@ rm -rf "$HOME/.vst3/vokra.vst3"
 cp -r "$artefacts/VST3/vokra.vst3" "$HOME/.vst3/"
 echo "Installed the VST3 plug-in: $HOME/.vst3/vokra.vst3"
 
-if [ -n "${DISPLAY:-}" ]; then
-    exec "$artefacts/Standalone/vokra"
-else
-    echo "No display: load $HOME/.vst3/vokra.vst3 in your host, or run $artefacts/Standalone/vokra on a desktop."
-fi
+echo "The stand-alone instrument: $artefacts/Standalone/vokra"
+
+demo=${VOKRA_DEMO_FOLDER:-$HOME/VOKRA EXPORTS/demo}
+mkdir -p "$demo"
+echo "Rendering layered kicks from the sonic-pi drum kit into $demo:"
+"$repo/build/vokra" render --slot /usr/share/sonic-pi/samples --type Kick --count 5 \
+    --randomize knobs,bands --intensity 20 --out "$demo"
