@@ -64,6 +64,16 @@ TEST (Loading, KeepsTheFirstTwoChannelsAndEmptiesTheSlotForWhatCannotBeDecoded)
     EXPECT_EQ (loadAndWait (processor, 1, mono)->buffer.getNumChannels(), 1);
     EXPECT_EQ (loadAndWait (processor, 2, flac)->getNumFrames(), 4800);
 
+    // Integer and float files alike arrive as floats at full level.
+    for (const int bits : { 8, 32 })
+    {
+        const auto file = temp.file ("depth_" + juce::String (bits) + ".wav");
+        ASSERT_TRUE (writeAudioFile (file, 48000.0, 4800, 1, [] (int, int) { return 0.5f; }, bits));
+        const auto sample = loadAndWait (processor, 3, file);
+        ASSERT_NE (sample, nullptr) << bits;
+        EXPECT_NEAR (sample->buffer.getSample (0, 100), 0.5f, 0.01f) << bits;
+    }
+
     temp.file ("text.wav").replaceWithText ("this is not audio");
     temp.file ("empty.wav").create();
     juce::MemoryBlock truncated;
