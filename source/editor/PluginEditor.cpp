@@ -65,8 +65,9 @@ void run (const std::function<void()>& hook)
 } // namespace
 
 VokraEditor::VokraEditor (VokraProcessor& p)
-    : AudioProcessorEditor (p), processor (p), masterPanel (p.parameters)
+    : AudioProcessorEditor (p), processor (p), exportRenderer (p), masterPanel (p.parameters)
 {
+    connectActions();
     setLookAndFeel (&lookAndFeel);
 
     canvas.setComponentID ("canvas");
@@ -322,6 +323,24 @@ void VokraEditor::initialise()
 {
     processor.resetToDefaults();
     scheduler.auditionAfterCountdown();
+}
+
+void VokraEditor::connectActions()
+{
+    auto& dice = processor.randomizer;
+    actions.reloadSamples = [&dice] { dice.reloadSamples(); };
+    actions.rerollTuning = [&dice] { dice.rerollTuning(); };
+    actions.rerollKnobs = [&dice] { dice.rerollKnobs(); };
+    actions.rerollBands = [&dice] { dice.rerollBands(); };
+    actions.rerollMaster = [&dice] { dice.rerollMaster(); };
+    actions.rerollRoundRobin = [&dice] { dice.rerollRoundRobin(); };
+    actions.renderOfflineToWaveform = [this] { exportRenderer.renderOfflineToWaveform(); };
+    actions.startPreview = [this] { processor.startPreview(); };
+    actions.doExport = [this]
+    {
+        exportRenderer.rrExport = rrExport;
+        exportRenderer.doExport();
+    };
 }
 
 void VokraEditor::startPreview()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/ExportRenderer.h"
+
 #include "editor/Canvas.h"
 #include "editor/IconButtons.h"
 #include "editor/LockableRndButton.h"
@@ -94,8 +96,11 @@ private:
     void followSampleType();
     void fadeTuningForMelodicTypes (bool melodic);
     void playComputerKey (int position);
+    void connectActions();
 
     VokraProcessor& processor;
+    // Renders, normalises and exports the current sound for this window.
+    ExportRenderer exportRenderer;
     // Declared first: every component below draws with these and goes before them.
     juce::SharedResourcePointer<FontRoutingDefault> fontRouting;
     VokraLookAndFeel lookAndFeel;

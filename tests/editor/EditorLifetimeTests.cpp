@@ -1,0 +1,86 @@
+#include "EditorTestSupport.h"
+#include "processor/ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace vokra_test
+{
+namespace
+{
+
+// The editor's dice and timer reach the real randomizer, offline render and preview.
+TEST (EditorWiring, DiceAndTheTimerDriveTheRealEngine)
+{
+    TempFolder temp;
+    ASSERT_TRUE (writeAudioFile (temp.file ("Kick_A.wav"), 48000.0, 24000, 2, sine (60.0, 48000.0)));
+    OpenEditor open;
+    auto& processor = open.processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    processor.beginScan (0, temp.path(), {}, true);
+    ASSERT_TRUE (settle (processor));
+    ASSERT_NE (processor.slots[0].getSample(), nullptr);
+
+    setParameter (processor, "slot1_atk", 50.0f); // mid-range: a roll cannot clamp it back
+    const float attack = processor.parameters.getParameter ("slot1_atk")->getValue();
+    setParameter (processor, "rnd_intensity", 100.0f);
+    click (open.get<juce::Button> ("KNOBS"));
+    EXPECT_NE (processor.parameters.getParameter ("slot1_atk")->getValue(), attack);
+
+    // After the settle time the timer renders and hands the render to the processor's preview.
+    for (int tick = 0; tick < 20 && processor.playheadLength.load() == 0; ++tick)
+    {
+        juce::Thread::sleep (30);
+        open.tick();
+        juce::AudioBuffer<float> block (2, 256);
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
+    }
+    EXPECT_EQ (processor.playheadLength.load(), 3 * 48000); // the audition of the three-second render
+}
+
+TEST (EditorWiring, OpeningAndClosingWhileNotesPlayAndTheLoaderWorksIsClean)
+{
+    TempFolder temp;
+    // Kicks for the first three slots, percussion for the fourth, which never takes kicks.
+    for (const juce::String name : { "Kick_0", "Kick_1", "Perc_2", "Perc_3" })
+        ASSERT_TRUE (writeAudioFile (temp.file (name + ".wav"), 44100.0, 8000, 2, sine (50.0 + name.length(), 44100.0)));
+
+    cv::vokra::VokraProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 128);
+    processor.prepareToPlay (48000.0, 128);
+    std::atomic<bool> playing { true };
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> block (2, 128);
+                           for (int i = 0; playing; ++i)
+                           {
+                               juce::MidiBuffer midi;
+                               if (i % 50 == 0)
+                                   midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+                               processor.processBlock (block, midi);
+                               std::this_thread::sleep_for (std::chrono::microseconds (100));
+                           }
+                       });
+
+    for (int round = 0; round < 100; ++round)
+    {
+        auto editor = std::make_unique<cv::vokra::VokraEditor> (processor);
+        processor.beginScan (round % 4, temp.path(), {}, true);
+        processor.randomizer.reloadSamples();
+        static_cast<juce::Timer&> (*editor).timerCallback();
+        runMessagesUntil ([] { return true; });
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+    EXPECT_TRUE (settle (processor));
+    playing = false;
+    audio.join();
+    for (const auto& slot : processor.slots)
+        EXPECT_NE (slot.getSample(), nullptr);
+}
+
+} // namespace
+} // namespace vokra_test
