@@ -34,6 +34,10 @@ juce::Image makeTexture()
 Canvas::Canvas() : texture (makeTexture())
 {
     setSize (kWidth, kHeight);
+    // The textured background covers a million pixels; keep the painted canvas, with its
+    // children, as an opaque image and redraw only the parts that change.
+    setOpaque (true);
+    setBufferedToImage (true);
 }
 
 float Canvas::productMarkWidth()
@@ -45,14 +49,26 @@ void Canvas::paint (juce::Graphics& g)
 {
     const auto accent = themeAccent (*this);
     const auto ink = inkFor (accent);
-    g.fillAll (accent);
-    g.setTiledImageFill (texture, 0, 0, 1.0f);
-    g.fillAll();
+    g.drawImageAt (backgroundFor (accent), 0, 0);
 
     const auto markWidth = productMarkWidth();
     paintHairlines (g, ink);
     paintProductMark (g, ink, markWidth);
     paintMakerLine (g, ink.interpolatedWith (accent, kMakerFade), markWidth);
+}
+
+const juce::Image& Canvas::backgroundFor (juce::Colour accent)
+{
+    if (background.getWidth() != getWidth() || background.getHeight() != getHeight() || backgroundAccent != accent)
+    {
+        background = juce::Image (juce::Image::RGB, std::max (1, getWidth()), std::max (1, getHeight()), false);
+        juce::Graphics g (background);
+        g.fillAll (accent);
+        g.setTiledImageFill (texture, 0, 0, 1.0f);
+        g.fillAll();
+        backgroundAccent = accent;
+    }
+    return background;
 }
 
 void Canvas::paintHairlines (juce::Graphics& g, juce::Colour ink)

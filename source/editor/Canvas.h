@@ -28,7 +28,13 @@ private:
     void paintProductMark (juce::Graphics& g, juce::Colour ink, float markWidth);
     void paintMakerLine (juce::Graphics& g, juce::Colour colour, float markWidth);
 
+    // The accent under the texture, composed once per size and colour: filling a million
+    // pixels with a tiled, blended texture on every paint costs most of a frame.
+    const juce::Image& backgroundFor (juce::Colour accent);
+
     juce::Image texture;
+    juce::Image background;
+    juce::Colour backgroundAccent;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Canvas)
 };
