@@ -21,6 +21,27 @@ struct ScopedFlag
     std::atomic<bool>& flag;
 };
 
+// The framework's binary wrapper: "VC2!", the text's length, the text, a zero byte.
+std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 kMagic = 0x21324356;
+    constexpr int kHeaderBytes = 8;
+    if (data == nullptr || sizeInBytes <= kHeaderBytes || juce::ByteOrder::littleEndianInt (data) != kMagic)
+        return nullptr;
+
+    const auto storedLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (storedLength == 0)
+        return nullptr;
+
+    const auto* text = static_cast<const char*> (data) + kHeaderBytes;
+    const auto length = static_cast<int> (std::min<juce::uint64> (storedLength, static_cast<juce::uint64> (sizeInBytes - kHeaderBytes)));
+    // The framework's XML reader can run past the end of text that is not valid UTF-8. No
+    // state we ever wrote is like that, so such bytes are refused whole.
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return nullptr;
+    return juce::parseXML (juce::String::fromUTF8 (text, length));
+}
+
 void addSlotsElement (juce::XmlElement& root, const std::array<SlotState, 4>& states)
 {
     auto* slotsXml = root.createNewChildElement (kSlotsTag.toString());
@@ -74,7 +95,7 @@ void VokraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const ScopedFlag restoring (restoringState);
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = parseStateXml (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
