@@ -1,5 +1,7 @@
 #include "files/PresetManager.h"
 
+#include "files/XmlFiles.h"
+
 #include "library/TagSynonyms.h"
 
 namespace
@@ -86,7 +88,7 @@ bool PresetManager::loadPreset (const juce::String& category, const juce::String
     if (! file.existsAsFile())
         return false;
 
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = cv::vokra::parseXmlFile (file);
     if (xml == nullptr || xml->getTagName() != "VokraPreset")
         return false;
 
@@ -137,7 +139,7 @@ void PresetManager::loadFavorites()
     if (! favoritesFile.existsAsFile())
         return;
 
-    const auto xml = juce::XmlDocument::parse (favoritesFile);
+    const auto xml = cv::vokra::parseXmlFile (favoritesFile);
     if (xml == nullptr || xml->getTagName() != "CubtrixFavorites")
         return;
 

@@ -1,5 +1,7 @@
 #include "files/VokraSettings.h"
 
+#include "files/XmlFiles.h"
+
 namespace cv::vokra
 {
 
@@ -30,7 +32,7 @@ void VokraSettings::load()
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = parseXmlFile (file);
     if (xml == nullptr)
         return;
 

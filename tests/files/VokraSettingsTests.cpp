@@ -94,6 +94,10 @@ TEST_F (Settings, LoadTakesWhatItFindsAndKeepsDefaultsForTheRest)
         EXPECT_EQ (settings.rate, c.rate);
     }
 
+    // Bytes that are not UTF-8 are refused whole rather than read past their end.
+    ASSERT_TRUE (VokraSettings().settingsFile().replaceWithData ("<VokraSettings format=\"\xff\xfe", 24));
+    EXPECT_EQ (loaded().format, 0);
+
     VokraSettings unknownDepth;
     unknownDepth.bitDepth = 7;
     EXPECT_EQ (unknownDepth.exportSummary(), juce::String::fromUTF8 ("WAV \xc2\xb7  \xc2\xb7 44.1 KHZ"));
