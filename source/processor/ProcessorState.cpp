@@ -1,5 +1,6 @@
 // Saving and restoring the whole sound: parameters, slot folders, files and bands, the custom
 // tag and the export settings, in the framework's binary XML wrapper.
+#include "files/XmlFiles.h"
 #include "library/SamplePool.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
@@ -35,11 +36,7 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInByt
 
     const auto* text = static_cast<const char*> (data) + kHeaderBytes;
     const auto length = static_cast<int> (std::min<juce::uint64> (storedLength, static_cast<juce::uint64> (sizeInBytes - kHeaderBytes)));
-    // The framework's XML reader can run past the end of text that is not valid UTF-8. No
-    // state we ever wrote is like that, so such bytes are refused whole.
-    if (! juce::CharPointer_UTF8::isValidString (text, length))
-        return nullptr;
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+    return parsePlainXml (text, length);
 }
 
 void addSlotsElement (juce::XmlElement& root, const std::array<SlotState, 4>& states)
