@@ -7,11 +7,14 @@
 
 namespace
 {
+// Made once and never destroyed: libFuzzer leaves through exit(), where the order of static
+// destructors would tear the framework down before the processor.
 cv::vokra::VokraProcessor& processor()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static cv::vokra::VokraProcessor instance;
-    return instance;
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    static auto* instance = new cv::vokra::VokraProcessor();
+    juce::ignoreUnused (juce);
+    return *instance;
 }
 } // namespace
 
