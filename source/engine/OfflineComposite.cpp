@@ -1,12 +1,13 @@
 #include "engine/OfflineComposite.h"
 
+#include "library/TagSynonyms.h"
+
 namespace cv::vokra
 {
 namespace
 {
 constexpr double kRateTolerance = 0.5;
 constexpr float kSwitchOn = 0.5f;
-constexpr int kMelodicTags[] { 9, 11, 12 };
 
 float read (const ParameterLookup& lookup, const juce::String& id, float fallback)
 {
@@ -75,8 +76,8 @@ void OfflineComposite::render (const CompositeSetup& setup, juce::AudioBuffer<fl
     const auto& lookup = setup.parameters;
     const auto audible = audibleSlots (lookup);
     const double masterPitch = read (lookup, "master_pitch", 0.0f);
-    const int tag = static_cast<int> (read (lookup, "global_tag", 1.0f));
-    const bool melodic = std::find (std::begin (kMelodicTags), std::end (kMelodicTags), tag) != std::end (kMelodicTags);
+    const int tag = juce::jlimit (0, tags::kNumTagChoices - 1, static_cast<int> (read (lookup, "global_tag", 1.0f)));
+    const bool melodic = tags::isMelodicTag (static_cast<tags::TagChoice> (tag));
 
     const int root = static_cast<int> (read (lookup, "root_note", 60.0f));
     for (int i = 0; i < 4; ++i)
