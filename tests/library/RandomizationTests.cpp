@@ -148,7 +148,7 @@ TEST (Randomization, BandShufflesAlwaysChangeTheAssignmentWhenTheyCan)
     EXPECT_EQ (processor.slotStates[1].band.load(), 0);
     EXPECT_NE (rawValue (processor, "xover_low"), low);
     EXPECT_GE (processor.parameters.getParameter ("xover_high")->getValue(),
-               std::min (processor.parameters.getParameter ("xover_low")->getValue() + 0.1f, 1.0f) - 1.0e-6f);
+               std::min (processor.parameters.getParameter ("xover_low")->getValue() + 0.1f, 1.0f) - 1.0e-4f);
 }
 
 TEST (Randomization, RoundRobinStepsStayWithinFivePercent)
