@@ -4,6 +4,7 @@
 #include "editor/IconButtons.h"
 #include "editor/LockableRndButton.h"
 #include "editor/MasterFxPanel.h"
+#include "editor/PresetBar.h"
 #include "editor/PreviewScheduler.h"
 #include "editor/RndSegmentGroup.h"
 #include "editor/VokraLookAndFeel.h"
@@ -11,6 +12,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <memory>
 
 namespace cv::vokra
 {
@@ -61,6 +63,15 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
+    // Hears the clicks of every child: a click anywhere but the options button closes the
+    // preferences.
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    // Brings the preferences window to the front, or opens it.
+    void openPreferences();
+    // The open preferences window's content, or null.
+    juce::Component* preferencesContent() const;
+    PresetBar& getPresetBar() { return presetBar; }
 
     // The canvas's scale: the whole design fits the window.
     float canvasScale() const;
@@ -88,6 +99,9 @@ private:
     void roundRobin();
     void initialise();
     void startPreview();
+    void buildPresetBar();
+    void applyAccent (juce::Colour colour);
+    void pickScreenColour();
 
     void setSampleType (int index);
     void stepSampleType (int delta);
@@ -122,6 +136,8 @@ private:
     juce::Label instrumentTitle;
     juce::ComboBox tagBox;
     juce::Label presetTitle;
+    PresetBar presetBar { processor };
+    std::unique_ptr<juce::DialogWindow> prefsWindow;
     juce::TextButton logoButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VokraEditor)
