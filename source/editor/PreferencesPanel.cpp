@@ -81,9 +81,12 @@ SettingsPage::SettingsPage (VokraSettings& userSettings)
     lookAndFeelChanged();
 }
 
-// The selector and the chooser report to this page; they go first.
+// The selector and the chooser report to this page; they go first. A selector delivers its
+// pending change as it goes, and that change must not reach a page that is going too.
 SettingsPage::~SettingsPage()
 {
+    if (colourListener != nullptr)
+        colourListener->callback = nullptr;
     colourBox.close();
     chooser.reset();
 }
@@ -229,6 +232,8 @@ void SettingsPage::folderChosen (const juce::File& folder)
 
 void SettingsPage::openColourPicker()
 {
+    // The old selector reports to the old listener until it is gone.
+    colourBox.close();
     auto selector = std::make_unique<juce::ColourSelector> (
         juce::ColourSelector::showColourAtTop | juce::ColourSelector::showSliders
             | juce::ColourSelector::showColourspace,

@@ -56,6 +56,7 @@ public:
     {
         confirmButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff7a2a2a));
         cancelButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff333333));
+        setTitle (text); // read out by screen readers
         confirmButton.setComponentID ("confirmDelete");
         cancelButton.setComponentID ("cancelDelete");
 
