@@ -67,7 +67,7 @@ TEST (EditorDialogs, TheBrowserGoesWithTheEditorAndItsLoadReachesNothing)
         GTEST_SKIP() << "no display";
     ClosingEditor e;
     e.open->setRawValue ("slot0_vol", 0.2f);
-    e.volume = 0.2f;
+    e.volume = e.open->rawValue ("slot0_vol");
     click (e.bar().presetName);
     juce::Component::SafePointer<PresetBrowser> browser (dynamic_cast<PresetBrowser*> (e.bar().browserBox.content()));
     ASSERT_NE (browser, nullptr);
@@ -115,7 +115,7 @@ TEST (EditorDialogs, TheOverwriteQuestionAnsweredAfterTheEditorWentWritesNothing
         GTEST_SKIP() << "no display";
     ClosingEditor e;
     e.open->setRawValue ("slot0_vol", 0.6f);
-    e.volume = 0.6f;
+    e.volume = e.open->rawValue ("slot0_vol");
     press (e.bar().saveOverButton);
     auto* alert = frontAlert();
     ASSERT_NE (alert, nullptr);

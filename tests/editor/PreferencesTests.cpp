@@ -285,18 +285,23 @@ TEST (Preferences, TheEyedropperClosesTheWindowAndAPickedColourIsAppliedAndSaved
     EXPECT_EQ (static_cast<juce::uint32> (xml->getDoubleAttribute ("accent")), e.open.processor.settings.accent);
 }
 
-// A window of one colour, to be picked from the screen.
+// A window of one colour, to be picked from the screen; left alone by the window manager.
 struct ColourWindow : juce::Component
 {
     explicit ColourWindow (juce::Colour c) : colour (c)
     {
         setOpaque (true);
         setBounds (200, 200, 300, 200);
-        addToDesktop (0);
+        addToDesktop (juce::ComponentPeer::windowIsTemporary);
         setVisible (true);
     }
-    void paint (juce::Graphics& g) override { g.fillAll (colour); }
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (colour);
+        ++paints;
+    }
     juce::Colour colour;
+    int paints = 0;
 };
 
 TEST (ScreenColourPicker, AClickPicksThePixelUnderItAndEscapeCancels)
@@ -305,25 +310,27 @@ TEST (ScreenColourPicker, AClickPicksThePixelUnderItAndEscapeCancels)
         GTEST_SKIP() << "no display";
 
     ColourWindow window (juce::Colour (0xff12ab34));
-    runMessagesUntil ([] { return false; }, 500); // lets the window reach the screen
+    ASSERT_TRUE (runMessagesUntil ([&] { return window.paints > 0; }, 5000));
+    runMessagesUntil ([] { return false; }, 500); // lets the window manager place it and the server show it
+    const auto centre = window.getScreenBounds().getCentre();
 
     std::vector<uint32_t> picked;
     cv::vokra::pickColorFromScreen ([&] (uint32_t c) { picked.push_back (c); });
-    auto* overlay = juce::Desktop::getInstance().findComponentAt ({ 300, 300 });
+    auto* overlay = juce::Desktop::getInstance().findComponentAt (centre);
     ASSERT_NE (overlay, nullptr);
     ASSERT_EQ (overlay->getComponentID(), "screenColourPicker");
     EXPECT_EQ (overlay->getBounds(), juce::Desktop::getInstance().getDisplays().getTotalBounds (false));
-    overlay->mouseDown (mouseEvent (*overlay, juce::ModifierKeys::leftButtonModifier, { 300.0f, 300.0f }));
+    overlay->mouseDown (mouseEvent (*overlay, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
     runPendingMessages();
     EXPECT_EQ (picked, std::vector<uint32_t> ({ 0xff12ab34 }));
 
     cv::vokra::pickColorFromScreen ([&] (uint32_t c) { picked.push_back (c); });
-    overlay = juce::Desktop::getInstance().findComponentAt ({ 300, 300 });
+    overlay = juce::Desktop::getInstance().findComponentAt (centre);
     ASSERT_NE (overlay, nullptr);
     overlay->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     runPendingMessages();
     EXPECT_EQ (picked, std::vector<uint32_t> ({ 0xff12ab34, 0 }));
-    EXPECT_NE (juce::Desktop::getInstance().findComponentAt ({ 300, 300 }), overlay);
+    EXPECT_NE (juce::Desktop::getInstance().findComponentAt (centre), overlay);
 }
 
 TEST (ScreenColourPicker, WithoutADisplayCallsBackWithZeroAtOnce)
