@@ -56,6 +56,9 @@ public:
     {
         confirmButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff7a2a2a));
         cancelButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff333333));
+        // The box is dark whatever the theme, so its buttons keep light text.
+        for (auto* button : { &confirmButton, &cancelButton })
+            button->setColour (juce::TextButton::textColourOffId, juce::Colours::white);
         setTitle (text); // read out by screen readers
         confirmButton.setComponentID ("confirmDelete");
         cancelButton.setComponentID ("cancelDelete");

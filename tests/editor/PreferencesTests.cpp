@@ -349,6 +349,7 @@ TEST (Preferences, Screenshot)
     VokraSettings settings;
     settings.exportFolder = "/home/user/Music/VOKRA EXPORTS";
     settings.format = 2;
+    const juce::SharedResourcePointer<cv::vokra::FontRoutingDefault> fonts; // as inside the editor
     cv::vokra::VokraLookAndFeel look;
     look.accent = juce::Colour (settings.accent);
     look.updateThemeColours();

@@ -293,6 +293,7 @@ TEST (PresetBrowser, RightClickInFavoritesOffersRemoveFromFavorites)
 TEST (PresetBrowser, ScreenshotWithFavoritesAndTheQuestion)
 {
     BrowserOnLibrary library ("Drums");
+    const juce::SharedResourcePointer<cv::vokra::FontRoutingDefault> fonts; // as inside the editor
     cv::vokra::VokraLookAndFeel look;
     look.accent = juce::Colour (0xffebebeb);
     look.updateThemeColours();

@@ -205,6 +205,7 @@ TEST (SavePresetDialog, Screenshot)
     TempFolder temp;
     PresetManager store (temp.path());
     writePreset (store, "Drums", "a");
+    const juce::SharedResourcePointer<cv::vokra::FontRoutingDefault> fonts; // as inside the editor
     cv::vokra::VokraLookAndFeel look;
     look.accent = juce::Colour (0xffebebeb);
     look.updateThemeColours();
