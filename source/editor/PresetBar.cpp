@@ -67,6 +67,8 @@ void PresetBar::closeDialogs()
 {
     browserBox.close();
     saveBox.close();
+    if (overwriteQuestion != nullptr)
+        overwriteQuestion->exitModalState (0);
 }
 
 void PresetBar::usePresetStore (std::unique_ptr<PresetManager> newStore)
@@ -175,6 +177,8 @@ void PresetBar::saveOverCurrent()
                 { entry.name, entry.category, safeThis->currentStateAsText() });
             safeThis->presetName.setText (entry.name, juce::dontSendNotification);
         });
+    // The box is on screen and in front once showAsync returns on the message thread.
+    overwriteQuestion = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
 }
 
 void PresetBar::openSaveDialog()

@@ -47,7 +47,7 @@ public:
     void usePresetStore (std::unique_ptr<PresetManager> store);
     PresetManager& store() { return *presetManager; }
 
-    // Closes the browser and the save dialog now.
+    // Closes the browser, the save dialog and the overwrite question now.
     void closeDialogs();
 
     void resized() override;
@@ -66,6 +66,8 @@ public:
 
     CallOutHandle browserBox;
     CallOutHandle saveBox;
+    // The open overwrite question, answered "Cancel" when the bar goes.
+    juce::Component::SafePointer<juce::Component> overwriteQuestion;
 
 private:
     void updateSaveOverButton();

@@ -109,7 +109,7 @@ TEST (EditorDialogs, TheSaveDialogAndItsFolderBoxGoWithTheEditorAndTheirAnswersR
     e.expectUntouched();
 }
 
-TEST (EditorDialogs, TheOverwriteQuestionAnsweredAfterTheEditorWentWritesNothing)
+TEST (EditorDialogs, TheOverwriteQuestionGoesWithTheEditorAsIfCancelled)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
@@ -117,11 +117,16 @@ TEST (EditorDialogs, TheOverwriteQuestionAnsweredAfterTheEditorWentWritesNothing
     e.open->setRawValue ("slot0_vol", 0.6f);
     e.volume = e.open->rawValue ("slot0_vol");
     press (e.bar().saveOverButton);
-    auto* alert = frontAlert();
+    juce::Component::SafePointer<juce::AlertWindow> alert (frontAlert());
     ASSERT_NE (alert, nullptr);
+    // A click on Overwrite that is still on its way when the editor goes.
+    for (auto* child : alert->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Overwrite")
+            button->triggerClick();
 
     e.closeEditor();
-    ASSERT_TRUE (pressAlertButton (*alert, "Overwrite"));
+    runPendingMessages();
+    EXPECT_EQ (alert, nullptr);
     e.expectUntouched();
 }
 
