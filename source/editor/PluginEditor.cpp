@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
-
 #include "editor/PreferencesPanel.h"
+#include "editor/PresetBar.h"
+
 #include "processor/PluginProcessor.h"
 
 #include <array>
@@ -29,7 +30,6 @@ const juce::Rectangle<int> kMasterPanelBounds { 14, 620, 300, 216 };
 const juce::Rectangle<int> kInstrumentTitleBounds { 374, 904, 240, 40 };
 const juce::Rectangle<int> kTagBoxBounds { 374, 948, 240, 34 };
 const juce::Rectangle<int> kPresetTitleBounds { 642, 904, 384, 40 };
-const juce::Rectangle<int> kPresetBarBounds { 642, 948, 384, 34 };
 constexpr int kLogoRight = 1376;
 constexpr int kLogoTop = 953;
 constexpr int kLogoHeight = 73;
@@ -137,13 +137,13 @@ VokraEditor::VokraEditor (VokraProcessor& p)
 VokraEditor::~VokraEditor()
 {
     listenToParameters (false);
-    // Nothing that outlives the editor may keep reaching it, its store or its look.
-    prefsWindow.reset();
-    presetBar.closeDialogs();
     // The stand-alone window outlives the editor; it must not keep drawing with our look.
     if (auto* window = getTopLevelComponent();
         window != this && &window->getLookAndFeel() == &lookAndFeel)
         window->setLookAndFeel (nullptr);
+    // Nothing that outlives the editor may keep reaching it, its store or its look.
+    prefsWindow.reset();
+    presetBar.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -460,10 +460,13 @@ void VokraEditor::timerCallback()
 
 void VokraEditor::buildPresetBar()
 {
-    presetBar.setComponentID ("presetBar");
-    presetBar.setBounds (kPresetBarBounds);
-    presetBar.onPresetApplied = [this] { canvas.repaint(); };
-    canvas.addAndMakeVisible (presetBar);
+    // Under the "PRESET BROWSER" title.
+    const juce::Rectangle<int> bounds { kPresetTitleBounds.getX(), 948, PresetBar::kWidth, PresetBar::kHeight };
+    presetBar = std::make_unique<PresetBar> (processor);
+    presetBar->setComponentID ("presetBar");
+    presetBar->setBounds (bounds);
+    presetBar->onPresetApplied = [this] { canvas.repaint(); };
+    canvas.addAndMakeVisible (*presetBar);
 }
 
 void VokraEditor::mouseDown (const juce::MouseEvent& e)

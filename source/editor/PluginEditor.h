@@ -4,7 +4,6 @@
 #include "editor/IconButtons.h"
 #include "editor/LockableRndButton.h"
 #include "editor/MasterFxPanel.h"
-#include "editor/PresetBar.h"
 #include "editor/PreviewScheduler.h"
 #include "editor/RndSegmentGroup.h"
 #include "editor/VokraLookAndFeel.h"
@@ -12,12 +11,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
-#include <memory>
 
 namespace cv::vokra
 {
 
 class VokraProcessor;
+class PresetBar;
 
 // Work the editor hands to the randomization engine, the offline render and the preview, the
 // export and the preferences. A hook left empty does nothing. Called on the message thread.
@@ -71,7 +70,7 @@ public:
     void openPreferences();
     // The open preferences window's content, or null.
     juce::Component* preferencesContent() const;
-    PresetBar& getPresetBar() { return presetBar; }
+    PresetBar& getPresetBar() { return *presetBar; }
 
     // The canvas's scale: the whole design fits the window.
     float canvasScale() const;
@@ -136,7 +135,7 @@ private:
     juce::Label instrumentTitle;
     juce::ComboBox tagBox;
     juce::Label presetTitle;
-    PresetBar presetBar { processor };
+    std::unique_ptr<PresetBar> presetBar;
     std::unique_ptr<juce::DialogWindow> prefsWindow;
     juce::TextButton logoButton;
 
