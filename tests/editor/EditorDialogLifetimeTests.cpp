@@ -1,6 +1,7 @@
 #include "editor/DialogTestSupport.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/PreferencesPanel.h"
+#include "editor/PresetBar.h"
 #include "editor/PresetBrowser.h"
 #include "editor/SavePresetDialog.h"
 

@@ -1,5 +1,6 @@
 #include "editor/DialogTestSupport.h"
 #include "editor/EditorTestSupport.h"
+#include "editor/PresetBar.h"
 #include "editor/PresetBrowser.h"
 #include "editor/SavePresetDialog.h"
 #include "files/ExportRenderer.h"
