@@ -1,4 +1,6 @@
 #include "editor/PluginEditor.h"
+#include "editor/PreferencesPanel.h"
+#include "editor/PresetBar.h"
 
 #include "processor/PluginProcessor.h"
 
@@ -62,6 +64,24 @@ void run (const std::function<void()>& hook)
     if (hook)
         hook();
 }
+
+// The preferences window; its close button asks the editor to delete it later.
+class PrefsWindow : public juce::DialogWindow
+{
+public:
+    explicit PrefsWindow (juce::Colour background)
+        : juce::DialogWindow ("Preferences", background, true, true)
+    {
+    }
+
+    void closeButtonPressed() override
+    {
+        if (onClose)
+            onClose();
+    }
+
+    std::function<void()> onClose;
+};
 } // namespace
 
 VokraEditor::VokraEditor (VokraProcessor& p)
@@ -78,6 +98,7 @@ VokraEditor::VokraEditor (VokraProcessor& p)
     optionsButton.setComponentID ("optionsButton");
     optionsButton.setTooltip (
         "Options - accent colour, eyedropper, export folder / format / quality.");
+    actions.openPreferences = [this] { openPreferences(); };
     optionsButton.onClick = [this] { run (actions.openPreferences); };
     optionsButton.setBounds (kOptionsBounds);
     canvas.addAndMakeVisible (optionsButton);
@@ -89,6 +110,7 @@ VokraEditor::VokraEditor (VokraProcessor& p)
     buildTitle (instrumentTitle, "instrumentTitle", "INSTRUMENT", kInstrumentTitleBounds);
     buildSampleTypeBox();
     buildTitle (presetTitle, "presetTitle", "PRESET BROWSER", kPresetTitleBounds);
+    buildPresetBar();
     buildLogoButton();
 
     applyTheme();
@@ -96,6 +118,7 @@ VokraEditor::VokraEditor (VokraProcessor& p)
     lastSampleChange = processor.sampleChangeCount.load();
     listenToParameters (true);
 
+    addMouseListener (this, true);
     setWantsKeyboardFocus (true);
     setResizable (true, true);
     setResizeLimits (kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
@@ -119,6 +142,9 @@ VokraEditor::~VokraEditor()
     if (auto* window = getTopLevelComponent();
         window != this && &window->getLookAndFeel() == &lookAndFeel)
         window->setLookAndFeel (nullptr);
+    // Nothing that outlives the editor may keep reaching it, its store or its look.
+    prefsWindow.reset();
+    presetBar.reset();
     setLookAndFeel (nullptr);
 }
 
@@ -449,6 +475,118 @@ void VokraEditor::timerCallback()
         run (actions.renderOfflineToWaveform);
     if (scheduler.takeDuePreview (now))
         startPreview();
+}
+
+void VokraEditor::buildPresetBar()
+{
+    // Under the "PRESET BROWSER" title.
+    const juce::Rectangle<int> bounds { kPresetTitleBounds.getX(), 948, PresetBar::kWidth, PresetBar::kHeight };
+    presetBar = std::make_unique<PresetBar> (processor);
+    presetBar->setComponentID ("presetBar");
+    presetBar->setBounds (bounds);
+    presetBar->onPresetApplied = [this] { canvas.repaint(); };
+    canvas.addAndMakeVisible (*presetBar);
+}
+
+void VokraEditor::mouseDown (const juce::MouseEvent& e)
+{
+    const bool onOptions = e.eventComponent == &optionsButton
+                           || optionsButton.isParentOf (e.eventComponent);
+    if (prefsWindow != nullptr && ! onOptions)
+        prefsWindow.reset();
+}
+
+juce::Component* VokraEditor::preferencesContent() const
+{
+    return prefsWindow != nullptr ? prefsWindow->getContentComponent() : nullptr;
+}
+
+void VokraEditor::applyAccent (juce::Colour colour)
+{
+    processor.settings.accent = colour.getARGB();
+    lookAndFeel.accent = colour;
+    lookAndFeel.updateThemeColours();
+    sendLookAndFeelChange();
+    getTopLevelComponent()->repaint();
+}
+
+void VokraEditor::openPreferences()
+{
+    if (prefsWindow != nullptr)
+    {
+        prefsWindow->toFront (true);
+        return;
+    }
+
+    auto tabs = std::make_unique<PreferencesTabs> (processor.settings);
+    auto& page = tabs->page;
+    page.onColourChanged = [this] (juce::Colour colour)
+    {
+        applyAccent (colour);
+        if (prefsWindow != nullptr)
+        {
+            prefsWindow->setBackgroundColour (lookAndFeel.accent);
+            prefsWindow->setOpaque (lookAndFeel.accent.isOpaque());
+            prefsWindow->repaint();
+        }
+    };
+    page.onSettingsChanged = [this]
+    {
+        processor.settings.save();
+        canvas.repaint(); // the waveform shows the export choice
+    };
+    page.onPickScreenColour = [this] { pickScreenColour(); };
+
+    tabs->setLookAndFeel (&lookAndFeel);
+    tabs->setSize (PreferencesTabs::kWidth, PreferencesTabs::kTabBarDepth + PreferencesTabs::kPageHeight);
+
+    auto window = std::make_unique<PrefsWindow> (lookAndFeel.accent);
+    window->setUsingNativeTitleBar (false);
+    window->setLookAndFeel (&lookAndFeel);
+    window->setContentOwned (tabs.release(), true);
+    window->setResizable (false, false);
+    window->setAlwaysOnTop (true);
+    window->centreAroundComponent (this, window->getWidth(), window->getHeight());
+    // Never deleted from inside its own callback.
+    window->onClose = [safeThis = juce::Component::SafePointer<VokraEditor> (this)]
+    {
+        juce::MessageManager::callAsync (
+            [safeThis]
+            {
+                if (safeThis != nullptr)
+                    safeThis->prefsWindow.reset();
+            });
+    };
+    window->setVisible (true);
+    window->toFront (true);
+    prefsWindow = std::move (window);
+}
+
+// The window goes first so that it does not cover the screen being sampled; the colour arrives
+// later and only reaches an editor that still exists.
+void VokraEditor::pickScreenColour()
+{
+    juce::MessageManager::callAsync (
+        [safeThis = juce::Component::SafePointer<VokraEditor> (this)]
+        {
+            if (safeThis == nullptr)
+                return;
+            safeThis->prefsWindow.reset();
+            pickColorFromScreen (
+                [safeThis] (uint32_t picked)
+                {
+                    if (picked == 0)
+                        return;
+                    juce::MessageManager::callAsync (
+                        [safeThis, picked]
+                        {
+                            if (safeThis == nullptr)
+                                return;
+                            safeThis->applyAccent (juce::Colour (picked));
+                            safeThis->processor.settings.save();
+                        });
+                });
+        });
 }
 
 } // namespace cv::vokra

@@ -18,6 +18,7 @@ namespace cv::vokra
 {
 
 class VokraProcessor;
+class PresetBar;
 
 // Work the editor hands to the randomization engine, the offline render and the preview, the
 // export and the preferences. A hook left empty does nothing. Called on the message thread.
@@ -63,6 +64,15 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
+    // Hears the clicks of every child: a click anywhere but the options button closes the
+    // preferences.
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    // Brings the preferences window to the front, or opens it.
+    void openPreferences();
+    // The open preferences window's content, or null.
+    juce::Component* preferencesContent() const;
+    PresetBar& getPresetBar() { return *presetBar; }
 
     // The canvas's scale: the whole design fits the window.
     float canvasScale() const;
@@ -90,6 +100,9 @@ private:
     void roundRobin();
     void initialise();
     void startPreview();
+    void buildPresetBar();
+    void applyAccent (juce::Colour colour);
+    void pickScreenColour();
 
     void setSampleType (int index);
     void stepSampleType (int delta);
@@ -127,6 +140,8 @@ private:
     juce::Label instrumentTitle;
     juce::ComboBox tagBox;
     juce::Label presetTitle;
+    std::unique_ptr<PresetBar> presetBar;
+    std::unique_ptr<juce::DialogWindow> prefsWindow;
     juce::TextButton logoButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VokraEditor)

@@ -1,0 +1,81 @@
+#include "editor/CallOutHandle.h"
+
+#include "editor/VokraLookAndFeel.h"
+
+namespace cv::vokra
+{
+
+class CallOutHandle::Holder : public juce::Component
+{
+public:
+    explicit Holder (std::unique_ptr<juce::Component> c) : content (std::move (c))
+    {
+        setSize (content->getWidth(), content->getHeight());
+        addAndMakeVisible (*content);
+    }
+
+    void resized() override
+    {
+        if (content != nullptr)
+            content->setBounds (getLocalBounds());
+    }
+
+    std::unique_ptr<juce::Component> content;
+};
+
+CallOutHandle::~CallOutHandle()
+{
+    close();
+}
+
+void CallOutHandle::launch (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea)
+{
+    close();
+    auto newHolder = std::make_unique<Holder> (std::move (content));
+    holder = newHolder.get();
+    juce::CallOutBox::launchAsynchronously (std::move (newHolder), screenArea, nullptr);
+}
+
+void CallOutHandle::close()
+{
+    if (holder == nullptr)
+        return;
+
+    holder->content.reset();
+    if (auto* callOut = box())
+    {
+        callOut->exitModalState (0);
+        callOut->setVisible (false);
+    }
+    holder = nullptr;
+}
+
+bool CallOutHandle::isOpen() const
+{
+    return content() != nullptr && box() != nullptr && box()->isVisible();
+}
+
+juce::Component* CallOutHandle::content() const
+{
+    return holder != nullptr ? holder->content.get() : nullptr;
+}
+
+juce::CallOutBox* CallOutHandle::box() const
+{
+    return holder != nullptr ? holder->findParentComponentOfClass<juce::CallOutBox>() : nullptr;
+}
+
+void dismissEnclosingCallOut (juce::Component& component)
+{
+    if (auto* callOut = component.findParentComponentOfClass<juce::CallOutBox>())
+        callOut->dismiss();
+}
+
+juce::Colour dialogAccent (juce::Component& component)
+{
+    if (auto* look = dynamic_cast<VokraLookAndFeel*> (&component.getLookAndFeel()))
+        return look->accent;
+    return juce::Colour (VokraLookAndFeel::kInitialAccent);
+}
+
+} // namespace cv::vokra

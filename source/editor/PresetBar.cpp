@@ -1,0 +1,220 @@
+#include "editor/PresetBar.h"
+
+#include "editor/PresetBrowser.h"
+#include "editor/SavePresetDialog.h"
+#include "processor/PluginProcessor.h"
+
+namespace cv::vokra
+{
+namespace
+{
+constexpr int kNameWidth = 240;
+constexpr int kIconWidth = 30;
+constexpr int kIconGap = 6;
+constexpr int kOverwriteResult = 1;
+
+struct Entry
+{
+    juce::String category;
+    juce::String name;
+};
+
+Entry splitEntry (const juce::String& entry)
+{
+    return { entry.upToFirstOccurrenceOf ("/", false, false),
+             entry.fromFirstOccurrenceOf ("/", false, false) };
+}
+} // namespace
+
+PresetBar::PresetBar (VokraProcessor& p)
+    : processor (p), presetManager (std::make_unique<PresetManager>())
+{
+    presetName.setComponentID ("presetName");
+    presetName.setText ("(init)", juce::dontSendNotification);
+    presetName.setTooltip ("Click to browse / load presets.");
+    presetName.onClick = [this] { openPresetBrowser(); };
+
+    prevButton.setComponentID ("prevButton");
+    prevButton.setTooltip ("Previous preset.");
+    prevButton.onClick = [this] { loadPresetByIndex (currentPreset - 1); };
+
+    nextButton.setComponentID ("nextButton");
+    nextButton.setTooltip ("Next preset.");
+    nextButton.onClick = [this] { loadPresetByIndex (currentPreset + 1); };
+
+    saveButton.setComponentID ("saveButton");
+    saveButton.setTooltip ("Save the current state as a preset.");
+    saveButton.onClick = [this] { openSaveDialog(); };
+
+    saveOverButton.setComponentID ("saveOverButton");
+    saveOverButton.setTooltip ("Save over the current preset.");
+    saveOverButton.onClick = [this] { saveOverCurrent(); };
+
+    for (auto* child : std::initializer_list<juce::Component*> {
+             &presetName, &prevButton, &nextButton, &saveButton, &saveOverButton })
+        addAndMakeVisible (child);
+
+    rebuildPresetList();
+    updateSaveOverButton();
+}
+
+PresetBar::~PresetBar()
+{
+    closeDialogs();
+}
+
+void PresetBar::closeDialogs()
+{
+    browserBox.close();
+    saveBox.close();
+    if (overwriteQuestion != nullptr)
+        overwriteQuestion->exitModalState (0);
+}
+
+void PresetBar::usePresetStore (std::unique_ptr<PresetManager> newStore)
+{
+    closeDialogs();
+    presetManager = std::move (newStore);
+    currentPreset = -1;
+    rebuildPresetList();
+    updateSaveOverButton();
+}
+
+void PresetBar::resized()
+{
+    auto area = getLocalBounds();
+    presetName.setBounds (area.removeFromLeft (kNameWidth));
+    for (auto* button : std::initializer_list<juce::Component*> {
+             &prevButton, &nextButton, &saveButton, &saveOverButton })
+    {
+        area.removeFromLeft (kIconGap);
+        button->setBounds (area.removeFromLeft (kIconWidth));
+    }
+}
+
+void PresetBar::updateSaveOverButton()
+{
+    saveOverButton.setEnabled (juce::isPositiveAndBelow (currentPreset, presetList.size()));
+}
+
+void PresetBar::rebuildPresetList()
+{
+    presetList.clear();
+    for (const auto& category : presetManager->getCategories())
+        for (const auto& preset : presetManager->getPresetsInCategory (category))
+            presetList.add (category + "/" + preset);
+}
+
+void PresetBar::loadPresetByIndex (int index)
+{
+    const int count = presetList.size();
+    if (count == 0)
+        return;
+
+    currentPreset = ((index % count) + count) % count;
+    const auto entry = splitEntry (presetList[currentPreset]);
+    PresetManager::Preset preset;
+    if (presetManager->loadPreset (entry.category, entry.name, preset))
+        applyPreset (preset);
+    updateSaveOverButton();
+}
+
+void PresetBar::applyPreset (const PresetManager::Preset& preset)
+{
+    juce::MemoryBlock state;
+    if (state.fromBase64Encoding (preset.state))
+        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    presetName.setText (preset.name, juce::dontSendNotification);
+    if (onPresetApplied)
+        onPresetApplied();
+}
+
+juce::String PresetBar::currentStateAsText() const
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state.toBase64Encoding();
+}
+
+void PresetBar::saveCurrentAs (const juce::String& category, const juce::String& name)
+{
+    presetManager->savePreset ({ name, category, currentStateAsText() });
+    rebuildPresetList();
+    currentPreset = presetList.indexOf (category + "/" + name);
+    updateSaveOverButton();
+    presetName.setText (name, juce::dontSendNotification);
+    if (auto* box = saveBox.box())
+        box->dismiss();
+}
+
+void PresetBar::presetLoadedInBrowser (const PresetManager::Preset& preset)
+{
+    applyPreset (preset);
+    // Typed names that sanitising changed are not in the list: no current entry then.
+    currentPreset = presetList.indexOf (preset.category + "/" + preset.name);
+    updateSaveOverButton();
+}
+
+void PresetBar::saveOverCurrent()
+{
+    if (! juce::isPositiveAndBelow (currentPreset, presetList.size()))
+        return;
+
+    const auto entry = splitEntry (presetList[currentPreset]);
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                             .withTitle ("Overwrite preset")
+                             .withMessage ("Overwrite \"" + entry.name + "\" with the current settings?")
+                             .withButton ("Overwrite")
+                             .withButton ("Cancel");
+    juce::AlertWindow::showAsync (
+        options,
+        [safeThis = juce::Component::SafePointer<PresetBar> (this), entry] (int result)
+        {
+            if (result != kOverwriteResult || safeThis == nullptr)
+                return;
+            safeThis->presetManager->savePreset (
+                { entry.name, entry.category, safeThis->currentStateAsText() });
+            safeThis->presetName.setText (entry.name, juce::dontSendNotification);
+        });
+    // The box is on screen and in front once showAsync returns on the message thread.
+    overwriteQuestion = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+void PresetBar::openSaveDialog()
+{
+    auto dialog = std::make_unique<SavePresetDialog> (*presetManager, juce::String(), juce::String());
+    dialog->setLookAndFeel (&getLookAndFeel());
+    dialog->setSize (SavePresetDialog::kWidth, SavePresetDialog::kHeight);
+    dialog->onSave = [safeThis = juce::Component::SafePointer<PresetBar> (this)] (
+                         const juce::String& category, const juce::String& name)
+    {
+        if (safeThis != nullptr)
+            safeThis->saveCurrentAs (category, name);
+    };
+    saveBox.launch (std::move (dialog), saveButton.getScreenBounds());
+}
+
+void PresetBar::openPresetBrowser()
+{
+    auto browser = std::make_unique<PresetBrowser> (*presetManager, currentTagText());
+    browser->setLookAndFeel (&getLookAndFeel());
+    browser->setSize (PresetBrowser::kWidth, PresetBrowser::kHeight);
+    browser->onLoad = [safeThis = juce::Component::SafePointer<PresetBar> (this)] (
+                          const PresetManager::Preset& preset)
+    {
+        if (safeThis != nullptr)
+            safeThis->presetLoadedInBrowser (preset);
+    };
+    browserBox.launch (std::move (browser), presetName.getScreenBounds());
+}
+
+// The browser opens on the category named like the current sample type.
+juce::String PresetBar::currentTagText() const
+{
+    if (auto* tag = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter ("global_tag")))
+        return tag->getCurrentChoiceName().toUpperCase();
+    return {};
+}
+
+} // namespace cv::vokra
