@@ -143,6 +143,7 @@ TEST (Randomization, BandShufflesAlwaysChangeTheAssignmentWhenTheyCan)
     for (int slot = 0; slot < 3; ++slot)
         processor.slotStates[static_cast<size_t> (slot)].band = 0;
     setParameter (processor, "rnd_intensity", 50.0f);
+    setParameter (processor, "xover_low", 400.0f); // mid-range, where no roll can stay clamped
     const float low = rawValue (processor, "xover_low");
     processor.randomizer.rerollBands();
     EXPECT_EQ (processor.slotStates[1].band.load(), 0);
