@@ -70,7 +70,7 @@ juce::Path BandpassView::responseCurve (juce::Rectangle<float> plot) const
             0.0f, 1.0f,
             shaped / std::sqrt ((1.0f - omega * omega) * (1.0f - omega * omega) + shaped * shaped));
         const juce::Point<float> point (x, baseline - kCurveHeadroom * magnitude * plot.getHeight());
-        if (curve.isEmpty())
+        if (x == plot.getX())
             curve.startNewSubPath (point);
         else
             curve.lineTo (point);

@@ -27,13 +27,14 @@ constexpr int kFileNameLeft = 32;
 constexpr int kFileNameReserve = 74; // the glyph on the left, the dice on the right
 constexpr int kDiceWidth = 34;
 constexpr int kDiceInset = 5;
+constexpr int kDiceGap = 6;
 constexpr int kScanTextTop = 6;
 constexpr int kScanTextHeight = 16;
 constexpr int kProgressHeight = 7;
 constexpr int kProgressBottom = 6;
 constexpr juce::uint8 kTrackAlpha = 0x80;
 constexpr juce::uint8 kDropHintAlpha = 0x8c;
-constexpr int kDotPeriodMs = 350;
+constexpr juce::uint32 kDotPeriodMs = 350;
 constexpr float kDashes[] = { 4.0f, 3.0f };
 
 const juce::String kNoFile { "NO FILE" };
@@ -362,6 +363,12 @@ juce::String SlotPanel::tooltipAt (juce::Point<int> position) const
     return "Folder: " + juce::File::createFileWithoutCheckingPath (folder).getFileName();
 }
 
+juce::String SlotPanel::scanningText (juce::uint32 millisecondCounter)
+{
+    const auto dots = static_cast<int> (millisecondCounter / kDotPeriodMs % 3 + 1);
+    return kScanningText + juce::String::repeatedString (".", dots);
+}
+
 juce::String SlotPanel::getTooltip()
 {
     return tooltipAt (getMouseXYRelative());
@@ -437,20 +444,22 @@ void SlotPanel::paintScanning (juce::Graphics& g, const Rows& r)
     g.setColour (hue.base);
     g.drawRoundedRectangle (box.toFloat().reduced (0.8f), kBoxCorner, 1.2f);
 
-    const int dots = static_cast<int> (juce::Time::getMillisecondCounter() / kDotPeriodMs) % 3 + 1;
     const auto text = juce::Rectangle<int> (
         box.getX() + kBoxTextInset, box.getY() + kScanTextTop,
         juce::jmax (r.width - 2 * kBoxTextInset, 0),
         juce::jmin (juce::jmax (box.getHeight() - 2 * kScanTextTop, 0), kScanTextHeight));
     g.setColour (hue.dark);
     g.setFont (VokraLookAndFeel::inter (13.0f, true));
-    g.drawText (kScanningText + juce::String::repeatedString (".", dots), text,
+    g.drawText (scanningText (juce::Time::getMillisecondCounter()), text,
                 juce::Justification::centredLeft, true);
 
+    // The bar stops short of the dice, which sits at the box's right end.
     const int barBottom = box.getBottom() - kProgressBottom;
     const int barHeight = juce::jmin (juce::jmax (barBottom - text.getBottom(), 0), kProgressHeight);
-    const auto track = juce::Rectangle<int> (text.getX(), barBottom - barHeight, text.getWidth(), barHeight)
-                           .toFloat();
+    const int barWidth = juce::jmax (diceButton.getX() - kDiceGap - text.getX(), 0);
+    const auto track =
+        juce::Rectangle<int> (text.getX(), barBottom - barHeight, juce::jmin (barWidth, text.getWidth()), barHeight)
+            .toFloat();
     const auto& status = processor.scanStatus[static_cast<size_t> (slotIndex)];
     const int total = status.scanTotal.load();
     const auto fraction =

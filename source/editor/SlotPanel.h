@@ -110,6 +110,8 @@ public:
     // The file name, or the invitation to drop one.
     juce::String sampleText() const;
     juce::String tooltipAt (juce::Point<int> position) const;
+    // "ADDING SAMPLES" and one to three dots, one more every 350 ms.
+    static juce::String scanningText (juce::uint32 millisecondCounter);
     bool isDragHovering() const { return dragHover; }
 
     BouncingDiceButton& getDiceButton() { return diceButton; }

@@ -236,13 +236,16 @@ void WaveformView::paintWave (juce::Graphics& g, const Geometry& geo, int visibl
     }
 }
 
-// The playhead moves across the kept part and waits at its end while the preview plays on.
+float WaveformView::playheadFraction() const
+{
+    if (crop > kMinCropForZoom)
+        return juce::jlimit (0.0f, 1.0f, playhead / crop);
+    return playhead;
+}
+
 void WaveformView::paintPlayhead (juce::Graphics& g, const Geometry& geo)
 {
-    auto position = playhead;
-    if (crop > kMinCropForZoom)
-        position = juce::jlimit (0.0f, 1.0f, playhead / crop);
-    const auto x = static_cast<float> (kPadding) + position * static_cast<float> (geo.innerWidth);
+    const auto x = static_cast<float> (kPadding) + playheadFraction() * static_cast<float> (geo.innerWidth);
     const auto top = static_cast<float> (geo.waveTop);
 
     g.setColour (juce::Colour (kPlayheadColour));

@@ -53,6 +53,9 @@ public:
     juce::String cropStripText() const;
     // Samples of the render that the drawing and the exports keep.
     int visibleLength() const;
+    // Where the playhead stands across the wave, 0 to 1: the preview's position within the
+    // kept part, waiting at the end while the preview plays beyond it.
+    float playheadFraction() const;
 
     // Writes the kept range as a 24-bit WAV into the temporary "VOKRA" folder, named after the
     // sample type and the time; the file, or none when nothing could be written.

@@ -1,7 +1,12 @@
 #include "editor/EditorTestSupport.h"
 
+#include "TestSupport.h"
+#include "processor/Parameters.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace vokra_test
@@ -64,6 +69,13 @@ TEST (EditorShell, ComponentsSitAtTheirDesignPlaces)
         { "tagBox", { 374, 948, 240, 34 } },
         { "presetTitle", { 642, 904, 384, 40 } },
         { "logoButton", { 1376 - logoWidth, 953, logoWidth, 73 } },
+        { "intensity", { 1099, 12, 230, 92 } },
+        { "slotPanel0", { 14, 132, 334, 478 } },
+        { "slotPanel1", { 360, 132, 334, 478 } },
+        { "slotPanel2", { 706, 132, 334, 478 } },
+        { "slotPanel3", { 1052, 132, 334, 478 } },
+        { "waveform", { 326, 620, 524, 216 } },
+        { "bandView", { 862, 620, 524, 216 } },
     };
     for (const auto& c : cases)
         EXPECT_EQ (open.get<juce::Component> (c.id).getBounds(), c.bounds) << c.id;
@@ -194,13 +206,20 @@ TEST (EditorShell, TimerFollowsTheTagAndDisablesTuningForMelodicTypes)
     } cases[] = {
         { 9, 0, false }, { 3, 4, true }, { 11, 0, false }, { 12, 0, false }, { 1, 2, true }
     };
+    std::vector<juce::Component*> tuning { pitch };
+    for (int slot = 0; slot < 4; ++slot)
+        tuning.push_back (open.editor->getSlotPanel (slot).findKnob (cv::vokra::paramId (slot, "tune")));
     for (const auto& c : cases)
     {
         open.setRawValue ("global_tag", c.tag);
         open.tick();
         EXPECT_EQ (box.getSelectedId(), c.shownId) << c.tag;
-        EXPECT_EQ (pitch->isEnabled(), c.tuningEnabled) << c.tag;
-        EXPECT_FLOAT_EQ (pitch->getAlpha(), c.tuningEnabled ? 1.0f : 0.4f) << c.tag;
+        for (auto* knob : tuning)
+        {
+            ASSERT_NE (knob, nullptr);
+            EXPECT_EQ (knob->isEnabled(), c.tuningEnabled) << c.tag;
+            EXPECT_FLOAT_EQ (knob->getAlpha(), c.tuningEnabled ? 1.0f : 0.4f) << c.tag;
+        }
     }
 }
 
@@ -319,6 +338,89 @@ TEST (EditorShell, ThemeFollowsTheAccentOfTheSettings)
         EXPECT_EQ (editor->findColour (juce::Label::textColourId), c.ink);
         processor.editorBeingDeleted (editor.get());
     }
+}
+
+TEST (EditorShell, WaveformViewReachesExportPreviewAndPreferences)
+{
+    OpenEditor open;
+    HookRecorder hooks (open);
+    auto& actions = open.editor->actions;
+    actions.doExport = [&hooks] { hooks.calls.push_back ("export"); };
+    actions.openPreferences = [&hooks] { hooks.calls.push_back ("preferences"); };
+    actions.startPreview = [&hooks] { hooks.calls.push_back ("preview"); };
+    auto& waveform = open.get<cv::vokra::WaveformView> ("waveform");
+
+    click (waveform.getExportButton());
+    EXPECT_EQ (hooks.calls, std::vector<juce::String> { "export" });
+
+    // RR EXPORT on: the export button makes a round-robin take first, and so does RR.
+    hooks.calls.clear();
+    click (waveform.getRrExportButton());
+    click (waveform.getExportButton());
+    click (open.get<juce::TextButton> ("RR"));
+    EXPECT_EQ (hooks.calls, (std::vector<juce::String> { "rr", "export", "rr", "export" }));
+
+    hooks.calls.clear();
+    waveform.onSummaryClick();
+    waveform.onPlayClick();
+    EXPECT_EQ (hooks.calls, (std::vector<juce::String> { "preferences", "preview" }));
+
+    EXPECT_EQ (waveform.tagText(), "KICK");
+    EXPECT_EQ (waveform.summaryText(), open.processor.settings.exportSummary());
+}
+
+TEST (EditorShell, TimerMovesTheWaveformsPlayhead)
+{
+    OpenEditor open;
+    auto& waveform = open.get<cv::vokra::WaveformView> ("waveform");
+    const struct
+    {
+        int position, length;
+        float playhead;
+    } cases[] = { { 0, 0, 0.0f }, { 4800, 48000, 0.1f }, { 60000, 48000, 1.0f }, { 5, 0, 1.0f } };
+    for (const auto& c : cases)
+    {
+        open.processor.playheadPosition = c.position;
+        open.processor.playheadLength = c.length;
+        open.tick();
+        EXPECT_FLOAT_EQ (waveform.playhead, c.playhead) << c.position;
+    }
+}
+
+// The editor and its panels stop hearing parameter changes before they go; changes still
+// queued for the message thread find nothing.
+TEST (EditorShell, ClosesSafelyWhileAnotherThreadMovesParameters)
+{
+    cv::vokra::VokraProcessor processor;
+    std::atomic<bool> running { true };
+    std::atomic<int> changes { 0 };
+    std::thread automation (
+        [&]
+        {
+            const char* ids[] = { "rnd_intensity", "xover_low", "xover_high", "xover_slope",
+                                  "slot0_vol", "slot3_bp_freq", "master_decay" };
+            for (int i = 0; running; ++i)
+            {
+                auto* parameter = processor.parameters.getParameter (ids[i % 7]);
+                parameter->setValueNotifyingHost (static_cast<float> (i % 101) / 100.0f);
+                ++changes;
+            }
+        });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        auto editor = std::make_unique<cv::vokra::VokraEditor> (processor);
+        const int seen = changes.load();
+        runMessagesUntil ([&] { return changes.load() > seen + 10; }, 1000);
+        static_cast<juce::Timer&> (*editor).timerCallback();
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+        runMessagesUntil ([] { return false; }, 2);
+    }
+    running = false;
+    automation.join();
+    EXPECT_TRUE (runMessagesUntil ([] { return true; }));
+    EXPECT_GT (changes.load(), 20);
 }
 
 TEST (EditorShell, OpensAndClosesRepeatedlyWhilePlaying)
