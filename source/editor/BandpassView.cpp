@@ -38,7 +38,8 @@ BandpassView::~BandpassView() = default;
 
 float BandpassView::freqHz() const
 {
-    return freqaxis::plainValue (processor.parameters, paramId (slot, "bp_freq"), kDefaultFrequency);
+    return freqaxis::plainValue (processor.parameters, paramId (slot, "bp_freq"),
+                                 kDefaultFrequency);
 }
 
 float BandpassView::widthOct() const
@@ -69,7 +70,8 @@ juce::Path BandpassView::responseCurve (juce::Rectangle<float> plot) const
         const auto magnitude = juce::jlimit (
             0.0f, 1.0f,
             shaped / std::sqrt ((1.0f - omega * omega) * (1.0f - omega * omega) + shaped * shaped));
-        const juce::Point<float> point (x, baseline - kCurveHeadroom * magnitude * plot.getHeight());
+        const juce::Point<float> point (x,
+                                        baseline - kCurveHeadroom * magnitude * plot.getHeight());
         if (x == plot.getX())
             curve.startNewSubPath (point);
         else
@@ -104,9 +106,9 @@ void BandpassView::paint (juce::Graphics& g)
         g.strokePath (curve, juce::PathStrokeType (1.5f));
     }
 
-    const auto markerX = freqaxis::xForFrequency (
-        juce::jlimit (freqaxis::kLowestHz, freqaxis::kHighestHz, freqHz()), plot.getX(),
-        plot.getWidth());
+    const auto markerX =
+        freqaxis::xForFrequency (juce::jlimit (freqaxis::kLowestHz, freqaxis::kHighestHz, freqHz()),
+                                 plot.getX(), plot.getWidth());
     if (plot.getHeight() > 0.0f)
     {
         g.setColour (juce::Colour (kMarkerColour));
@@ -120,10 +122,10 @@ void BandpassView::paint (juce::Graphics& g)
 void BandpassView::paintTexts (juce::Graphics& g, juce::Rectangle<float> plot, float markerX)
 {
     g.setFont (VokraLookAndFeel::inter (kTextHeight, true));
-    g.drawText (freqaxis::frequencyLabel (freqHz()),
-                juce::Rectangle<float> (markerX - kLabelWidth / 2.0f, kLabelTop, kLabelWidth,
-                                        kLabelHeight),
-                juce::Justification::centred, false);
+    g.drawText (
+        freqaxis::frequencyLabel (freqHz()),
+        juce::Rectangle<float> (markerX - kLabelWidth / 2.0f, kLabelTop, kLabelWidth, kLabelHeight),
+        juce::Justification::centred, false);
 
     const auto widthBox = juce::Rectangle<float> (juce::jmin (plot.getWidth(), kWidthBoxWidth),
                                                   juce::jmin (plot.getHeight(), kLabelHeight))

@@ -35,8 +35,7 @@ juce::String frequencyLabel (float hz)
     // Values read back through a skewed range carry float noise: 1 kHz comes back as 999.9999.
     hz = std::round (hz * 100.0f) / 100.0f;
     if (hz >= kKilo)
-        return withoutTrailingZeros (juce::String (hz / kKilo, hz < 10.0f * kKilo ? 2 : 1)) +
-               "kHz";
+        return withoutTrailingZeros (juce::String (hz / kKilo, hz < 10.0f * kKilo ? 2 : 1)) + "kHz";
     return juce::String (juce::roundToInt (hz)) + "Hz";
 }
 

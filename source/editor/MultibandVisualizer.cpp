@@ -126,10 +126,10 @@ void MultibandVisualizer::mouseDrag (const juce::MouseEvent& e)
         const auto hz = freqaxis::frequencyForX (e.position.x, static_cast<float> (plotArea.getX()),
                                                  static_cast<float> (plotArea.getWidth()));
         const bool low = activeHandle == 0;
-        freqaxis::setPlainValue (
-            processor.parameters, kCrossoverIds[static_cast<size_t> (activeHandle)],
-            low ? juce::jlimit (kLowHandleMinHz, kLowHandleMaxHz, hz)
-                : juce::jlimit (kHighHandleMinHz, kHighHandleMaxHz, hz));
+        freqaxis::setPlainValue (processor.parameters,
+                                 kCrossoverIds[static_cast<size_t> (activeHandle)],
+                                 low ? juce::jlimit (kLowHandleMinHz, kLowHandleMaxHz, hz)
+                                     : juce::jlimit (kHighHandleMinHz, kHighHandleMaxHz, hz));
     }
     repaint();
 }
@@ -144,7 +144,8 @@ void MultibandVisualizer::mouseDoubleClick (const juce::MouseEvent& e)
 juce::String MultibandVisualizer::bandLabel (int band) const
 {
     const auto* rawTag = processor.parameters.getRawParameterValue ("global_tag");
-    const int tag = juce::jlimit (0, kLastTag, rawTag != nullptr ? static_cast<int> (rawTag->load()) : 0);
+    const int tag =
+        juce::jlimit (0, kLastTag, rawTag != nullptr ? static_cast<int> (rawTag->load()) : 0);
     auto label = bandNameFor (tag, band);
     for (int slot = 0; slot < kBandSlots; ++slot)
         if (processor.slotStates[static_cast<size_t> (slot)].band.load() == band)
@@ -172,8 +173,8 @@ void MultibandVisualizer::paint (juce::Graphics& g)
 
     freqaxis::paintGrid (g, plotArea, ink.withAlpha (VokraLookAndFeel::kFaintAlpha));
     paintBands (g, ink);
-    paintHandles (g, ink,
-                  theme != nullptr ? theme->accent : juce::Colour (VokraLookAndFeel::kInitialAccent));
+    paintHandles (
+        g, ink, theme != nullptr ? theme->accent : juce::Colour (VokraLookAndFeel::kInitialAccent));
 }
 
 void MultibandVisualizer::paintBands (juce::Graphics& g, juce::Colour ink)
@@ -195,7 +196,8 @@ void MultibandVisualizer::paintBands (juce::Graphics& g, juce::Colour ink)
         for (float x = x0; x <= x1; x += kShapeStep)
         {
             const auto distance = (x - centre) / spread;
-            shape.lineTo (x, y1 - kShapeHeadroom * plot.getHeight() * std::exp (-distance * distance));
+            shape.lineTo (x,
+                          y1 - kShapeHeadroom * plot.getHeight() * std::exp (-distance * distance));
         }
         shape.lineTo (x1, y1);
         shape.closeSubPath();
@@ -204,8 +206,9 @@ void MultibandVisualizer::paintBands (juce::Graphics& g, juce::Colour ink)
 
         g.setColour (ink);
         g.drawText (bandLabel (static_cast<int> (band)),
-                    juce::Rectangle<float> (centre - 50.0f, plot.getY() + kLabelTopShare * plot.getHeight(),
-                                            100.0f, 18.0f),
+                    juce::Rectangle<float> (centre - 50.0f,
+                                            plot.getY() + kLabelTopShare * plot.getHeight(), 100.0f,
+                                            18.0f),
                     juce::Justification::centred, false);
     }
 }

@@ -305,8 +305,8 @@ void VokraEditor::listenToParameters()
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             ids.add (ranged->paramID);
-    parameterWatcher =
-        std::make_unique<ParameterWatcher> (processor.parameters, ids, [this] { parameterChanged(); });
+    parameterWatcher = std::make_unique<ParameterWatcher> (processor.parameters, ids,
+                                                           [this] { parameterChanged(); });
 }
 
 // The stand-alone application's window takes the editor's look: no native title bar, no title.
@@ -474,7 +474,8 @@ void VokraEditor::fadeTuningForMelodicTypes (bool melodic)
 {
     std::vector<Knob*> tuning { masterPanel.findKnob ("master_pitch") };
     for (int slot = 0; slot < kNumSlots; ++slot)
-        tuning.push_back (slotPanels[static_cast<size_t> (slot)]->findKnob (paramId (slot, "tune")));
+        tuning.push_back (
+            slotPanels[static_cast<size_t> (slot)]->findKnob (paramId (slot, "tune")));
 
     for (auto* knob : tuning)
         if (knob != nullptr)
@@ -496,8 +497,9 @@ juce::String VokraEditor::currentTagText() const
 void VokraEditor::followPlayhead()
 {
     const auto length = juce::jmax (1, processor.playheadLength.load());
-    waveform.playhead = juce::jlimit (
-        0.0f, 1.0f, static_cast<float> (processor.playheadPosition.load()) / static_cast<float> (length));
+    waveform.playhead = juce::jlimit (0.0f, 1.0f,
+                                      static_cast<float> (processor.playheadPosition.load()) /
+                                          static_cast<float> (length));
     waveform.repaint();
 }
 

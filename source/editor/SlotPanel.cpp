@@ -61,9 +61,8 @@ constexpr std::array<KnobRow, 6> kSlotKnobs { {
 
 bool isAudioFileName (const juce::String& path)
 {
-    const auto extension = juce::File::createFileWithoutCheckingPath (path)
-                               .getFileExtension()
-                               .toLowerCase();
+    const auto extension =
+        juce::File::createFileWithoutCheckingPath (path).getFileExtension().toLowerCase();
     return extension == ".wav" || extension == ".aif" || extension == ".aiff" ||
            extension == ".flac";
 }
@@ -138,8 +137,8 @@ float BouncingDiceButton::currentScale (bool down) const
     {
         const auto elapsed =
             static_cast<float> (juce::Time::getMillisecondCounter() - clickTime) / kBounceMs;
-        scale = 1.0f + kBounceHeight * std::sin (juce::MathConstants<float>::pi *
-                                                 juce::jmin (elapsed, 1.0f));
+        scale = 1.0f + kBounceHeight *
+                           std::sin (juce::MathConstants<float>::pi * juce::jmin (elapsed, 1.0f));
     }
     return down ? scale * kPressedScale : scale;
 }
@@ -164,8 +163,8 @@ void BouncingDiceButton::paintButton (juce::Graphics& g, bool highlighted, bool 
     const auto offset = 0.22f * side;
     for (const auto dx : { -offset, offset })
         for (const auto dy : { -offset, offset })
-            g.fillEllipse (juce::Rectangle<float> (pip, pip)
-                               .withCentre (die.getCentre() + juce::Point<float> (dx, dy)));
+            g.fillEllipse (juce::Rectangle<float> (pip, pip).withCentre (
+                die.getCentre() + juce::Point<float> (dx, dy)));
 }
 
 //==============================================================================
@@ -178,7 +177,8 @@ void SlotLockButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
     const auto m = static_cast<float> (juce::jmin (getWidth(), getHeight()));
     const auto q = juce::jmax (m - 0.12f * m, 0.0f);
-    const auto box = juce::Rectangle<float> (q, q).withCentre (getLocalBounds().toFloat().getCentre());
+    const auto box =
+        juce::Rectangle<float> (q, q).withCentre (getLocalBounds().toFloat().getCentre());
     const auto body = juce::Rectangle<float> (0.82f * q, 0.58f * q)
                           .withCentre (box.getCentre())
                           .withBottomY (box.getBottom());
@@ -216,9 +216,9 @@ SlotPanel::SlotPanel (VokraProcessor& p, int slot)
     diceButton.onClick = [this] { rerollSample(); };
     addAndMakeVisible (diceButton);
 
-    muteChip = std::make_unique<ToggleChip> (state, paramId (slotIndex, "mute"), "MUTE",
-                                             "MUTE - silence this slot.", juce::Colours::white,
-                                             hue.dark);
+    muteChip =
+        std::make_unique<ToggleChip> (state, paramId (slotIndex, "mute"), "MUTE",
+                                      "MUTE - silence this slot.", juce::Colours::white, hue.dark);
     soloChip = std::make_unique<ToggleChip> (
         state, paramId (slotIndex, "solo"), "SOLO",
         "SOLO - hear only soloed slots; non-soloed slots are silenced.", juce::Colours::white,
@@ -226,8 +226,8 @@ SlotPanel::SlotPanel (VokraProcessor& p, int slot)
     addAndMakeVisible (*muteChip);
     addAndMakeVisible (*soloChip);
 
-    lockButton.setTooltip (juce::String::fromUTF8 (
-        "Lock this slot \xe2\x80\x94 excludes it from all randomization."));
+    lockButton.setTooltip (
+        juce::String::fromUTF8 ("Lock this slot \xe2\x80\x94 excludes it from all randomization."));
     addAndMakeVisible (lockButton);
     lockAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         state, paramId (slotIndex, "slot_lock"), lockButton);
@@ -248,9 +248,9 @@ SlotPanel::~SlotPanel() = default;
 void SlotPanel::buildKnobs()
 {
     for (const auto& row : kSlotKnobs)
-        addAndMakeVisible (knobs.add (std::make_unique<Knob> (
-            processor.parameters, paramId (slotIndex, row.leaf), row.caption, hue, row.tooltip,
-            juce::Colours::white)));
+        addAndMakeVisible (knobs.add (
+            std::make_unique<Knob> (processor.parameters, paramId (slotIndex, row.leaf),
+                                    row.caption, hue, row.tooltip, juce::Colours::white)));
 }
 
 Knob* SlotPanel::findKnob (const juce::String& id) const
@@ -263,8 +263,9 @@ Knob* SlotPanel::findKnob (const juce::String& id) const
 
 SlotPanel::Rows SlotPanel::rows() const
 {
-    auto content = juce::Rectangle<int> (kPaddingX, kTop, juce::jmax (getWidth() - 2 * kPaddingX, 0),
-                                         juce::jmax (getHeight() - 2 * kTop, 0));
+    auto content =
+        juce::Rectangle<int> (kPaddingX, kTop, juce::jmax (getWidth() - 2 * kPaddingX, 0),
+                              juce::jmax (getHeight() - 2 * kTop, 0));
     Rows r;
     r.width = content.getWidth();
     r.header = content.removeFromTop (kHeaderHeight);
@@ -277,8 +278,9 @@ void SlotPanel::resized()
 {
     lockButton.setBounds (getWidth() - 44, 32, 26, 26);
 
-    auto content = juce::Rectangle<int> (kPaddingX, kTop, juce::jmax (getWidth() - 2 * kPaddingX, 0),
-                                         juce::jmax (getHeight() - 2 * kTop, 0));
+    auto content =
+        juce::Rectangle<int> (kPaddingX, kTop, juce::jmax (getWidth() - 2 * kPaddingX, 0),
+                              juce::jmax (getHeight() - 2 * kTop, 0));
     const auto r = rows();
     content.removeFromTop (r.header.getHeight() + r.counter.getHeight() + r.box.getHeight());
 
@@ -314,7 +316,10 @@ juce::String SlotPanel::titleText() const
     auto word = juce::String ("SLOT");
     if (auto* tag = dynamic_cast<juce::AudioParameterChoice*> (
             processor.parameters.getParameter ("global_tag")))
-        word = tag->getCurrentChoiceName().upToFirstOccurrenceOf (" / ", false, false).trim().toUpperCase();
+        word = tag->getCurrentChoiceName()
+                   .upToFirstOccurrenceOf (" / ", false, false)
+                   .trim()
+                   .toUpperCase();
     return word + " " + juce::String (slotIndex + 1);
 }
 
@@ -455,16 +460,19 @@ void SlotPanel::paintScanning (juce::Graphics& g, const Rows& r)
 
     // The bar stops short of the dice, which sits at the box's right end.
     const int barBottom = box.getBottom() - kProgressBottom;
-    const int barHeight = juce::jmin (juce::jmax (barBottom - text.getBottom(), 0), kProgressHeight);
+    const int barHeight =
+        juce::jmin (juce::jmax (barBottom - text.getBottom(), 0), kProgressHeight);
     const int barWidth = juce::jmax (diceButton.getX() - kDiceGap - text.getX(), 0);
-    const auto track =
-        juce::Rectangle<int> (text.getX(), barBottom - barHeight, juce::jmin (barWidth, text.getWidth()), barHeight)
-            .toFloat();
+    const auto track = juce::Rectangle<int> (text.getX(), barBottom - barHeight,
+                                             juce::jmin (barWidth, text.getWidth()), barHeight)
+                           .toFloat();
     const auto& status = processor.scanStatus[static_cast<size_t> (slotIndex)];
     const int total = status.scanTotal.load();
-    const auto fraction =
-        total > 0 ? juce::jlimit (0.0f, 1.0f, static_cast<float> (status.scanProgress.load()) / static_cast<float> (total))
-                  : 0.0f;
+    const auto fraction = total > 0
+                              ? juce::jlimit (0.0f, 1.0f,
+                                              static_cast<float> (status.scanProgress.load()) /
+                                                  static_cast<float> (total))
+                              : 0.0f;
     g.setColour (hue.base.withAlpha (kTrackAlpha));
     g.fillRoundedRectangle (track, 3.0f);
     g.setColour (hue.dark);
@@ -490,9 +498,9 @@ void SlotPanel::paintSampleBox (juce::Graphics& g, const Rows& r)
     g.setColour (hue.dark);
     paintNoteGlyph (g, { box.getX() + kBoxTextInset, box.getY() + box.getHeight() / 2.0f - 6.0f });
 
-    const auto text = juce::Rectangle<int> (r.box.getX() + kFileNameLeft, r.box.getY(),
-                                            juce::jmax (r.width - kFileNameReserve, 0),
-                                            r.box.getHeight());
+    const auto text =
+        juce::Rectangle<int> (r.box.getX() + kFileNameLeft, r.box.getY(),
+                              juce::jmax (r.width - kFileNameReserve, 0), r.box.getHeight());
     const auto textInk = inkFor (hue.light);
     const bool showsFile = hasCurrentFile();
     g.setColour (showsFile ? textInk : textInk.withAlpha (kDropHintAlpha));

@@ -64,8 +64,9 @@ WaveformView::WaveformView()
     };
     addAndMakeVisible (rrExportButton);
 
-    startExternalDrag = [] (const juce::StringArray& files, juce::Component& source)
-    { juce::DragAndDropContainer::performExternalDragDropOfFiles (files, false, &source, nullptr); };
+    startExternalDrag = [] (const juce::StringArray& files, juce::Component& source) {
+        juce::DragAndDropContainer::performExternalDragDropOfFiles (files, false, &source, nullptr);
+    };
 }
 
 WaveformView::~WaveformView() = default;
@@ -148,7 +149,8 @@ juce::String WaveformView::cropStripText() const
 void WaveformView::paint (juce::Graphics& g)
 {
     const auto* theme = dynamic_cast<VokraLookAndFeel*> (&getLookAndFeel());
-    const auto accent = theme != nullptr ? theme->accent : juce::Colour (VokraLookAndFeel::kInitialAccent);
+    const auto accent =
+        theme != nullptr ? theme->accent : juce::Colour (VokraLookAndFeel::kInitialAccent);
     const auto ink = inkFor (accent);
     const auto dim = ink.interpolatedWith (accent, kDimShare);
     const auto w = static_cast<float> (getWidth());
@@ -219,8 +221,10 @@ void WaveformView::paintWave (juce::Graphics& g, const Geometry& geo, int visibl
     const int end = startSample + visible;
     for (int x = 0; x < columns; ++x)
     {
-        const int from = juce::jmax (startSample + static_cast<int> (std::floor (perColumn * x)), 0);
-        const int to = juce::jmin (end, startSample + static_cast<int> (std::ceil (perColumn * (x + 1))));
+        const int from =
+            juce::jmax (startSample + static_cast<int> (std::floor (perColumn * x)), 0);
+        const int to =
+            juce::jmin (end, startSample + static_cast<int> (std::ceil (perColumn * (x + 1))));
         float lo = 0.0f, hi = 0.0f;
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         {
@@ -245,12 +249,14 @@ float WaveformView::playheadFraction() const
 
 void WaveformView::paintPlayhead (juce::Graphics& g, const Geometry& geo)
 {
-    const auto x = static_cast<float> (kPadding) + playheadFraction() * static_cast<float> (geo.innerWidth);
+    const auto x =
+        static_cast<float> (kPadding) + playheadFraction() * static_cast<float> (geo.innerWidth);
     const auto top = static_cast<float> (geo.waveTop);
 
     g.setColour (juce::Colour (kPlayheadColour));
     g.drawLine (x, top, x, top + static_cast<float> (geo.waveHeight), 1.5f);
-    g.fillEllipse (juce::Rectangle<float> (kPlayheadDot, kPlayheadDot).withCentre ({ x, geo.centreY }));
+    g.fillEllipse (
+        juce::Rectangle<float> (kPlayheadDot, kPlayheadDot).withCentre ({ x, geo.centreY }));
 }
 
 void WaveformView::mouseMove (const juce::MouseEvent& e)
@@ -275,7 +281,8 @@ void WaveformView::mouseDrag (const juce::MouseEvent& e)
             juce::jmax (juce::jmax (getHeight() - 2 * kTop, 0) - (kHeaderHeight + kHeaderGap), 0);
         const int span = juce::jmax (available - juce::jmin (available, kFootHeight), 1);
         const auto moved = static_cast<float> (juce::roundToInt (e.getDistanceFromDragStartY()));
-        crop = juce::jlimit (kMinCrop, kMaxCrop, cropAtMouseDown + moved / static_cast<float> (span));
+        crop =
+            juce::jlimit (kMinCrop, kMaxCrop, cropAtMouseDown + moved / static_cast<float> (span));
         repaint();
         return;
     }

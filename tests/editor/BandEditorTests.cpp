@@ -51,9 +51,9 @@ TEST (FrequencyAxis, LabelsKeepKilohertzShort)
         float hz;
         const char* label;
     } cases[] = {
-        { 20.0f, "20Hz" },     { 500.0f, "500Hz" },      { 999.4f, "999Hz" },
-        { 999.6f, "1000Hz" },  { 1000.0f, "1kHz" },      { 1234.0f, "1.23kHz" },
-        { 2500.0f, "2.5kHz" }, { 10000.0f, "10kHz" },    { 12000.0f, "12kHz" },
+        { 20.0f, "20Hz" },       { 500.0f, "500Hz" },   { 999.4f, "999Hz" },
+        { 999.6f, "1000Hz" },    { 1000.0f, "1kHz" },   { 1234.0f, "1.23kHz" },
+        { 2500.0f, "2.5kHz" },   { 10000.0f, "10kHz" }, { 12000.0f, "12kHz" },
         { 15550.0f, "15.6kHz" }, { 20000.0f, "20kHz" }, { 999.99994f, "1kHz" },
     };
     for (const auto& c : cases)
@@ -122,13 +122,15 @@ TEST (MultibandVisualizer, ClickMovesTheNearerHandleAndATieTheLowOne)
     const auto plot = fixture.visualizer.getPlotArea().toFloat();
 
     press (fixture.visualizer, { halfway, 100.0f });
-    EXPECT_NEAR (fixture.low(), freqaxis::frequencyForX (halfway, plot.getX(), plot.getWidth()), 1.0f);
+    EXPECT_NEAR (fixture.low(), freqaxis::frequencyForX (halfway, plot.getX(), plot.getWidth()),
+                 1.0f);
     EXPECT_NEAR (fixture.high(), 4000.0f, 0.01f);
 
     // Now the low handle sits halfway; a click just right of the middle is nearer the high one.
     const auto nearHigh = fixture.visualizer.handleX (1) - 10.0f;
     press (fixture.visualizer, { nearHigh, 100.0f });
-    EXPECT_NEAR (fixture.high(), freqaxis::frequencyForX (nearHigh, plot.getX(), plot.getWidth()), 1.0f);
+    EXPECT_NEAR (fixture.high(), freqaxis::frequencyForX (nearHigh, plot.getX(), plot.getWidth()),
+                 1.0f);
 }
 
 TEST (MultibandVisualizer, HandlesStopAtTheirDragLimits)
@@ -139,7 +141,7 @@ TEST (MultibandVisualizer, HandlesStopAtTheirDragLimits)
         const char* id;
         float hz;
     } cases[] = {
-        { 0.45f, 1.2f, "xover_low", 2000.0f },  // not the parameter's 4000
+        { 0.45f, 1.2f, "xover_low", 2000.0f }, // not the parameter's 4000
         { 0.45f, -0.2f, "xover_low", 100.0f },
         { 0.75f, -0.2f, "xover_high", 1000.0f },
         { 0.75f, 1.2f, "xover_high", 12000.0f },
@@ -149,7 +151,8 @@ TEST (MultibandVisualizer, HandlesStopAtTheirDragLimits)
         VisualizerFixture fixture;
         setParameter (fixture.processor, "xover_low", 500.0f);
         setParameter (fixture.processor, "xover_high", 4000.0f);
-        drag (fixture.visualizer, { fixture.plotX (c.from), 100.0f }, { fixture.plotX (c.to), 100.0f });
+        drag (fixture.visualizer, { fixture.plotX (c.from), 100.0f },
+              { fixture.plotX (c.to), 100.0f });
         EXPECT_NEAR (rawValue (fixture.processor, c.id), c.hz, 0.5f) << c.id << " " << c.to;
     }
 }
@@ -213,9 +216,9 @@ TEST (BandpassView, DragSetsTheFrequencyFromThePlaceAndTheWidthFromTheMove)
         juce::Point<float> from, to;
         float hz, octaves;
     } cases[] = {
-        { { 100, 20 }, { -40, 20 }, 20.0f, 1.0f },       // full left, whatever the start
-        { { 100, 20 }, { 400, 20 }, 20000.0f, 1.0f },    // full right
-        { { 10, 20 }, { 147, 20 }, 632.456f, 1.0f },     // the middle of the plot
+        { { 100, 20 }, { -40, 20 }, 20.0f, 1.0f },    // full left, whatever the start
+        { { 100, 20 }, { 400, 20 }, 20000.0f, 1.0f }, // full right
+        { { 10, 20 }, { 147, 20 }, 632.456f, 1.0f },  // the middle of the plot
         { { 100, 20 }, { 147, 20 + 3.8f }, 632.456f, 1.0f + 2.0f * 3.9f * 0.1f }, // down widens
         { { 100, 20 }, { 147, 20 - 3.8f }, 632.456f, 1.0f - 2.0f * 3.9f * 0.1f }, // up narrows
         { { 100, 20 }, { 147, 20 + 38.0f }, 632.456f, 4.0f },
@@ -273,8 +276,8 @@ TEST (IntensityDragger, StaysWithinOneToHundredAndDoubleClickRestoresFive)
         bool fine;
         float expected;
     } cases[] = {
-        { 5, -20, false, 15 },  { 5, -1000, false, 100 }, { 50, 1000, false, 1 },
-        { 5, -10, true, 6 },    { 5, -6, true, 5 },       { 100, -50, false, 100 },
+        { 5, -20, false, 15 }, { 5, -1000, false, 100 }, { 50, 1000, false, 1 },
+        { 5, -10, true, 6 },   { 5, -6, true, 5 },       { 100, -50, false, 100 },
     };
     for (const auto& c : cases)
     {

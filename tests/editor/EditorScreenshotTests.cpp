@@ -50,10 +50,10 @@ juce::AudioBuffer<float> kickRender (double rate)
 TEST (EditorScreenshot, FourLoadedSlotsOneScanningOneWithoutMatch)
 {
     TempFolder temp;
-    const char* files[] = { "Kicks/Punchy Kick 01.wav",  "Kicks/Punchy Kick 02.wav",
-                            "Kicks/Punchy Kick 03.wav",  "Deep/Deep Kick A.wav",
-                            "Deep/Deep Kick B.wav",   "Snares/snare_crack.wav",
-                            "Snares/snare_rim.wav",      "Layers/noise_tail.wav",
+    const char* files[] = { "Kicks/Punchy Kick 01.wav", "Kicks/Punchy Kick 02.wav",
+                            "Kicks/Punchy Kick 03.wav", "Deep/Deep Kick A.wav",
+                            "Deep/Deep Kick B.wav",     "Snares/snare_crack.wav",
+                            "Snares/snare_rim.wav",     "Layers/noise_tail.wav",
                             "Layers/vinyl_crackle.wav" };
     for (const auto* name : files)
         ASSERT_TRUE (writeAudioFile (temp.file (name), 48000.0, 4800, 1, sine (60.0, 48000.0)));
@@ -61,7 +61,8 @@ TEST (EditorScreenshot, FourLoadedSlotsOneScanningOneWithoutMatch)
     OpenEditor open;
     const char* folders[] = { "Kicks", "Deep", "Snares", "Layers" };
     for (int slot = 0; slot < 4; ++slot)
-        open.editor->getSlotPanel (slot).filesDropped ({ temp.file (folders[slot]).getFullPathName() }, 5, 5);
+        open.editor->getSlotPanel (slot).filesDropped (
+            { temp.file (folders[slot]).getFullPathName() }, 5, 5);
     ASSERT_TRUE (settle (open.processor));
     for (int slot = 0; slot < 3; ++slot)
         open.processor.slotStates[static_cast<size_t> (slot)].band = slot;
@@ -75,8 +76,10 @@ TEST (EditorScreenshot, FourLoadedSlotsOneScanningOneWithoutMatch)
     waveform.setRender (kickRender (48000.0), 48000.0, 600);
     waveform.playhead = 0.04f;
 
-    EXPECT_EQ (open.editor->getSlotPanel (0).counterText().fromFirstOccurrenceOf ("/", false, false), "3");
-    EXPECT_EQ (open.editor->getSlotPanel (1).counterText().fromFirstOccurrenceOf ("/", false, false), "2");
+    EXPECT_EQ (
+        open.editor->getSlotPanel (0).counterText().fromFirstOccurrenceOf ("/", false, false), "3");
+    EXPECT_EQ (
+        open.editor->getSlotPanel (1).counterText().fromFirstOccurrenceOf ("/", false, false), "2");
     EXPECT_EQ (open.editor->getSlotPanel (2).counterText(), "NO MATCH");
     EXPECT_TRUE (open.editor->getSlotPanel (3).counterText().isEmpty());
 

@@ -1,7 +1,7 @@
 #include "editor/EditorTestSupport.h"
 
-#include "TestSupport.h"
 #include "processor/Parameters.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +208,8 @@ TEST (EditorShell, TimerFollowsTheTagAndDisablesTuningForMelodicTypes)
     };
     std::vector<juce::Component*> tuning { pitch };
     for (int slot = 0; slot < 4; ++slot)
-        tuning.push_back (open.editor->getSlotPanel (slot).findKnob (cv::vokra::paramId (slot, "tune")));
+        tuning.push_back (
+            open.editor->getSlotPanel (slot).findKnob (cv::vokra::paramId (slot, "tune")));
     for (const auto& c : cases)
     {
         open.setRawValue ("global_tag", c.tag);
@@ -313,7 +314,7 @@ TEST (EditorShell, ASettledParameterChangeRendersOnce)
     EXPECT_EQ (hooks.renders, 1);
 
     open.processor.sampleChangeCount += 1; // a slot got a new sample
-    open.tick();                          // notices it
+    open.tick();                           // notices it
     juce::Thread::sleep (60);
     open.tick();
     open.tick();
@@ -397,8 +398,8 @@ TEST (EditorShell, ClosesSafelyWhileAnotherThreadMovesParameters)
     std::thread automation (
         [&]
         {
-            const char* ids[] = { "rnd_intensity", "xover_low", "xover_high", "xover_slope",
-                                  "slot0_vol", "slot3_bp_freq", "master_decay" };
+            const char* ids[] = { "rnd_intensity", "xover_low",     "xover_high",  "xover_slope",
+                                  "slot0_vol",     "slot3_bp_freq", "master_decay" };
             for (int i = 0; running; ++i)
             {
                 auto* parameter = processor.parameters.getParameter (ids[i % 7]);

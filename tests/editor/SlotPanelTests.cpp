@@ -60,11 +60,11 @@ TEST (SlotPanel, EditorSizedCardPlacesKnobRowsAndBandpassEditor)
         const char* part;
         juce::Rectangle<int> bounds;
     } cases[] = {
-        { 0, "lock", { 290, 32, 26, 26 } },   { 0, "dice", { 285, 77, 24, 28 } },
-        { 0, "mute", { 20, 124, 64, 26 } },   { 0, "solo", { 92, 124, 64, 26 } },
-        { 0, "VOL", { 20, 166, 294, 33 } },   { 0, "TUN", { 20, 207, 294, 33 } },
-        { 0, "BIT", { 20, 371, 294, 33 } },   { 3, "VOL", { 20, 166, 294, 33 } },
-        { 3, "BIT", { 20, 371, 294, 25 } },   { 3, "bandpass", { 20, 406, 294, 54 } },
+        { 0, "lock", { 290, 32, 26, 26 } }, { 0, "dice", { 285, 77, 24, 28 } },
+        { 0, "mute", { 20, 124, 64, 26 } }, { 0, "solo", { 92, 124, 64, 26 } },
+        { 0, "VOL", { 20, 166, 294, 33 } }, { 0, "TUN", { 20, 207, 294, 33 } },
+        { 0, "BIT", { 20, 371, 294, 33 } }, { 3, "VOL", { 20, 166, 294, 33 } },
+        { 3, "BIT", { 20, 371, 294, 25 } }, { 3, "bandpass", { 20, 406, 294, 54 } },
     };
     for (const auto& c : cases)
     {
@@ -98,8 +98,8 @@ TEST (SlotPanel, KnobsComeInTheirOrderBoundToTheSlot)
 {
     VokraProcessor processor;
     SlotPanel panel (processor, 2);
-    const char* expected[][2] = { { "VOL", "slot2_vol" }, { "TUN", "slot2_tune" },
-                                  { "DLY", "slot2_dly" }, { "ATK", "slot2_atk" },
+    const char* expected[][2] = { { "VOL", "slot2_vol" },   { "TUN", "slot2_tune" },
+                                  { "DLY", "slot2_dly" },   { "ATK", "slot2_atk" },
                                   { "DCY", "slot2_decay" }, { "BIT", "slot2_bits" } };
     ASSERT_EQ (panel.getKnobs().size(), 6);
     for (int i = 0; i < 6; ++i)
@@ -112,8 +112,8 @@ TEST (SlotPanel, KnobsComeInTheirOrderBoundToTheSlot)
 
 TEST (SlotPanel, NarrowCardShrinksEverythingWithoutErrors)
 {
-    for (const auto size : { juce::Point<int> (60, 478), juce::Point<int> (60, 40),
-                             juce::Point<int> (0, 0) })
+    for (const auto size :
+         { juce::Point<int> (60, 478), juce::Point<int> (60, 40), juce::Point<int> (0, 0) })
     {
         CardFixture card (3);
         card.panel.setSize (size.x, size.y);
@@ -138,9 +138,12 @@ TEST (SlotPanel, TitleAndRoleFollowTheSampleTypeAndTheBand)
         const char* title;
         const char* role;
     } cases[] = {
-        { 1, 0, 0, "KICK 1", "SUB" },       { 5, 1, 1, "CYMBAL 2", "RING" },
-        { 10, 2, 2, "SHAKER 3", "SIZZLE" }, { 0, 0, 3, "SNARE 1", "OTHER" },
-        { 7, 1, 7, "FX 2", "-" },           { 11, 3, 3, "OTHER", "" },
+        { 1, 0, 0, "KICK 1", "SUB" },
+        { 5, 1, 1, "CYMBAL 2", "RING" },
+        { 10, 2, 2, "SHAKER 3", "SIZZLE" },
+        { 0, 0, 3, "SNARE 1", "OTHER" },
+        { 7, 1, 7, "FX 2", "-" },
+        { 11, 3, 3, "OTHER", "" },
         { 12, 2, 0, "INSTRUMENT BASS 3", "LOW" },
     };
     for (const auto& c : cases)
@@ -188,8 +191,10 @@ TEST (SlotPanel, ScanningDotsCycleEvery350Milliseconds)
     {
         juce::uint32 ms;
         const char* text;
-    } cases[] = { { 0, "ADDING SAMPLES." },     { 349, "ADDING SAMPLES." },
-                  { 350, "ADDING SAMPLES.." },  { 700, "ADDING SAMPLES..." },
+    } cases[] = { { 0, "ADDING SAMPLES." },
+                  { 349, "ADDING SAMPLES." },
+                  { 350, "ADDING SAMPLES.." },
+                  { 700, "ADDING SAMPLES..." },
                   { 1050, "ADDING SAMPLES." } };
     for (const auto& c : cases)
         EXPECT_EQ (SlotPanel::scanningText (c.ms), c.text) << c.ms;
@@ -231,7 +236,8 @@ TEST (SlotPanel, DroppedFileIsSelectedInItsFolderEvenWhenTheFilterRejectsIt)
         int position;
     } cases[] = {
         { { snare.getFullPathName() }, snare, -1 }, // not a kick: selected all the same
-        { { kick.getFullPathName(), other.getParentDirectory().getFullPathName() }, kick,
+        { { kick.getFullPathName(), other.getParentDirectory().getFullPathName() },
+          kick,
           0 }, // only the first entry counts
     };
     for (const auto& c : cases)
@@ -380,9 +386,9 @@ TEST (SlotPanel, ControlsCarryTheirTooltipsAndBindings)
     EXPECT_EQ (card.panel.getDiceButton().getName(), "Dice");
     EXPECT_EQ (card.panel.getDiceButton().getTooltip(), "Randomize this slot only - new sample.");
     EXPECT_EQ (card.panel.getLockButton().getName(), "slotlock");
-    EXPECT_EQ (card.panel.getLockButton().getTooltip(),
-               juce::String::fromUTF8 (
-                   "Lock this slot \xe2\x80\x94 excludes it from all randomization."));
+    EXPECT_EQ (
+        card.panel.getLockButton().getTooltip(),
+        juce::String::fromUTF8 ("Lock this slot \xe2\x80\x94 excludes it from all randomization."));
 
     click (card.panel.getMuteChip().getButton());
     click (card.panel.getSoloChip().getButton());

@@ -99,8 +99,8 @@ TEST (WaveformView, EditorSizedViewPlacesWaveStripAndButtons)
 
 TEST (WaveformView, TinyViewsPaintWithoutErrors)
 {
-    for (const auto size : { juce::Point<int> (36, 30), juce::Point<int> (60, 50),
-                             juce::Point<int> (0, 0) })
+    for (const auto size :
+         { juce::Point<int> (36, 30), juce::Point<int> (60, 50), juce::Point<int> (0, 0) })
     {
         ViewFixture fixture;
         fixture.render (4800, 0);
@@ -143,7 +143,7 @@ TEST (WaveformView, KeptLengthAndPlayheadFollowTheCrop)
     } cases[] = {
         { 144000, 0, 0.13f, 0.05f, 18720, 0.05f / 0.13f },
         { 144000, 0, 1.0f, 0.5f, 144000, 0.5f },
-        { 144000, 0, 0.13f, 0.6f, 18720, 1.0f }, // waits at the end of the kept part
+        { 144000, 0, 0.13f, 0.6f, 18720, 1.0f },  // waits at the end of the kept part
         { 48000, 43200, 0.13f, 0.0f, 624, 0.0f }, // silence: the last tenth, cropped
         { 0, 0, 0.5f, 0.2f, 0, 0.4f },
         { 100, 400, 0.5f, 0.0f, 0, 0.0f },
