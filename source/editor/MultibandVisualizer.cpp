@@ -213,6 +213,7 @@ void MultibandVisualizer::paintBands (juce::Graphics& g, juce::Colour ink)
     }
 }
 
+// The handles first, then the frequencies under them, so no handle line crosses a label.
 void MultibandVisualizer::paintHandles (juce::Graphics& g, juce::Colour ink, juce::Colour accent)
 {
     const auto plot = plotArea.toFloat();
@@ -233,9 +234,13 @@ void MultibandVisualizer::paintHandles (juce::Graphics& g, juce::Colour ink, juc
         g.drawText (handle == 0 ? "x1" : "x2",
                     juce::Rectangle<float> (x - 10.0f, plot.getY() + 1.0f, 20.0f, 16.0f),
                     juce::Justification::centred, false);
+    }
 
-        g.setColour (ink);
-        g.setFont (VokraLookAndFeel::inter (12.0f, true));
+    g.setColour (ink);
+    g.setFont (VokraLookAndFeel::inter (12.0f, true));
+    for (int handle = 0; handle < 2; ++handle)
+    {
+        const auto x = handleX (handle);
         g.drawText (freqaxis::frequencyLabel (crossover (handle)),
                     juce::Rectangle<float> (x - 38.0f, plot.getBottom() - 17.0f, 76.0f, 16.0f),
                     juce::Justification::centred, false);
