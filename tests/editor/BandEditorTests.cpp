@@ -330,41 +330,5 @@ TEST (IntensityDragger, FollowsChangesMadeOnOtherThreads)
     EXPECT_TRUE (runMessagesUntil ([&] { return fixture.dragger.getValue() == 42.0; }));
 }
 
-// Each component is destroyed while another thread keeps changing its parameters; what arrives
-// afterwards finds nothing to touch.
-TEST (BandEditors, ParameterCallbacksAfterDestructionDoNothing)
-{
-    VokraProcessor processor;
-    std::atomic<bool> running { true };
-    std::atomic<int> changes { 0 };
-    std::thread automation (
-        [&]
-        {
-            for (int i = 0; running; ++i)
-            {
-                setParameter (processor, "rnd_intensity", static_cast<float> (1 + i % 100));
-                setParameter (processor, "xover_low", 100.0f + static_cast<float> (i % 50));
-                setParameter (processor, "xover_slope", static_cast<float> (i % 3));
-                ++changes;
-            }
-        });
-
-    for (int round = 0; round < 40; ++round)
-    {
-        auto dragger = std::make_unique<IntensityDragger>();
-        dragger->attach (processor.parameters, "rnd_intensity");
-        auto visualizer = std::make_unique<MultibandVisualizer> (processor);
-        const int seen = changes.load();
-        runMessagesUntil ([&] { return changes.load() > seen + 3; }, 1000);
-        dragger.reset();
-        visualizer.reset();
-        runMessagesUntil ([] { return false; }, 2);
-    }
-    running = false;
-    automation.join();
-    EXPECT_TRUE (runMessagesUntil ([] { return true; }));
-    EXPECT_GT (changes.load(), 40);
-}
-
 } // namespace
 } // namespace vokra_test

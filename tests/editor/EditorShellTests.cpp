@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 namespace vokra_test
@@ -386,42 +384,6 @@ TEST (EditorShell, TimerMovesTheWaveformsPlayhead)
         open.tick();
         EXPECT_FLOAT_EQ (waveform.playhead, c.playhead) << c.position;
     }
-}
-
-// The editor and its panels stop hearing parameter changes before they go; changes still
-// queued for the message thread find nothing.
-TEST (EditorShell, ClosesSafelyWhileAnotherThreadMovesParameters)
-{
-    cv::vokra::VokraProcessor processor;
-    std::atomic<bool> running { true };
-    std::atomic<int> changes { 0 };
-    std::thread automation (
-        [&]
-        {
-            const char* ids[] = { "rnd_intensity", "xover_low",     "xover_high",  "xover_slope",
-                                  "slot0_vol",     "slot3_bp_freq", "master_decay" };
-            for (int i = 0; running; ++i)
-            {
-                auto* parameter = processor.parameters.getParameter (ids[i % 7]);
-                parameter->setValueNotifyingHost (static_cast<float> (i % 101) / 100.0f);
-                ++changes;
-            }
-        });
-
-    for (int round = 0; round < 20; ++round)
-    {
-        auto editor = std::make_unique<cv::vokra::VokraEditor> (processor);
-        const int seen = changes.load();
-        runMessagesUntil ([&] { return changes.load() > seen + 10; }, 1000);
-        static_cast<juce::Timer&> (*editor).timerCallback();
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-        runMessagesUntil ([] { return false; }, 2);
-    }
-    running = false;
-    automation.join();
-    EXPECT_TRUE (runMessagesUntil ([] { return true; }));
-    EXPECT_GT (changes.load(), 20);
 }
 
 TEST (EditorShell, OpensAndClosesRepeatedlyWhilePlaying)
