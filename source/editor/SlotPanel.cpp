@@ -28,6 +28,9 @@ constexpr int kFileNameReserve = 74; // the glyph on the left, the dice on the r
 constexpr int kDiceWidth = 34;
 constexpr int kDiceInset = 5;
 constexpr int kDiceGap = 6;
+constexpr int kLockRightInset = 44;
+constexpr int kLockTop = 32;
+constexpr int kLockSize = 26;
 constexpr int kScanTextTop = 6;
 constexpr int kScanTextHeight = 16;
 constexpr int kProgressHeight = 7;
@@ -261,11 +264,15 @@ Knob* SlotPanel::findKnob (const juce::String& id) const
     return nullptr;
 }
 
+juce::Rectangle<int> SlotPanel::contentArea() const
+{
+    return { kPaddingX, kTop, juce::jmax (getWidth() - 2 * kPaddingX, 0),
+             juce::jmax (getHeight() - 2 * kTop, 0) };
+}
+
 SlotPanel::Rows SlotPanel::rows() const
 {
-    auto content =
-        juce::Rectangle<int> (kPaddingX, kTop, juce::jmax (getWidth() - 2 * kPaddingX, 0),
-                              juce::jmax (getHeight() - 2 * kTop, 0));
+    auto content = contentArea();
     Rows r;
     r.width = content.getWidth();
     r.header = content.removeFromTop (kHeaderHeight);
@@ -276,13 +283,10 @@ SlotPanel::Rows SlotPanel::rows() const
 
 void SlotPanel::resized()
 {
-    lockButton.setBounds (getWidth() - 44, 32, 26, 26);
+    lockButton.setBounds (getWidth() - kLockRightInset, kLockTop, kLockSize, kLockSize);
 
-    auto content =
-        juce::Rectangle<int> (kPaddingX, kTop, juce::jmax (getWidth() - 2 * kPaddingX, 0),
-                              juce::jmax (getHeight() - 2 * kTop, 0));
     const auto r = rows();
-    content.removeFromTop (r.header.getHeight() + r.counter.getHeight() + r.box.getHeight());
+    auto content = contentArea().withTop (r.box.getBottom());
 
     const int dice = juce::jmin (r.width, kDiceWidth);
     diceButton.setBounds (kPaddingX + r.width - dice + kDiceInset, r.box.getY() + kDiceInset,

@@ -125,6 +125,7 @@ public:
 
 private:
     struct Rows;
+    juce::Rectangle<int> contentArea() const;
     Rows rows() const;
     void buildKnobs();
     bool hasCurrentFile() const;
