@@ -110,7 +110,7 @@ TEST (MultibandVisualizer, EditorSizedViewPlacesPlotAndSlopeBox)
 
     fixture.visualizer.setSize (40, 20); // smaller than its parts
     EXPECT_GE (fixture.visualizer.getPlotArea().getHeight(), 0);
-    EXPECT_TRUE (fixture.visualizer.createComponentSnapshot ({ 0, 0, 40, 20 }).isValid());
+    EXPECT_TRUE (paintOf (fixture.visualizer).isValid());
 }
 
 TEST (MultibandVisualizer, ClickMovesTheNearerHandleAndATieTheLowOne)
@@ -250,7 +250,7 @@ TEST (BandpassView, NarrowViewsKeepTheFrequencyAndPaint)
     fixture.view.setSize (12, 10);
     drag (fixture.view, { 2, 2 }, { 9, 6 });
     EXPECT_NEAR (fixture.frequency(), 1000.0f, 0.01f);
-    EXPECT_TRUE (fixture.view.createComponentSnapshot ({ 0, 0, 12, 10 }).isValid());
+    EXPECT_TRUE (paintOf (fixture.view).isValid());
 }
 
 //==============================================================================

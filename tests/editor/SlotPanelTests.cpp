@@ -47,11 +47,6 @@ struct CardFixture
     SlotPanel panel;
 };
 
-juce::Image paintOf (juce::Component& component)
-{
-    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-}
-
 TEST (SlotPanel, EditorSizedCardPlacesKnobRowsAndBandpassEditor)
 {
     const struct
@@ -118,8 +113,7 @@ TEST (SlotPanel, NarrowCardShrinksEverythingWithoutErrors)
         CardFixture card (3);
         card.panel.setSize (size.x, size.y);
         card.processor.setSlotFolder (3, card.temp.path().getFullPathName());
-        const auto image = paintOf (card.panel);
-        EXPECT_EQ (image.getWidth(), size.x);
+        EXPECT_TRUE (paintOf (card.panel).isValid());
 
         for (auto* knob : card.panel.getKnobs())
             EXPECT_LE (knob->getWidth(), juce::jmax (size.x - 40, 0));

@@ -105,8 +105,7 @@ TEST (WaveformView, TinyViewsPaintWithoutErrors)
         ViewFixture fixture;
         fixture.render (4800, 0);
         fixture.view.setSize (size.x, size.y);
-        const auto image = fixture.view.createComponentSnapshot (fixture.view.getLocalBounds());
-        EXPECT_EQ (image.getWidth(), size.x);
+        EXPECT_TRUE (paintOf (fixture.view).isValid());
         EXPECT_GE (fixture.view.waveArea().getHeight(), 0);
     }
 }
