@@ -2,9 +2,11 @@
 #include "editor/PreferencesPanel.h"
 #include "editor/PresetBar.h"
 
+#include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
 #include <array>
+#include <vector>
 
 namespace cv::vokra
 {
@@ -30,6 +32,15 @@ const juce::Rectangle<int> kMasterPanelBounds { 14, 620, 300, 216 };
 const juce::Rectangle<int> kInstrumentTitleBounds { 374, 904, 240, 40 };
 const juce::Rectangle<int> kTagBoxBounds { 374, 948, 240, 34 };
 const juce::Rectangle<int> kPresetTitleBounds { 642, 904, 384, 40 };
+const juce::Rectangle<int> kIntensityBounds { 1099, 12, 230, 92 };
+const juce::Rectangle<int> kWaveformBounds { 326, 620, 524, 216 };
+const juce::Rectangle<int> kBandViewBounds { 862, 620, 524, 216 };
+// The four slot cards side by side.
+constexpr int kSlotPanelLeft = 14;
+constexpr int kSlotPanelStep = 346;
+constexpr int kSlotPanelTop = 132;
+constexpr int kSlotPanelWidth = 334;
+constexpr int kSlotPanelHeight = 478;
 constexpr int kLogoRight = 1376;
 constexpr int kLogoTop = 953;
 constexpr int kLogoHeight = 73;
@@ -85,7 +96,7 @@ public:
 } // namespace
 
 VokraEditor::VokraEditor (VokraProcessor& p)
-    : AudioProcessorEditor (p), processor (p), exportRenderer (p), masterPanel (p.parameters)
+    : AudioProcessorEditor (p), processor (p), exportRenderer (p), masterPanel (p.parameters), bandView (p)
 {
     connectActions();
     setLookAndFeel (&lookAndFeel);
@@ -112,11 +123,14 @@ VokraEditor::VokraEditor (VokraProcessor& p)
     buildTitle (presetTitle, "presetTitle", "PRESET BROWSER", kPresetTitleBounds);
     buildPresetBar();
     buildLogoButton();
+    buildSlotPanels();
+    buildWaveform();
+    buildBandEditors();
 
     applyTheme();
     followSampleType();
     lastSampleChange = processor.sampleChangeCount.load();
-    listenToParameters (true);
+    listenToParameters();
 
     addMouseListener (this, true);
     setWantsKeyboardFocus (true);
@@ -137,7 +151,7 @@ VokraEditor::VokraEditor (VokraProcessor& p)
 
 VokraEditor::~VokraEditor()
 {
-    listenToParameters (false);
+    parameterWatcher.reset();
     // The stand-alone window outlives the editor; it must not keep drawing with our look.
     if (auto* window = getTopLevelComponent();
         window != this && &window->getLookAndFeel() == &lookAndFeel)
@@ -205,7 +219,7 @@ void VokraEditor::buildRandomizeBar()
     };
     tuningButton.onClick = [this] { randomizeThenAudition (actions.rerollTuning); };
     knobsButton.onClick = [this] { randomizeThenAudition (actions.rerollKnobs); };
-    bandsButton.onClick = [this] { randomizeThenAudition (actions.rerollBands); };
+    bandsButton.onClick = [this] { randomizeThenAudition ([this] { rerollBands(); }); };
     masterButton.onClick = [this] { randomizeThenAudition (actions.rerollMaster); };
     rrButton.onClick = [this] { roundRobin(); };
     allButton.onClick = [this] { randomizeThenAudition ([this] { randomizeAll(); }); };
@@ -263,6 +277,46 @@ void VokraEditor::buildLogoButton()
     canvas.addAndMakeVisible (logoButton);
 }
 
+void VokraEditor::buildSlotPanels()
+{
+    for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        auto& panel = slotPanels[static_cast<size_t> (slot)];
+        panel = std::make_unique<SlotPanel> (processor, slot);
+        panel->setComponentID ("slotPanel" + juce::String (slot));
+        panel->setBounds (kSlotPanelLeft + kSlotPanelStep * slot, kSlotPanelTop, kSlotPanelWidth,
+                          kSlotPanelHeight);
+        canvas.addAndMakeVisible (*panel);
+    }
+}
+
+void VokraEditor::buildWaveform()
+{
+    waveform.setComponentID ("waveform");
+    waveform.onExport = [this] { exportFromWaveform(); };
+    waveform.onRrExportToggled = [this] (bool on) { rrExport = on; };
+    waveform.tagText = [this] { return currentTagText(); };
+    waveform.summaryText = [this] { return processor.settings.exportSummary(); };
+    waveform.onSummaryClick = [this] { run (actions.openPreferences); };
+    waveform.onPlayClick = [this] { startPreview(); };
+    waveform.setBounds (kWaveformBounds);
+    canvas.addAndMakeVisible (waveform);
+}
+
+void VokraEditor::buildBandEditors()
+{
+    intensity.setComponentID ("intensity");
+    intensity.setTooltip ("Randomization magnitude for RND KNOBS / BANDS / TUNING / MASTER. Drag "
+                          "up/down (Shift = fine).");
+    intensity.attach (processor.parameters, "rnd_intensity");
+    intensity.setBounds (kIntensityBounds);
+    canvas.addAndMakeVisible (intensity);
+
+    bandView.setComponentID ("bandView");
+    bandView.setBounds (kBandViewBounds);
+    canvas.addAndMakeVisible (bandView);
+}
+
 void VokraEditor::applyTheme()
 {
     lookAndFeel.accent = juce::Colour (processor.settings.accent);
@@ -270,16 +324,16 @@ void VokraEditor::applyTheme()
     sendLookAndFeelChange();
 }
 
-void VokraEditor::listenToParameters (bool shouldListen)
+// The parameter tree's own listener list may not change while the audio thread calls it, so the
+// editor listens on the parameters themselves.
+void VokraEditor::listenToParameters()
 {
+    juce::StringArray ids;
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-        {
-            if (shouldListen)
-                processor.parameters.addParameterListener (ranged->paramID, this);
-            else
-                processor.parameters.removeParameterListener (ranged->paramID, this);
-        }
+            ids.add (ranged->paramID);
+    parameterWatcher = std::make_unique<ParameterWatcher> (processor.parameters, ids,
+                                                           [this] { parameterChanged(); });
 }
 
 // The stand-alone application's window takes the editor's look: no native title bar, no title.
@@ -336,6 +390,21 @@ void VokraEditor::randomizeAll()
     for (const auto& [lockParamId, action] : steps)
         if (! isLockEngaged (lockParamId))
             run (*action);
+    bandView.repaint();
+}
+
+// The bands live outside the parameters, so the band view learns of them here.
+void VokraEditor::rerollBands()
+{
+    run (actions.rerollBands);
+    bandView.repaint();
+}
+
+void VokraEditor::exportFromWaveform()
+{
+    if (rrExport)
+        randomizeThenAudition (actions.rerollRoundRobin);
+    run (actions.doExport);
 }
 
 void VokraEditor::roundRobin()
@@ -360,12 +429,19 @@ void VokraEditor::connectActions()
     actions.rerollBands = [&dice] { dice.rerollBands(); };
     actions.rerollMaster = [&dice] { dice.rerollMaster(); };
     actions.rerollRoundRobin = [&dice] { dice.rerollRoundRobin(); };
-    actions.renderOfflineToWaveform = [this] { exportRenderer.renderOfflineToWaveform(); };
+    actions.renderOfflineToWaveform = [this]
+    {
+        exportRenderer.renderOfflineToWaveform();
+        showRender();
+    };
     actions.startPreview = [this] { processor.startPreview(); };
     actions.doExport = [this]
     {
+        // The export keeps what the waveform shows: its crop, from its first audible sample.
+        exportRenderer.waveform.crop = waveform.crop;
         exportRenderer.rrExport = rrExport;
         exportRenderer.doExport();
+        showRender();
     };
 }
 
@@ -422,7 +498,7 @@ bool VokraEditor::keyStateChanged (bool)
     return false;
 }
 
-void VokraEditor::parameterChanged (const juce::String&, float)
+void VokraEditor::parameterChanged()
 {
     scheduler.noteParameterChange (juce::Time::getMillisecondCounter());
 }
@@ -441,17 +517,45 @@ void VokraEditor::followSampleType()
     {
         lastTag = tag;
         fadeTuningForMelodicTypes (isMelodicTag (tag));
+        bandView.repaint(); // the band names follow the sample type
     }
 }
 
 // Melodic samples are tuned to C by their key, so the tuning knobs have nothing to do.
 void VokraEditor::fadeTuningForMelodicTypes (bool melodic)
 {
-    if (auto* knob = masterPanel.findKnob ("master_pitch"))
-    {
-        knob->setEnabled (! melodic);
-        knob->setAlpha (melodic ? kDisabledTuningAlpha : 1.0f);
-    }
+    std::vector<Knob*> tuning { masterPanel.findKnob ("master_pitch") };
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        tuning.push_back (
+            slotPanels[static_cast<size_t> (slot)]->findKnob (paramId (slot, "tune")));
+
+    for (auto* knob : tuning)
+        if (knob != nullptr)
+        {
+            knob->setEnabled (! melodic);
+            knob->setAlpha (melodic ? kDisabledTuningAlpha : 1.0f);
+        }
+}
+
+juce::String VokraEditor::currentTagText() const
+{
+    return exportRenderer.currentTagText();
+}
+
+void VokraEditor::showRender()
+{
+    const auto& rendered = exportRenderer.waveform;
+    waveform.setRender (rendered.buffer, rendered.sampleRate, rendered.startSample);
+}
+
+// The playhead as a fraction of the preview.
+void VokraEditor::followPlayhead()
+{
+    const auto length = juce::jmax (1, processor.playheadLength.load());
+    waveform.playhead = juce::jlimit (0.0f, 1.0f,
+                                      static_cast<float> (processor.playheadPosition.load()) /
+                                          static_cast<float> (length));
+    waveform.repaint();
 }
 
 void VokraEditor::timerCallback()
@@ -460,6 +564,7 @@ void VokraEditor::timerCallback()
     if (scheduler.advanceCountdowns())
         startPreview();
 
+    followPlayhead();
     followSampleType();
 
     if (processor.previewRequestCount.exchange (0) > 0)

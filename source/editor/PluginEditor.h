@@ -4,15 +4,22 @@
 
 #include "editor/Canvas.h"
 #include "editor/IconButtons.h"
+#include "editor/IntensityDragger.h"
 #include "editor/LockableRndButton.h"
 #include "editor/MasterFxPanel.h"
+#include "editor/MultibandVisualizer.h"
+#include "editor/ParameterWatcher.h"
 #include "editor/PreviewScheduler.h"
 #include "editor/RndSegmentGroup.h"
+#include "editor/SlotPanel.h"
 #include "editor/VokraLookAndFeel.h"
+#include "editor/WaveformView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <functional>
+#include <memory>
 
 namespace cv::vokra
 {
@@ -37,13 +44,12 @@ struct EditorActions
 };
 
 // The plug-in window: every panel on one 1400 x 1036 design canvas scaled to the window, the
-// randomize bar, the sample-type chooser, the master panel, the computer-keyboard playing, and
-// a 66 ms timer that keeps the offline render and the automatic audition in step with every
-// change. Message thread only, except parameterChanged (any thread). Exists while the host
-// shows the window.
+// randomize bar, the sample-type chooser, the four slot cards, the master, waveform and band
+// panels, the computer-keyboard playing, and a 66 ms timer that keeps the offline render and the
+// automatic audition in step with every change. Message thread only, except parameterChanged
+// (any thread). Exists while the host shows the window.
 class VokraEditor : public juce::AudioProcessorEditor,
-                    public juce::Timer,
-                    public juce::AudioProcessorValueTreeState::Listener
+                    public juce::Timer
 {
 public:
     static constexpr int kInitialWidth = 1092;
@@ -77,11 +83,19 @@ public:
     // The canvas's scale: the whole design fits the window.
     float canvasScale() const;
 
+    // The label of the current sample type, upper-cased; empty without a "global_tag" choice.
+    juce::String currentTagText() const;
+
+    // The editor's render goes here (setRender) after each offline render.
+    WaveformView& getWaveform() { return waveform; }
+    SlotPanel& getSlotPanel (int slot) { return *slotPanels[static_cast<size_t> (slot)]; }
+
     EditorActions actions;
 
 private:
     void timerCallback() override;
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    // Any thread.
+    void parameterChanged();
 
     void buildRandomizeBar();
     void addRandomizeButton (juce::TextButton& button, const juce::String& tooltip);
@@ -90,13 +104,18 @@ private:
     void buildTitle (juce::Label& title, const juce::String& componentId, const juce::String& text,
                      juce::Rectangle<int> bounds);
     void buildLogoButton();
+    void buildSlotPanels();
+    void buildWaveform();
+    void buildBandEditors();
     void applyTheme();
-    void listenToParameters (bool shouldListen);
+    void listenToParameters();
     void styleStandaloneWindow();
 
     bool isLockEngaged (const juce::String& lockParamId) const;
     void randomizeThenAudition (const std::function<void()>& action);
     void randomizeAll();
+    void rerollBands();
+    void exportFromWaveform();
     void roundRobin();
     void initialise();
     void startPreview();
@@ -108,8 +127,10 @@ private:
     void stepSampleType (int delta);
     void followSampleType();
     void fadeTuningForMelodicTypes (bool melodic);
+    void followPlayhead();
     void playComputerKey (int position);
     void connectActions();
+    void showRender();
 
     VokraProcessor& processor;
     // Renders, normalises and exports the current sound for this window.
@@ -143,6 +164,13 @@ private:
     std::unique_ptr<PresetBar> presetBar;
     std::unique_ptr<juce::DialogWindow> prefsWindow;
     juce::TextButton logoButton;
+    std::array<std::unique_ptr<SlotPanel>, 4> slotPanels;
+    IntensityDragger intensity;
+    WaveformView waveform;
+    MultibandVisualizer bandView;
+
+    // Last: parameter changes stop arriving before anything they touch goes.
+    std::unique_ptr<ParameterWatcher> parameterWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VokraEditor)
 };

@@ -1,5 +1,8 @@
 #include "editor/EditorTestSupport.h"
 
+#include "processor/Parameters.h"
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -64,6 +67,13 @@ TEST (EditorShell, ComponentsSitAtTheirDesignPlaces)
         { "tagBox", { 374, 948, 240, 34 } },
         { "presetTitle", { 642, 904, 384, 40 } },
         { "logoButton", { 1376 - logoWidth, 953, logoWidth, 73 } },
+        { "intensity", { 1099, 12, 230, 92 } },
+        { "slotPanel0", { 14, 132, 334, 478 } },
+        { "slotPanel1", { 360, 132, 334, 478 } },
+        { "slotPanel2", { 706, 132, 334, 478 } },
+        { "slotPanel3", { 1052, 132, 334, 478 } },
+        { "waveform", { 326, 620, 524, 216 } },
+        { "bandView", { 862, 620, 524, 216 } },
     };
     for (const auto& c : cases)
         EXPECT_EQ (open.get<juce::Component> (c.id).getBounds(), c.bounds) << c.id;
@@ -194,13 +204,21 @@ TEST (EditorShell, TimerFollowsTheTagAndDisablesTuningForMelodicTypes)
     } cases[] = {
         { 9, 0, false }, { 3, 4, true }, { 11, 0, false }, { 12, 0, false }, { 1, 2, true }
     };
+    std::vector<juce::Component*> tuning { pitch };
+    for (int slot = 0; slot < 4; ++slot)
+        tuning.push_back (
+            open.editor->getSlotPanel (slot).findKnob (cv::vokra::paramId (slot, "tune")));
     for (const auto& c : cases)
     {
         open.setRawValue ("global_tag", c.tag);
         open.tick();
         EXPECT_EQ (box.getSelectedId(), c.shownId) << c.tag;
-        EXPECT_EQ (pitch->isEnabled(), c.tuningEnabled) << c.tag;
-        EXPECT_FLOAT_EQ (pitch->getAlpha(), c.tuningEnabled ? 1.0f : 0.4f) << c.tag;
+        for (auto* knob : tuning)
+        {
+            ASSERT_NE (knob, nullptr);
+            EXPECT_EQ (knob->isEnabled(), c.tuningEnabled) << c.tag;
+            EXPECT_FLOAT_EQ (knob->getAlpha(), c.tuningEnabled ? 1.0f : 0.4f) << c.tag;
+        }
     }
 }
 
@@ -294,7 +312,7 @@ TEST (EditorShell, ASettledParameterChangeRendersOnce)
     EXPECT_EQ (hooks.renders, 1);
 
     open.processor.sampleChangeCount += 1; // a slot got a new sample
-    open.tick();                          // notices it
+    open.tick();                           // notices it
     juce::Thread::sleep (60);
     open.tick();
     open.tick();
@@ -318,6 +336,53 @@ TEST (EditorShell, ThemeFollowsTheAccentOfTheSettings)
         EXPECT_EQ (theme->accent, juce::Colour (c.accent));
         EXPECT_EQ (editor->findColour (juce::Label::textColourId), c.ink);
         processor.editorBeingDeleted (editor.get());
+    }
+}
+
+TEST (EditorShell, WaveformViewReachesExportPreviewAndPreferences)
+{
+    OpenEditor open;
+    HookRecorder hooks (open);
+    auto& actions = open.editor->actions;
+    actions.doExport = [&hooks] { hooks.calls.push_back ("export"); };
+    actions.openPreferences = [&hooks] { hooks.calls.push_back ("preferences"); };
+    actions.startPreview = [&hooks] { hooks.calls.push_back ("preview"); };
+    auto& waveform = open.get<cv::vokra::WaveformView> ("waveform");
+
+    click (waveform.getExportButton());
+    EXPECT_EQ (hooks.calls, std::vector<juce::String> { "export" });
+
+    // RR EXPORT on: the export button makes a round-robin take first, and so does RR.
+    hooks.calls.clear();
+    click (waveform.getRrExportButton());
+    click (waveform.getExportButton());
+    click (open.get<juce::TextButton> ("RR"));
+    EXPECT_EQ (hooks.calls, (std::vector<juce::String> { "rr", "export", "rr", "export" }));
+
+    hooks.calls.clear();
+    waveform.onSummaryClick();
+    waveform.onPlayClick();
+    EXPECT_EQ (hooks.calls, (std::vector<juce::String> { "preferences", "preview" }));
+
+    EXPECT_EQ (waveform.tagText(), "KICK");
+    EXPECT_EQ (waveform.summaryText(), open.processor.settings.exportSummary());
+}
+
+TEST (EditorShell, TimerMovesTheWaveformsPlayhead)
+{
+    OpenEditor open;
+    auto& waveform = open.get<cv::vokra::WaveformView> ("waveform");
+    const struct
+    {
+        int position, length;
+        float playhead;
+    } cases[] = { { 0, 0, 0.0f }, { 4800, 48000, 0.1f }, { 60000, 48000, 1.0f }, { 5, 0, 1.0f } };
+    for (const auto& c : cases)
+    {
+        open.processor.playheadPosition = c.position;
+        open.processor.playheadLength = c.length;
+        open.tick();
+        EXPECT_FLOAT_EQ (waveform.playhead, c.playhead) << c.position;
     }
 }
 

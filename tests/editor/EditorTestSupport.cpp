@@ -67,6 +67,15 @@ void click (juce::Component& component, juce::ModifierKeys mods)
     component.mouseUp (mouseEvent (component, mods.withoutMouseButtons()));
 }
 
+juce::Image paintOf (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (component.getWidth(), 1),
+                       juce::jmax (component.getHeight(), 1), true);
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
 juce::File saveScreenshot (juce::Component& component, const juce::String& name)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)

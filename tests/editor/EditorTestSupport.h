@@ -43,6 +43,9 @@ juce::MouseEvent mouseEvent (juce::Component& component, juce::ModifierKeys mods
 void click (juce::Component& component,
             juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
 
+// The component as it paints, children included; a component without area paints into one pixel.
+juce::Image paintOf (juce::Component& component);
+
 // Writes the component as it paints into <build>/tests/screenshots/<name>.png; returns the file.
 juce::File saveScreenshot (juce::Component& component, const juce::String& name);
 

@@ -1,0 +1,180 @@
+#include "editor/BandpassView.h"
+
+#include "editor/FrequencyAxis.h"
+#include "editor/VokraLookAndFeel.h"
+#include "processor/Parameters.h"
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace cv::vokra
+{
+namespace
+{
+constexpr float kSideMargin = 6.0f;
+constexpr float kTopMargin = 8.0f;
+constexpr float kCorner = 4.0f;
+constexpr float kCurveStep = 1.5f;
+constexpr float kCurveHeadroom = 0.92f;
+constexpr float kMinBandwidthExcess = 0.001f;
+constexpr juce::uint32 kCurveFill = 0x80f49a9a;
+constexpr juce::uint32 kCurveLine = 0xffa8404c;
+constexpr juce::uint32 kMarkerColour = 0xcca8404c;
+constexpr float kTextHeight = 13.0f;
+constexpr float kLabelWidth = 72.0f;
+constexpr float kLabelHeight = 16.0f;
+constexpr float kLabelTop = 6.0f;
+constexpr float kWidthBoxWidth = 96.0f;
+// A drag over the plot's whole height moves the width by twice its range.
+constexpr float kWidthDragSpan = 2.0f;
+} // namespace
+
+BandpassView::BandpassView (VokraProcessor& p, int slotIndex) : processor (p), slot (slotIndex)
+{
+    startTimer (kRepaintIntervalMs);
+}
+
+BandpassView::~BandpassView() = default;
+
+float BandpassView::freqHz() const
+{
+    return freqaxis::plainValue (processor.parameters, paramId (slot, "bp_freq"),
+                                 kDefaultFrequency);
+}
+
+float BandpassView::widthOct() const
+{
+    return freqaxis::plainValue (processor.parameters, paramId (slot, "bp_width"), kDefaultWidth);
+}
+
+juce::Rectangle<float> BandpassView::plotArea() const
+{
+    return { kSideMargin, kTopMargin,
+             juce::jmax (static_cast<float> (getWidth()) - 2.0f * kSideMargin, 0.0f),
+             juce::jmax (static_cast<float> (getHeight()) - 2.0f * kTopMargin, 0.0f) };
+}
+
+// The magnitude of the slot's band-pass, scaled into the plot.
+juce::Path BandpassView::responseCurve (juce::Rectangle<float> plot) const
+{
+    const auto centre = freqHz();
+    const auto bandwidth = std::pow (2.0f, widthOct());
+    const auto q = std::sqrt (bandwidth) / juce::jmax (bandwidth - 1.0f, kMinBandwidthExcess);
+    const auto baseline = plot.getBottom();
+
+    juce::Path curve;
+    for (float x = plot.getX(); x <= plot.getRight(); x += kCurveStep)
+    {
+        const auto omega = freqaxis::frequencyForX (x, plot.getX(), plot.getWidth()) / centre;
+        const auto shaped = omega / q;
+        const auto magnitude = juce::jlimit (
+            0.0f, 1.0f,
+            shaped / std::sqrt ((1.0f - omega * omega) * (1.0f - omega * omega) + shaped * shaped));
+        const juce::Point<float> point (x,
+                                        baseline - kCurveHeadroom * magnitude * plot.getHeight());
+        if (x == plot.getX())
+            curve.startNewSubPath (point);
+        else
+            curve.lineTo (point);
+    }
+    return curve;
+}
+
+void BandpassView::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto ink = themeInk (*this);
+    const auto faint = ink.withAlpha (VokraLookAndFeel::kFaintAlpha);
+    g.setColour (themeAccent (*this));
+    g.fillRoundedRectangle (bounds, kCorner);
+    g.setColour (faint);
+    g.drawRoundedRectangle (bounds.reduced (0.5f), kCorner, 1.0f);
+
+    const auto plot = plotArea();
+    freqaxis::paintGrid (g, plot.toNearestInt(), faint);
+
+    const auto curve = responseCurve (plot);
+    if (! curve.isEmpty())
+    {
+        auto area = curve;
+        area.lineTo (plot.getRight(), plot.getBottom());
+        area.lineTo (plot.getX(), plot.getBottom());
+        area.closeSubPath();
+        g.setColour (juce::Colour (kCurveFill));
+        g.fillPath (area);
+        g.setColour (juce::Colour (kCurveLine));
+        g.strokePath (curve, juce::PathStrokeType (1.5f));
+    }
+
+    const auto markerX =
+        freqaxis::xForFrequency (juce::jlimit (freqaxis::kLowestHz, freqaxis::kHighestHz, freqHz()),
+                                 plot.getX(), plot.getWidth());
+    if (plot.getHeight() > 0.0f)
+    {
+        g.setColour (juce::Colour (kMarkerColour));
+        g.fillRect (juce::Rectangle<float> (static_cast<float> (static_cast<int> (markerX)),
+                                            plot.getY(), 1.0f, plot.getHeight()));
+    }
+    g.setColour (ink);
+    paintTexts (g, plot, markerX);
+}
+
+void BandpassView::paintTexts (juce::Graphics& g, juce::Rectangle<float> plot, float markerX)
+{
+    g.setFont (VokraLookAndFeel::inter (kTextHeight, true));
+    g.drawText (
+        freqaxis::frequencyLabel (freqHz()),
+        juce::Rectangle<float> (markerX - kLabelWidth / 2.0f, kLabelTop, kLabelWidth, kLabelHeight),
+        juce::Justification::centred, false);
+
+    const auto widthBox = juce::Rectangle<float> (juce::jmin (plot.getWidth(), kWidthBoxWidth),
+                                                  juce::jmin (plot.getHeight(), kLabelHeight))
+                              .withPosition (0.0f, 0.0f);
+    g.drawText ("W " + juce::String (widthOct(), 1) + " oct",
+                widthBox.withPosition (plot.getRight() - widthBox.getWidth(),
+                                       plot.getBottom() - widthBox.getHeight()),
+                juce::Justification::centredRight, false);
+}
+
+void BandpassView::mouseDown (const juce::MouseEvent& e)
+{
+    downPosition = e.position;
+    startFreq = freqHz();
+    startWidth = widthOct();
+}
+
+void BandpassView::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto plot = plotArea();
+    // Without a plot there is no frequency to point at; the width still follows.
+    if (plot.getWidth() > 0.0f)
+        freqaxis::setPlainValue (
+            processor.parameters, paramId (slot, "bp_freq"),
+            juce::jlimit (freqaxis::kLowestHz, freqaxis::kHighestHz,
+                          freqaxis::frequencyForX (e.position.x, plot.getX(), plot.getWidth())));
+
+    const auto widthId = paramId (slot, "bp_width");
+    if (auto* parameter = processor.parameters.getParameter (widthId))
+    {
+        const auto range = parameter->getNormalisableRange();
+        const auto travel = (e.position.y - downPosition.y) / juce::jmax (plot.getHeight(), 1.0f);
+        const auto width = startWidth + kWidthDragSpan * (range.end - range.start) * travel;
+        freqaxis::setPlainValue (processor.parameters, widthId,
+                                 juce::jlimit (range.start, range.end, width));
+    }
+    repaint();
+}
+
+void BandpassView::mouseDoubleClick (const juce::MouseEvent&)
+{
+    freqaxis::setPlainValue (processor.parameters, paramId (slot, "bp_freq"), kDefaultFrequency);
+    freqaxis::setPlainValue (processor.parameters, paramId (slot, "bp_width"), kDefaultWidth);
+    repaint();
+}
+
+void BandpassView::timerCallback()
+{
+    repaint();
+}
+
+} // namespace cv::vokra

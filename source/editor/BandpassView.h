@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace cv::vokra
+{
+
+class VokraProcessor;
+
+// The fourth slot's band-pass as a response curve: a drag sets the centre frequency from the
+// mouse's horizontal place and widens (down) or narrows (up) the band; a double-click restores
+// 1 kHz and one octave. Repaints every 33 ms so changes made elsewhere show at once.
+// Message thread only.
+class BandpassView : public juce::Component,
+                     public juce::Timer
+{
+public:
+    static constexpr int kRepaintIntervalMs = 33;
+    static constexpr float kDefaultFrequency = 1000.0f;
+    static constexpr float kDefaultWidth = 1.0f;
+
+    BandpassView (VokraProcessor& processor, int slot);
+    ~BandpassView() override;
+
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void timerCallback() override;
+
+    // Centre frequency in Hz and width in octaves, from the slot's parameters.
+    float freqHz() const;
+    float widthOct() const;
+
+private:
+    juce::Rectangle<float> plotArea() const;
+    juce::Path responseCurve (juce::Rectangle<float> plot) const;
+    void paintTexts (juce::Graphics& g, juce::Rectangle<float> plot, float markerX);
+
+    VokraProcessor& processor;
+    int slot;
+    juce::Point<float> downPosition;
+    float startFreq = kDefaultFrequency;
+    float startWidth = kDefaultWidth;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandpassView)
+};
+
+} // namespace cv::vokra

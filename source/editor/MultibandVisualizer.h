@@ -1,0 +1,77 @@
+#pragma once
+
+#include "editor/ParameterWatcher.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+namespace cv::vokra
+{
+
+class VokraProcessor;
+
+// The three crossover bands drawn over a log-frequency axis, named for the current sample type
+// and marked with the first slot that plays in each; the two crossover handles are dragged
+// (a click moves the nearer one there, a double-click resets it), and the slope has its box.
+// Message thread only; changes of the crossover parameters from any thread repaint it
+// asynchronously. The editor repaints it when bands or the sample type change.
+class MultibandVisualizer : public juce::Component,
+                            public juce::SettableTooltipClient
+{
+public:
+    static constexpr int kPaddingX = 18;
+    static constexpr int kPaddingY = 15;
+    static constexpr int kHeaderHeight = 24;
+    static constexpr int kHeaderGap = 8;
+    static constexpr int kSlopeBoxWidth = 104;
+    static constexpr int kSlopeBoxHeight = 24;
+    static constexpr float kLowHandleMinHz = 100.0f;
+    static constexpr float kLowHandleMaxHz = 2000.0f;
+    static constexpr float kHighHandleMinHz = 1000.0f;
+    static constexpr float kHighHandleMaxHz = 12000.0f;
+    static constexpr float kLowDefaultHz = 500.0f;
+    static constexpr float kHighDefaultHz = 4000.0f;
+
+    explicit MultibandVisualizer (VokraProcessor& processor);
+    ~MultibandVisualizer() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+    juce::ComboBox& getSlopeBox() { return slopeBox; }
+    juce::Rectangle<int> getPlotArea() const { return plotArea; }
+
+    // The band's name for the current sample type, with the first slot of 1-3 that plays in it
+    // ("BODY  S1"). band: 0 low, 1 mid, 2 high.
+    juce::String bandLabel (int band) const;
+    // Where the crossover handle sits on the plot: 0 low, 1 high.
+    float handleX (int handle) const;
+
+private:
+    int nearerHandle (float x) const;
+    float crossover (int handle) const;
+    void paintBands (juce::Graphics& g, juce::Colour ink);
+    void paintHandles (juce::Graphics& g, juce::Colour ink, juce::Colour accent);
+    void postRepaint();
+
+    VokraProcessor& processor;
+    juce::ComboBox slopeBox;
+    std::unique_ptr<juce::ComboBoxParameterAttachment> slopeAttachment;
+    int activeHandle = -1;
+    juce::Rectangle<int> plotArea;
+
+    // Made here on the message thread; other threads only copy it.
+    const juce::Component::SafePointer<MultibandVisualizer> self { this };
+    std::atomic<bool> repaintPending { false };
+    // Last, so it stops the calls from other threads before anything they use goes.
+    std::unique_ptr<ParameterWatcher> watcher;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandVisualizer)
+};
+
+} // namespace cv::vokra

@@ -1,0 +1,575 @@
+#include "editor/SlotPanel.h"
+
+#include "library/RandomizationEngine.h"
+
+#include "editor/BandNames.h"
+#include "editor/VokraLookAndFeel.h"
+#include "processor/Parameters.h"
+#include "processor/PluginProcessor.h"
+
+#include <array>
+#include <cmath>
+
+namespace cv::vokra
+{
+namespace
+{
+constexpr float kLockThreshold = 0.5f;
+constexpr int kOtherBand = static_cast<int> (Band::OTHER);
+
+constexpr float kCardCorner = 16.0f;
+constexpr float kBoxCorner = 9.0f;
+constexpr float kTitleHeight = 32.0f;
+constexpr int kTitleGap = 8;
+constexpr float kRoleShear = -0.2f;
+constexpr juce::uint8 kCounterAlpha = 0xa6;
+constexpr int kCounterWidth = 90;
+constexpr int kBoxTextInset = 12;
+constexpr int kFileNameLeft = 32;
+constexpr int kFileNameReserve = 74; // the glyph on the left, the dice on the right
+constexpr int kDiceWidth = 34;
+constexpr int kDiceInset = 5;
+constexpr int kDiceGap = 6;
+constexpr int kLockRightInset = 44;
+constexpr int kLockTop = 32;
+constexpr int kLockSize = 26;
+constexpr int kScanTextTop = 6;
+constexpr int kScanTextHeight = 16;
+constexpr int kProgressHeight = 7;
+constexpr int kProgressBottom = 6;
+constexpr juce::uint8 kTrackAlpha = 0x80;
+constexpr juce::uint8 kDropHintAlpha = 0x8c;
+constexpr juce::uint32 kDotPeriodMs = 350;
+constexpr float kDashes[] = { 4.0f, 3.0f };
+
+const juce::String kNoFile { "NO FILE" };
+const juce::String kNoMatch { "NO MATCH" };
+const juce::String kDropHint { "DROP SAMPLE / FOLDER" };
+const juce::String kDropToAdd { "+  DROP TO ADD" };
+const juce::String kScanningText { "ADDING SAMPLES" };
+
+struct KnobRow
+{
+    const char* leaf;
+    const char* caption;
+    const char* tooltip;
+};
+
+constexpr std::array<KnobRow, 6> kSlotKnobs { {
+    { "vol", "VOL", "VOLUME - slot output level." },
+    { "tune", "TUN", "TUNING - pitch this slot in semitones." },
+    { "dly", "DLY", "DELAY - playback start delay for this slot." },
+    { "atk", "ATK", "ATTACK - amplitude attack time of the slot envelope." },
+    { "decay", "DCY", "DECAY - amplitude decay time of the slot envelope." },
+    { "bits", "BIT", "BITCRUSH - bitcrush depth (global BITCRUSH must be on)." },
+} };
+
+bool isAudioFileName (const juce::String& path)
+{
+    const auto extension =
+        juce::File::createFileWithoutCheckingPath (path).getFileExtension().toLowerCase();
+    return extension == ".wav" || extension == ".aif" || extension == ".aiff" ||
+           extension == ".flac";
+}
+
+// Dropped and saved paths are absolute; anything else names nothing on disk.
+juce::File existingFile (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+void strokeDashed (juce::Graphics& g, juce::Rectangle<float> area, float thickness)
+{
+    juce::Path outline;
+    outline.addRoundedRectangle (area, kBoxCorner);
+    juce::Path dashed;
+    juce::PathStrokeType (thickness).createDashedStroke (dashed, outline, kDashes, 2);
+    g.fillPath (dashed);
+}
+
+// A quaver in a 12 x 12 box: head, stem and flag.
+void paintNoteGlyph (juce::Graphics& g, juce::Point<float> origin)
+{
+    const auto at = [origin] (float x, float y) { return origin + juce::Point<float> (x, y); };
+    g.fillEllipse (juce::Rectangle<float> (5.28f, 5.28f).withPosition (at (0.6f, 6.72f)));
+    juce::Path stem;
+    stem.startNewSubPath (at (7.44f, 7.92f));
+    stem.lineTo (at (7.44f, 0.96f));
+    stem.lineTo (at (11.76f, 2.88f));
+    g.strokePath (stem, juce::PathStrokeType (1.44f, juce::PathStrokeType::curved,
+                                              juce::PathStrokeType::rounded));
+}
+} // namespace
+
+//==============================================================================
+BouncingDiceButton::BouncingDiceButton (const SlotHue& slotHue)
+    : juce::Button ("Dice"), hue (slotHue)
+{
+}
+
+void BouncingDiceButton::clicked()
+{
+    clickTime = juce::Time::getMillisecondCounter();
+    if (! isTimerRunning())
+        startTimer (kFrameMs);
+}
+
+void BouncingDiceButton::timerCallback()
+{
+    if (juce::Time::getMillisecondCounter() - clickTime > static_cast<juce::uint32> (kBounceMs))
+        stopTimer();
+    repaint();
+}
+
+float BouncingDiceButton::currentScale (bool down) const
+{
+    auto scale = 1.0f;
+    if (isTimerRunning())
+    {
+        const auto elapsed =
+            static_cast<float> (juce::Time::getMillisecondCounter() - clickTime) / kBounceMs;
+        scale = 1.0f + kBounceHeight *
+                           std::sin (juce::MathConstants<float>::pi * juce::jmin (elapsed, 1.0f));
+    }
+    return down ? scale * kPressedScale : scale;
+}
+
+void BouncingDiceButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto scale = currentScale (down);
+    if (std::abs (scale - 1.0f) > 0.001f)
+    {
+        const auto centre = bounds.reduced (1.0f).getCentre();
+        g.addTransform (juce::AffineTransform::scale (scale, scale, centre.x, centre.y));
+    }
+
+    const auto alpha = ! isEnabled() ? 0.4f : (highlighted ? 1.0f : 0.85f);
+    const auto side = juce::jmin (bounds.getWidth(), bounds.getHeight()) - 2.0f;
+    const auto die = juce::Rectangle<float> (side, side).withCentre (bounds.getCentre());
+    g.setColour (hue.dark.withAlpha (alpha));
+    g.drawRoundedRectangle (die, 0.22f * side, 1.6f);
+
+    const auto pip = 0.17f * side;
+    const auto offset = 0.22f * side;
+    for (const auto dx : { -offset, offset })
+        for (const auto dy : { -offset, offset })
+            g.fillEllipse (juce::Rectangle<float> (pip, pip).withCentre (
+                die.getCentre() + juce::Point<float> (dx, dy)));
+}
+
+//==============================================================================
+SlotLockButton::SlotLockButton() : juce::Button ("slotlock")
+{
+    setClickingTogglesState (true);
+}
+
+void SlotLockButton::paintButton (juce::Graphics& g, bool highlighted, bool)
+{
+    const auto m = static_cast<float> (juce::jmin (getWidth(), getHeight()));
+    const auto q = juce::jmax (m - 0.12f * m, 0.0f);
+    const auto box =
+        juce::Rectangle<float> (q, q).withCentre (getLocalBounds().toFloat().getCentre());
+    const auto body = juce::Rectangle<float> (0.82f * q, 0.58f * q)
+                          .withCentre (box.getCentre())
+                          .withBottomY (box.getBottom());
+
+    const bool locked = getToggleState();
+    g.setColour (locked ? juce::Colour (kLockedColour)
+                        : themeInk (*this).withAlpha (highlighted ? 1.0f : 0.75f));
+
+    juce::Path shackle;
+    shackle.addCentredArc (body.getCentreX(), body.getY() - 0.5f, 0.66f * body.getWidth() / 2.0f,
+                           0.55f * 0.55f * q, 0.0f, -juce::MathConstants<float>::halfPi,
+                           juce::MathConstants<float>::halfPi, true);
+    g.strokePath (shackle, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved,
+                                                 juce::PathStrokeType::rounded));
+    if (locked)
+        g.fillRoundedRectangle (body, 2.0f);
+    else
+        g.drawRoundedRectangle (body, 2.0f, 1.8f);
+}
+
+//==============================================================================
+// The card's rows for its current size; each shrinks to what is left.
+struct SlotPanel::Rows
+{
+    int width;
+    juce::Rectangle<int> header, counter, box;
+};
+
+SlotPanel::SlotPanel (VokraProcessor& p, int slot)
+    : processor (p), slotIndex (slot), hue (slotHue (slot)), diceButton (hue)
+{
+    auto& state = processor.parameters;
+
+    diceButton.setTooltip ("Randomize this slot only - new sample.");
+    diceButton.onClick = [this] { rerollSample(); };
+    addAndMakeVisible (diceButton);
+
+    muteChip =
+        std::make_unique<ToggleChip> (state, paramId (slotIndex, "mute"), "MUTE",
+                                      "MUTE - silence this slot.", juce::Colours::white, hue.dark);
+    soloChip = std::make_unique<ToggleChip> (
+        state, paramId (slotIndex, "solo"), "SOLO",
+        "SOLO - hear only soloed slots; non-soloed slots are silenced.", juce::Colours::white,
+        hue.dark);
+    addAndMakeVisible (*muteChip);
+    addAndMakeVisible (*soloChip);
+
+    lockButton.setTooltip (
+        juce::String::fromUTF8 ("Lock this slot \xe2\x80\x94 excludes it from all randomization."));
+    addAndMakeVisible (lockButton);
+    lockAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        state, paramId (slotIndex, "slot_lock"), lockButton);
+
+    buildKnobs();
+
+    if (slotIndex == kBandpassSlot)
+    {
+        bandpassView = std::make_unique<BandpassView> (processor, slotIndex);
+        addAndMakeVisible (*bandpassView);
+    }
+
+    startTimer (kRepaintIntervalMs);
+}
+
+SlotPanel::~SlotPanel() = default;
+
+void SlotPanel::buildKnobs()
+{
+    for (const auto& row : kSlotKnobs)
+        addAndMakeVisible (knobs.add (
+            std::make_unique<Knob> (processor.parameters, paramId (slotIndex, row.leaf),
+                                    row.caption, hue, row.tooltip, juce::Colours::white)));
+}
+
+Knob* SlotPanel::findKnob (const juce::String& id) const
+{
+    for (auto* knob : knobs)
+        if (knob->getParamId() == id)
+            return knob;
+    return nullptr;
+}
+
+juce::Rectangle<int> SlotPanel::contentArea() const
+{
+    return { kPaddingX, kTop, juce::jmax (getWidth() - 2 * kPaddingX, 0),
+             juce::jmax (getHeight() - 2 * kTop, 0) };
+}
+
+SlotPanel::Rows SlotPanel::rows() const
+{
+    auto content = contentArea();
+    Rows r;
+    r.width = content.getWidth();
+    r.header = content.removeFromTop (kHeaderHeight);
+    r.counter = content.removeFromTop (kCounterHeight);
+    r.box = content.removeFromTop (kBoxHeight);
+    return r;
+}
+
+void SlotPanel::resized()
+{
+    lockButton.setBounds (getWidth() - kLockRightInset, kLockTop, kLockSize, kLockSize);
+
+    const auto r = rows();
+    auto content = contentArea().withTop (r.box.getBottom());
+
+    const int dice = juce::jmin (r.width, kDiceWidth);
+    diceButton.setBounds (kPaddingX + r.width - dice + kDiceInset, r.box.getY() + kDiceInset,
+                          juce::jmax (dice, 2 * kDiceInset) - 2 * kDiceInset,
+                          juce::jmax (r.box.getHeight(), 2 * kDiceInset) - 2 * kDiceInset);
+
+    content.removeFromTop (kBoxGap);
+    auto chips = content.removeFromTop (kChipHeight);
+    muteChip->setBounds (chips.removeFromLeft (kChipWidth));
+    chips.removeFromLeft (kChipGap);
+    soloChip->setBounds (chips.removeFromLeft (kChipWidth));
+
+    content.removeFromTop (kKnobAreaGap);
+    if (bandpassView != nullptr)
+    {
+        bandpassView->setBounds (content.removeFromBottom (kBandpassHeight));
+        content.removeFromBottom (kBandpassGap);
+    }
+    for (auto* knob : knobs)
+    {
+        knob->setBounds (content.removeFromTop (kKnobHeight));
+        content.removeFromTop (kKnobGap);
+    }
+}
+
+//==============================================================================
+juce::String SlotPanel::titleText() const
+{
+    if (slotIndex == kBandpassSlot)
+        return "OTHER";
+    auto word = juce::String ("SLOT");
+    if (auto* tag = dynamic_cast<juce::AudioParameterChoice*> (
+            processor.parameters.getParameter ("global_tag")))
+        word = tag->getCurrentChoiceName()
+                   .upToFirstOccurrenceOf (" / ", false, false)
+                   .trim()
+                   .toUpperCase();
+    return word + " " + juce::String (slotIndex + 1);
+}
+
+juce::String SlotPanel::roleText() const
+{
+    if (slotIndex == kBandpassSlot)
+        return {};
+    const int band = processor.slotStates[static_cast<size_t> (slotIndex)].band.load();
+    if (band == kOtherBand)
+        return "OTHER";
+    return bandNameFor (processor.currentTag(), band);
+}
+
+juce::String SlotPanel::counterText() const
+{
+    if (processor.scanStatus[static_cast<size_t> (slotIndex)].scanning.load())
+        return {};
+    const auto& folder = processor.slotStates[static_cast<size_t> (slotIndex)].folder;
+    if (folder.isEmpty() || ! existingFile (folder).isDirectory())
+        return kNoFile;
+    const auto& pool = processor.slots[static_cast<size_t> (slotIndex)].samplePool;
+    if (pool.filtered.isEmpty())
+        return kNoMatch;
+    return juce::String (pool.index + 1) + "/" + juce::String (pool.filtered.size());
+}
+
+bool SlotPanel::hasCurrentFile() const
+{
+    const auto& pool = processor.slots[static_cast<size_t> (slotIndex)].samplePool;
+    return juce::isPositiveAndBelow (pool.index, pool.filtered.size());
+}
+
+juce::String SlotPanel::sampleText() const
+{
+    if (! hasCurrentFile())
+        return kDropHint;
+    const auto& pool = processor.slots[static_cast<size_t> (slotIndex)].samplePool;
+    return pool.filtered[pool.index].getFileName().toUpperCase();
+}
+
+juce::String SlotPanel::tooltipAt (juce::Point<int> position) const
+{
+    const auto& folder = processor.slotStates[static_cast<size_t> (slotIndex)].folder;
+    if (! fileNameArea.contains (position) || folder.isEmpty())
+        return {};
+    return "Folder: " + juce::File::createFileWithoutCheckingPath (folder).getFileName();
+}
+
+juce::String SlotPanel::scanningText (juce::uint32 millisecondCounter)
+{
+    const auto dots = static_cast<int> (millisecondCounter / kDotPeriodMs % 3 + 1);
+    return kScanningText + juce::String::repeatedString (".", dots);
+}
+
+juce::String SlotPanel::getTooltip()
+{
+    return tooltipAt (getMouseXYRelative());
+}
+
+//==============================================================================
+void SlotPanel::paint (juce::Graphics& g)
+{
+    paintCard (g);
+    const auto r = rows();
+    const auto ink = themeInk (*this);
+    paintTitleAndRole (g, r, ink);
+
+    fileNameArea = {};
+    if (processor.scanStatus[static_cast<size_t> (slotIndex)].scanning.load())
+    {
+        paintScanning (g, r);
+        return;
+    }
+    paintCounter (g, r, ink);
+    paintSampleBox (g, r);
+}
+
+void SlotPanel::paintCard (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    g.setColour (themeAccent (*this));
+    g.fillRoundedRectangle (bounds, kCardCorner);
+    g.setColour (dragHover ? hue.dark : hue.base);
+    g.drawRoundedRectangle (bounds.reduced (0.6f), kCardCorner, dragHover ? 2.0f : 1.2f);
+}
+
+void SlotPanel::paintTitleAndRole (juce::Graphics& g, const Rows& r, juce::Colour ink)
+{
+    const auto font = VokraLookAndFeel::gothamUltra (kTitleHeight);
+    const auto title = titleText();
+    const int titleWidth =
+        juce::jmin (static_cast<int> (std::ceil (font.getStringWidthFloat (title))) + 2, r.width);
+    g.setFont (font);
+    g.setColour (ink);
+    g.drawText (title, r.header.withWidth (titleWidth), juce::Justification::bottomLeft, true);
+
+    const auto role = roleText();
+    if (role.isEmpty())
+        return;
+    const int gap = juce::jmin (r.width - titleWidth, kTitleGap);
+    const auto roleArea = r.header.withTrimmedLeft (titleWidth + gap);
+    const auto axis = static_cast<float> (kTop + r.header.getHeight() / 2);
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::translation (0.0f, -axis)
+                        .sheared (kRoleShear, 0.0f)
+                        .translated (0.0f, axis));
+    g.setColour (hue.dark);
+    g.drawText (role, roleArea, juce::Justification::bottomLeft, true);
+}
+
+void SlotPanel::paintCounter (juce::Graphics& g, const Rows& r, juce::Colour ink)
+{
+    const int width = juce::jmin (r.width, kCounterWidth);
+    g.setColour (ink.withAlpha (kCounterAlpha));
+    g.setFont (VokraLookAndFeel::inter (12.0f, true));
+    g.drawText (counterText(),
+                juce::Rectangle<int> (kPaddingX + r.width - width, r.counter.getY(),
+                                      juce::jmax (width, 4) - 4, r.counter.getHeight()),
+                juce::Justification::centredRight, true);
+}
+
+void SlotPanel::paintScanning (juce::Graphics& g, const Rows& r)
+{
+    const auto box = r.box;
+    g.setColour (hue.light);
+    g.fillRoundedRectangle (box.toFloat(), kBoxCorner);
+    g.setColour (hue.base);
+    g.drawRoundedRectangle (box.toFloat().reduced (0.8f), kBoxCorner, 1.2f);
+
+    const auto text = juce::Rectangle<int> (
+        box.getX() + kBoxTextInset, box.getY() + kScanTextTop,
+        juce::jmax (r.width - 2 * kBoxTextInset, 0),
+        juce::jmin (juce::jmax (box.getHeight() - 2 * kScanTextTop, 0), kScanTextHeight));
+    g.setColour (hue.dark);
+    g.setFont (VokraLookAndFeel::inter (13.0f, true));
+    g.drawText (scanningText (juce::Time::getMillisecondCounter()), text,
+                juce::Justification::centredLeft, true);
+
+    // The bar stops short of the dice, which sits at the box's right end.
+    const int barBottom = box.getBottom() - kProgressBottom;
+    const int barHeight =
+        juce::jmin (juce::jmax (barBottom - text.getBottom(), 0), kProgressHeight);
+    const int barWidth = juce::jmax (diceButton.getX() - kDiceGap - text.getX(), 0);
+    const auto track = juce::Rectangle<int> (text.getX(), barBottom - barHeight,
+                                             juce::jmin (barWidth, text.getWidth()), barHeight)
+                           .toFloat();
+    const auto& status = processor.scanStatus[static_cast<size_t> (slotIndex)];
+    const int total = status.scanTotal.load();
+    const auto fraction = total > 0
+                              ? juce::jlimit (0.0f, 1.0f,
+                                              static_cast<float> (status.scanProgress.load()) /
+                                                  static_cast<float> (total))
+                              : 0.0f;
+    g.setColour (hue.base.withAlpha (kTrackAlpha));
+    g.fillRoundedRectangle (track, 3.0f);
+    g.setColour (hue.dark);
+    g.fillRoundedRectangle (track.withWidth (track.getWidth() * fraction), 3.0f);
+}
+
+void SlotPanel::paintSampleBox (juce::Graphics& g, const Rows& r)
+{
+    const auto box = r.box.toFloat();
+    g.setColour (dragHover ? hue.base : hue.light);
+    g.fillRoundedRectangle (box, kBoxCorner);
+    g.setColour (dragHover ? hue.dark : hue.base);
+    strokeDashed (g, box.reduced (0.8f), dragHover ? 1.8f : 1.2f);
+
+    if (dragHover)
+    {
+        g.setColour (hue.dark);
+        g.setFont (VokraLookAndFeel::inter (17.0f, true));
+        g.drawText (kDropToAdd, r.box, juce::Justification::centred, true);
+        return;
+    }
+
+    g.setColour (hue.dark);
+    paintNoteGlyph (g, { box.getX() + kBoxTextInset, box.getY() + box.getHeight() / 2.0f - 6.0f });
+
+    const auto text =
+        juce::Rectangle<int> (r.box.getX() + kFileNameLeft, r.box.getY(),
+                              juce::jmax (r.width - kFileNameReserve, 0), r.box.getHeight());
+    const auto textInk = inkFor (hue.light);
+    const bool showsFile = hasCurrentFile();
+    g.setColour (showsFile ? textInk : textInk.withAlpha (kDropHintAlpha));
+    g.setFont (VokraLookAndFeel::inter (17.0f, false));
+    g.drawText (sampleText(), text, juce::Justification::centredLeft, true);
+    if (showsFile)
+        fileNameArea = text;
+}
+
+void SlotPanel::timerCallback()
+{
+    repaint();
+}
+
+//==============================================================================
+bool SlotPanel::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& path : files)
+        if (existingFile (path).isDirectory() || isAudioFileName (path))
+            return true;
+    return false;
+}
+
+void SlotPanel::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dragHover = true;
+    repaint();
+}
+
+void SlotPanel::fileDragExit (const juce::StringArray&)
+{
+    dragHover = false;
+    repaint();
+}
+
+// Only the first entry counts: a folder is scanned and a sample picked from it; an audio file
+// is selected in its folder, which is scanned around it.
+void SlotPanel::filesDropped (const juce::StringArray& files, int, int)
+{
+    dragHover = false;
+    repaint();
+    if (files.isEmpty())
+        return;
+
+    const auto dropped = existingFile (files[0]);
+    if (dropped.isDirectory())
+    {
+        processor.setSlotFolder (slotIndex, dropped.getFullPathName());
+        processor.setSlotFile (slotIndex, {});
+        processor.beginScan (slotIndex, dropped, {}, true);
+    }
+    else if (dropped.existsAsFile() && isAudioFileName (dropped.getFullPathName()))
+    {
+        const auto folder = dropped.getParentDirectory();
+        processor.setSlotFolder (slotIndex, folder.getFullPathName());
+        processor.setSlotFile (slotIndex, dropped.getFullPathName());
+        processor.beginScan (slotIndex, folder, dropped, false);
+    }
+}
+
+void SlotPanel::rerollSample()
+{
+    const auto* lock = processor.parameters.getRawParameterValue (paramId (slotIndex, "slot_lock"));
+    if (lock == nullptr || lock->load() < kLockThreshold)
+    {
+        processor.loadFailures[static_cast<size_t> (slotIndex)] = 0;
+        auto& pool = processor.slots[static_cast<size_t> (slotIndex)].samplePool;
+        pool.index = RandomizationEngine::pickOther (processor.random, pool.filtered.size(), pool.index);
+        // An empty list keeps the slot's file and its sound.
+        if (pool.index >= 0)
+        {
+            const auto file = pool.filtered[pool.index];
+            processor.setSlotFile (slotIndex, file.getFullPathName());
+            processor.enqueueLoad (slotIndex, file, true);
+        }
+    }
+    ++processor.previewRequestCount;
+}
+
+} // namespace cv::vokra

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "editor/BandpassView.h"
+#include "editor/Knob.h"
+#include "editor/SlotHue.h"
+#include "editor/ToggleChip.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace cv::vokra
+{
+
+class VokraProcessor;
+
+// The die that re-rolls one slot's sample; it bumps up to 118 % and back over 200 ms after each
+// click. Message thread only.
+class BouncingDiceButton : public juce::Button,
+                           public juce::Timer
+{
+public:
+    static constexpr int kBounceMs = 200;
+    static constexpr int kFrameMs = 16;
+    static constexpr float kBounceHeight = 0.18f;
+    static constexpr float kPressedScale = 0.92f;
+
+    explicit BouncingDiceButton (const SlotHue& slotHue);
+
+    using juce::Button::clicked;
+    void clicked() override;
+    void timerCallback() override;
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
+                      bool shouldDrawButtonAsDown) override;
+
+    // The drawing's scale now: 1 at rest, the bump while bouncing, smaller while pressed.
+    float currentScale (bool down) const;
+
+    SlotHue hue;
+    juce::uint32 clickTime = 0;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BouncingDiceButton)
+};
+
+// The padlock that keeps a slot out of every randomization; toggles on click.
+// Message thread only.
+class SlotLockButton : public juce::Button
+{
+public:
+    static constexpr juce::uint32 kLockedColour = 0xffa8404c;
+
+    SlotLockButton();
+
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
+                      bool shouldDrawButtonAsDown) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlotLockButton)
+};
+
+// The card of one sample slot: its title (sample type and band role), where its sample comes
+// from (file name, place in the filtered list, scan progress), a drop target for folders and
+// audio files, the dice, the lock, mute and solo, the six knobs and, on the fourth card, the
+// band-pass editor. It follows the processor by repainting every 100 ms rather than by
+// notifications. Message thread only.
+class SlotPanel : public juce::Component,
+                  public juce::FileDragAndDropTarget,
+                  public juce::SettableTooltipClient,
+                  public juce::Timer
+{
+public:
+    static constexpr int kPaddingX = 20;
+    static constexpr int kTop = 18;
+    static constexpr int kHeaderHeight = 40;
+    static constexpr int kCounterHeight = 14;
+    static constexpr int kBoxHeight = 38;
+    static constexpr int kBoxGap = 14;
+    static constexpr int kChipHeight = 26;
+    static constexpr int kChipWidth = 64;
+    static constexpr int kChipGap = 8;
+    static constexpr int kKnobAreaGap = 16;
+    static constexpr int kBandpassHeight = 54;
+    static constexpr int kBandpassGap = 10;
+    static constexpr int kKnobHeight = 33;
+    static constexpr int kKnobGap = 8;
+    static constexpr int kRepaintIntervalMs = 100;
+
+    SlotPanel (VokraProcessor& processor, int slotIndex);
+    ~SlotPanel() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    juce::String getTooltip() override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void timerCallback() override;
+
+    // The dice's action: another file of the slot's filtered list, unless the slot is locked;
+    // an audition follows in every case.
+    void rerollSample();
+
+    // What the card shows now.
+    juce::String titleText() const;
+    juce::String roleText() const;
+    // Empty while the slot scans.
+    juce::String counterText() const;
+    // The file name, or the invitation to drop one.
+    juce::String sampleText() const;
+    juce::String tooltipAt (juce::Point<int> position) const;
+    // "ADDING SAMPLES" and one to three dots, one more every 350 ms.
+    static juce::String scanningText (juce::uint32 millisecondCounter);
+    bool isDragHovering() const { return dragHover; }
+
+    BouncingDiceButton& getDiceButton() { return diceButton; }
+    SlotLockButton& getLockButton() { return lockButton; }
+    ToggleChip& getMuteChip() { return *muteChip; }
+    ToggleChip& getSoloChip() { return *soloChip; }
+    const juce::OwnedArray<Knob>& getKnobs() const { return knobs; }
+    Knob* findKnob (const juce::String& paramId) const;
+    // Only the fourth card has one.
+    BandpassView* getBandpassView() const { return bandpassView.get(); }
+
+private:
+    struct Rows;
+    juce::Rectangle<int> contentArea() const;
+    Rows rows() const;
+    void buildKnobs();
+    bool hasCurrentFile() const;
+    void paintCard (juce::Graphics& g);
+    void paintTitleAndRole (juce::Graphics& g, const Rows& r, juce::Colour ink);
+    void paintCounter (juce::Graphics& g, const Rows& r, juce::Colour ink);
+    void paintScanning (juce::Graphics& g, const Rows& r);
+    void paintSampleBox (juce::Graphics& g, const Rows& r);
+
+    VokraProcessor& processor;
+    int slotIndex;
+    SlotHue hue;
+    BouncingDiceButton diceButton;
+    std::unique_ptr<ToggleChip> muteChip, soloChip;
+    SlotLockButton lockButton;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> lockAttachment;
+    juce::OwnedArray<Knob> knobs;
+    std::unique_ptr<BandpassView> bandpassView;
+    bool dragHover = false;
+    juce::Rectangle<int> fileNameArea;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlotPanel)
+};
+
+} // namespace cv::vokra

@@ -1,0 +1,415 @@
+#include "editor/EditorTestSupport.h"
+#include "processor/Parameters.h"
+#include "processor/ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace vokra_test
+{
+namespace
+{
+
+using cv::vokra::BouncingDiceButton;
+using cv::vokra::SlotPanel;
+using cv::vokra::VokraProcessor;
+
+constexpr int kCardWidth = 334;
+constexpr int kCardHeight = 478;
+
+// A short tone; its name decides which sample types it belongs to.
+juce::File writeSample (const TempFolder& temp, const juce::String& relativePath)
+{
+    const auto file = temp.file (relativePath);
+    EXPECT_TRUE (writeAudioFile (file, 48000.0, 2400, 1, sine (110.0, 48000.0)));
+    return file;
+}
+
+// A processor, one slot card at the editor's size, and a temporary folder of samples.
+struct CardFixture
+{
+    explicit CardFixture (int slot = 0) : panel (processor, slot)
+    {
+        panel.setSize (kCardWidth, kCardHeight);
+    }
+
+    void drop (const juce::StringArray& paths)
+    {
+        panel.filesDropped (paths, 10, 10);
+        EXPECT_TRUE (settle (processor));
+    }
+
+    cv::vokra::SamplePool& pool() { return processor.slots[0].samplePool; }
+
+    TempFolder temp;
+    VokraProcessor processor;
+    SlotPanel panel;
+};
+
+TEST (SlotPanel, EditorSizedCardPlacesKnobRowsAndBandpassEditor)
+{
+    const struct
+    {
+        int slot;
+        const char* part;
+        juce::Rectangle<int> bounds;
+    } cases[] = {
+        { 0, "lock", { 290, 32, 26, 26 } }, { 0, "dice", { 285, 77, 24, 28 } },
+        { 0, "mute", { 20, 124, 64, 26 } }, { 0, "solo", { 92, 124, 64, 26 } },
+        { 0, "VOL", { 20, 166, 294, 33 } }, { 0, "TUN", { 20, 207, 294, 33 } },
+        { 0, "BIT", { 20, 371, 294, 33 } }, { 3, "VOL", { 20, 166, 294, 33 } },
+        { 3, "BIT", { 20, 371, 294, 25 } }, { 3, "bandpass", { 20, 406, 294, 54 } },
+    };
+    for (const auto& c : cases)
+    {
+        VokraProcessor processor;
+        SlotPanel panel (processor, c.slot);
+        panel.setSize (kCardWidth, kCardHeight);
+
+        const juce::String part (c.part);
+        juce::Component* component = nullptr;
+        if (part == "lock")
+            component = &panel.getLockButton();
+        else if (part == "dice")
+            component = &panel.getDiceButton();
+        else if (part == "mute")
+            component = &panel.getMuteChip();
+        else if (part == "solo")
+            component = &panel.getSoloChip();
+        else if (part == "bandpass")
+            component = panel.getBandpassView();
+        else
+            for (auto* knob : panel.getKnobs())
+                if (knob->getCaption().getText() == part)
+                    component = knob;
+
+        ASSERT_NE (component, nullptr) << c.part;
+        EXPECT_EQ (component->getBounds(), c.bounds) << "slot " << c.slot << " " << c.part;
+    }
+}
+
+TEST (SlotPanel, KnobsComeInTheirOrderBoundToTheSlot)
+{
+    VokraProcessor processor;
+    SlotPanel panel (processor, 2);
+    const char* expected[][2] = { { "VOL", "slot2_vol" },   { "TUN", "slot2_tune" },
+                                  { "DLY", "slot2_dly" },   { "ATK", "slot2_atk" },
+                                  { "DCY", "slot2_decay" }, { "BIT", "slot2_bits" } };
+    ASSERT_EQ (panel.getKnobs().size(), 6);
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (panel.getKnobs()[i]->getCaption().getText(), expected[i][0]);
+        EXPECT_EQ (panel.getKnobs()[i]->getParamId(), expected[i][1]);
+    }
+    EXPECT_EQ (panel.getBandpassView(), nullptr);
+}
+
+TEST (SlotPanel, NarrowCardShrinksEverythingWithoutErrors)
+{
+    for (const auto size :
+         { juce::Point<int> (60, 478), juce::Point<int> (60, 40), juce::Point<int> (0, 0) })
+    {
+        CardFixture card (3);
+        card.panel.setSize (size.x, size.y);
+        card.processor.setSlotFolder (3, card.temp.path().getFullPathName());
+        EXPECT_TRUE (paintOf (card.panel).isValid());
+
+        for (auto* knob : card.panel.getKnobs())
+            EXPECT_LE (knob->getWidth(), juce::jmax (size.x - 40, 0));
+        EXPECT_LE (card.panel.getSoloChip().getWidth(), juce::jmax (size.x - 40 - 64 - 8, 0));
+        EXPECT_GE (card.panel.getDiceButton().getWidth(), 0);
+        EXPECT_TRUE (card.panel.tooltipAt ({ 30, 90 }).isEmpty()); // no file-name area to point at
+    }
+}
+
+TEST (SlotPanel, TitleAndRoleFollowTheSampleTypeAndTheBand)
+{
+    const struct
+    {
+        float tag;
+        int slot, band;
+        const char* title;
+        const char* role;
+    } cases[] = {
+        { 1, 0, 0, "KICK 1", "SUB" },
+        { 5, 1, 1, "CYMBAL 2", "RING" },
+        { 10, 2, 2, "SHAKER 3", "SIZZLE" },
+        { 0, 0, 3, "SNARE 1", "OTHER" },
+        { 7, 1, 7, "FX 2", "-" },
+        { 11, 3, 3, "OTHER", "" },
+        { 12, 2, 0, "INSTRUMENT BASS 3", "LOW" },
+    };
+    for (const auto& c : cases)
+    {
+        VokraProcessor processor;
+        setParameter (processor, "global_tag", c.tag);
+        processor.slotStates[static_cast<size_t> (c.slot)].band = c.band;
+        SlotPanel panel (processor, c.slot);
+        EXPECT_EQ (panel.titleText(), c.title) << c.tag;
+        EXPECT_EQ (panel.roleText(), c.role) << c.tag;
+    }
+}
+
+TEST (SlotPanel, CounterTellsNoFileNoMatchOrThePosition)
+{
+    CardFixture card;
+    EXPECT_EQ (card.panel.counterText(), "NO FILE");
+    card.processor.setSlotFolder (0, card.temp.file ("gone").getFullPathName());
+    EXPECT_EQ (card.panel.counterText(), "NO FILE");
+
+    // Kick is the starting sample type; a folder of snares has nothing for it.
+    writeSample (card.temp, "snares/snare_01.wav");
+    card.drop ({ card.temp.file ("snares").getFullPathName() });
+    EXPECT_EQ (card.panel.counterText(), "NO MATCH");
+    EXPECT_EQ (card.panel.sampleText(), "DROP SAMPLE / FOLDER");
+
+    for (const auto* name : { "kicks/kick_01.wav", "kicks/kick_02.wav", "kicks/kick_03.wav" })
+        writeSample (card.temp, name);
+    card.drop ({ card.temp.file ("kicks").getFullPathName() });
+    ASSERT_TRUE (juce::isPositiveAndBelow (card.pool().index, 3));
+    EXPECT_EQ (card.panel.counterText(), juce::String (card.pool().index + 1) + "/3");
+    EXPECT_EQ (card.panel.sampleText(),
+               card.pool().filtered[card.pool().index].getFileName().toUpperCase());
+
+    // While scanning the title stays and the counter gives way to the progress.
+    card.processor.scanStatus[0].scanning = true;
+    EXPECT_TRUE (card.panel.counterText().isEmpty());
+    EXPECT_EQ (card.panel.titleText(), "KICK 1");
+    card.processor.scanStatus[0].scanning = false;
+}
+
+TEST (SlotPanel, ScanningDotsCycleEvery350Milliseconds)
+{
+    const struct
+    {
+        juce::uint32 ms;
+        const char* text;
+    } cases[] = { { 0, "ADDING SAMPLES." },
+                  { 349, "ADDING SAMPLES." },
+                  { 350, "ADDING SAMPLES.." },
+                  { 700, "ADDING SAMPLES..." },
+                  { 1050, "ADDING SAMPLES." } };
+    for (const auto& c : cases)
+        EXPECT_EQ (SlotPanel::scanningText (c.ms), c.text) << c.ms;
+}
+
+TEST (SlotPanel, DroppedFolderIsScannedAndASamplePicked)
+{
+    CardFixture card;
+    for (const auto* name : { "kicks/kick_a.wav", "kicks/sub/kick_b.wav", "kicks/kick_c.aif" })
+        writeSample (card.temp, name);
+    const auto folder = card.temp.file ("kicks");
+
+    card.panel.filesDropped ({ folder.getFullPathName() }, 5, 5);
+    EXPECT_EQ (card.processor.slotStates[0].folder, folder.getFullPathName());
+    EXPECT_TRUE (card.processor.slotStates[0].file.isEmpty());
+    ASSERT_TRUE (settle (card.processor));
+
+    ASSERT_EQ (card.pool().filtered.size(), 3);
+    ASSERT_TRUE (juce::isPositiveAndBelow (card.pool().index, 3));
+    const auto picked = card.pool().filtered[card.pool().index].getFullPathName();
+    EXPECT_EQ (card.processor.slotStates[0].file, picked);
+    const auto sample = card.processor.slots[0].getSample();
+    ASSERT_NE (sample, nullptr);
+    EXPECT_EQ (sample->path, picked);
+}
+
+TEST (SlotPanel, DroppedFileIsSelectedInItsFolderEvenWhenTheFilterRejectsIt)
+{
+    CardFixture card;
+    const auto kick = writeSample (card.temp, "mixed/kick_a.wav");
+    writeSample (card.temp, "mixed/kick_b.wav");
+    const auto snare = writeSample (card.temp, "mixed/snare_x.wav");
+    const auto other = writeSample (card.temp, "elsewhere/kick_z.wav");
+
+    const struct
+    {
+        juce::StringArray dropped;
+        juce::File selected;
+        int position;
+    } cases[] = {
+        { { snare.getFullPathName() }, snare, -1 }, // not a kick: selected all the same
+        { { kick.getFullPathName(), other.getParentDirectory().getFullPathName() },
+          kick,
+          0 }, // only the first entry counts
+    };
+    for (const auto& c : cases)
+    {
+        card.drop (c.dropped);
+        EXPECT_EQ (card.processor.slotStates[0].folder,
+                   c.selected.getParentDirectory().getFullPathName());
+        EXPECT_EQ (card.processor.slotStates[0].file, c.selected.getFullPathName());
+        EXPECT_EQ (card.pool().filtered.size(), 2);
+        EXPECT_EQ (card.pool().index, c.position);
+        const auto sample = card.processor.slots[0].getSample();
+        ASSERT_NE (sample, nullptr);
+        EXPECT_EQ (sample->path, c.selected.getFullPathName());
+    }
+}
+
+TEST (SlotPanel, TakesFoldersAndAudioFilesByExtensionInAnyCase)
+{
+    CardFixture card;
+    const auto text = card.temp.file ("notes.txt");
+    ASSERT_TRUE (text.replaceWithText ("not a sample"));
+    const auto loudKick = writeSample (card.temp, "KICK.WAV");
+    const auto folder = card.temp.path().getFullPathName();
+
+    const struct
+    {
+        juce::StringArray files;
+        bool interested;
+    } cases[] = {
+        { {}, false },
+        { { text.getFullPathName() }, false },
+        { { loudKick.getFullPathName() }, true },
+        { { folder }, true },
+        { { text.getFullPathName(), folder }, true },
+        { { "/nowhere/hat.AIFF" }, true },
+        { { "/nowhere/ride.flac" }, true },
+        { { "/nowhere/loop.mp3" }, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (card.panel.isInterestedInFileDrag (c.files), c.interested)
+            << c.files.joinIntoString (", ");
+
+    // A text file at the head of a drop starts nothing; a capitalised WAV is taken.
+    card.drop ({ text.getFullPathName(), folder });
+    EXPECT_TRUE (card.processor.slotStates[0].folder.isEmpty());
+    card.drop ({ loudKick.getFullPathName() });
+    EXPECT_EQ (card.processor.slotStates[0].file, loudKick.getFullPathName());
+    EXPECT_NE (card.processor.slots[0].getSample(), nullptr);
+}
+
+TEST (SlotPanel, DragHoverLastsUntilTheDropOrTheExit)
+{
+    CardFixture card;
+    const juce::StringArray files { card.temp.path().getFullPathName() };
+    card.panel.fileDragEnter (files, 1, 1);
+    EXPECT_TRUE (card.panel.isDragHovering());
+    EXPECT_TRUE (paintOf (card.panel).isValid());
+    card.panel.fileDragExit (files);
+    EXPECT_FALSE (card.panel.isDragHovering());
+
+    card.panel.fileDragEnter (files, 1, 1);
+    card.drop ({ "/nowhere/at/all" }); // a path that does not exist starts nothing
+    EXPECT_FALSE (card.panel.isDragHovering());
+    EXPECT_FALSE (card.processor.scanStatus[0].scanning.load());
+}
+
+TEST (SlotPanel, TooltipNamesTheFolderOverTheFileName)
+{
+    CardFixture card;
+    writeSample (card.temp, "Deep Kicks/kick_01.wav");
+    card.drop ({ card.temp.file ("Deep Kicks").getFullPathName() });
+    paintOf (card.panel); // the file name's place is known once it was drawn
+
+    EXPECT_EQ (card.panel.tooltipAt ({ 80, 90 }), "Folder: Deep Kicks");
+    EXPECT_TRUE (card.panel.tooltipAt ({ 80, 30 }).isEmpty());
+    EXPECT_TRUE (card.panel.tooltipAt ({ 80, 300 }).isEmpty());
+}
+
+TEST (SlotPanel, DiceAlwaysSwitchesBetweenTwoReloadsOneAndKeepsTheSampleOfAnEmptyPool)
+{
+    CardFixture card;
+    const auto first = writeSample (card.temp, "two/kick_1.wav");
+    const auto second = writeSample (card.temp, "two/kick_2.wav");
+    card.drop ({ card.temp.file ("two").getFullPathName() });
+    ASSERT_EQ (card.pool().filtered.size(), 2);
+
+    auto& dice = card.panel.getDiceButton();
+    for (int roll = 0; roll < 8; ++roll)
+    {
+        const int before = card.pool().index;
+        const int requests = card.processor.previewRequestCount.load();
+        click (dice);
+        ASSERT_TRUE (settle (card.processor));
+        EXPECT_EQ (card.pool().index, 1 - before);
+        EXPECT_EQ (card.processor.slotStates[0].file,
+                   card.pool().filtered[card.pool().index].getFullPathName());
+        EXPECT_EQ (card.processor.slots[0].getSample()->path, card.processor.slotStates[0].file);
+        EXPECT_EQ (card.processor.previewRequestCount.load(), requests + 1);
+    }
+
+    // One file: the same one again, with a fresh retry count.
+    card.pool().filtered = { first };
+    card.pool().index = 0;
+    card.processor.loadFailures[0] = 5;
+    click (dice);
+    ASSERT_TRUE (settle (card.processor));
+    EXPECT_EQ (card.pool().index, 0);
+    EXPECT_EQ (card.processor.slotStates[0].file, first.getFullPathName());
+    EXPECT_EQ (card.processor.loadFailures[0], 0);
+
+    // None: no file to load; the slot keeps its file and its sound.
+    card.pool().filtered.clear();
+    const int changes = card.processor.sampleChangeCount.load();
+    click (dice);
+    ASSERT_TRUE (settle (card.processor));
+    EXPECT_EQ (card.pool().index, -1);
+    EXPECT_EQ (card.processor.slotStates[0].file, first.getFullPathName());
+    EXPECT_EQ (card.processor.slots[0].getSample()->path, first.getFullPathName());
+    EXPECT_EQ (card.processor.sampleChangeCount.load(), changes);
+    juce::ignoreUnused (second);
+}
+
+TEST (SlotPanel, LockedSlotIgnoresTheDiceButStillAuditions)
+{
+    CardFixture card;
+    writeSample (card.temp, "two/kick_1.wav");
+    writeSample (card.temp, "two/kick_2.wav");
+    card.drop ({ card.temp.file ("two").getFullPathName() });
+
+    click (card.panel.getLockButton());
+    EXPECT_FLOAT_EQ (rawValue (card.processor, "slot0_slot_lock"), 1.0f);
+    EXPECT_TRUE (card.panel.getLockButton().getToggleState());
+
+    const int index = card.pool().index;
+    const auto file = card.processor.slotStates[0].file;
+    const int requests = card.processor.previewRequestCount.load();
+    card.panel.rerollSample();
+    EXPECT_EQ (card.pool().index, index);
+    EXPECT_EQ (card.processor.slotStates[0].file, file);
+    EXPECT_EQ (card.processor.previewRequestCount.load(), requests + 1);
+}
+
+TEST (SlotPanel, ControlsCarryTheirTooltipsAndBindings)
+{
+    CardFixture card;
+    EXPECT_EQ (card.panel.getDiceButton().getName(), "Dice");
+    EXPECT_EQ (card.panel.getDiceButton().getTooltip(), "Randomize this slot only - new sample.");
+    EXPECT_EQ (card.panel.getLockButton().getName(), "slotlock");
+    EXPECT_EQ (
+        card.panel.getLockButton().getTooltip(),
+        juce::String::fromUTF8 ("Lock this slot \xe2\x80\x94 excludes it from all randomization."));
+
+    click (card.panel.getMuteChip().getButton());
+    click (card.panel.getSoloChip().getButton());
+    EXPECT_FLOAT_EQ (rawValue (card.processor, "slot0_mute"), 1.0f);
+    EXPECT_FLOAT_EQ (rawValue (card.processor, "slot0_solo"), 1.0f);
+    EXPECT_EQ (card.panel.getMuteChip().getButton().getButtonText(), "MUTE");
+}
+
+TEST (BouncingDiceButton, BumpsOnceTo118PercentAndSettles)
+{
+    VokraProcessor processor;
+    SlotPanel panel (processor, 1);
+    auto& dice = panel.getDiceButton();
+    EXPECT_FLOAT_EQ (dice.currentScale (false), 1.0f);
+    EXPECT_FLOAT_EQ (dice.currentScale (true), 0.92f);
+
+    click (dice);
+    EXPECT_TRUE (dice.isTimerRunning());
+    dice.clickTime = juce::Time::getMillisecondCounter() - 100; // the top of the bump
+    EXPECT_NEAR (dice.currentScale (false), 1.18f, 0.01f);
+    EXPECT_NEAR (dice.currentScale (true), 1.18f * 0.92f, 0.01f);
+
+    dice.clickTime = juce::Time::getMillisecondCounter() - 250; // long over
+    dice.timerCallback();
+    EXPECT_FALSE (dice.isTimerRunning());
+    EXPECT_FLOAT_EQ (dice.currentScale (false), 1.0f);
+}
+
+} // namespace
+} // namespace vokra_test
