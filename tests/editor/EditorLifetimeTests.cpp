@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "editor/WaveformView.h"
 #include "processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,35 @@ TEST (EditorWiring, DiceAndTheTimerDriveTheRealEngine)
         processor.processBlock (block, midi);
     }
     EXPECT_EQ (processor.playheadLength.load(), 3 * 48000); // the audition of the three-second render
+}
+
+TEST (EditorWiring, TheExportButtonWritesWhatTheWaveformKeeps)
+{
+    TempFolder samples, exports;
+    ASSERT_TRUE (writeAudioFile (samples.file ("Kick_A.wav"), 48000.0, 24000, 2, sine (60.0, 48000.0)));
+    OpenEditor open;
+    auto& processor = open.processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    processor.settings.exportFolder = exports.path().getFullPathName();
+    processor.settings.format = 2; // FLAC
+    processor.beginScan (0, samples.path(), {}, true);
+    ASSERT_TRUE (settle (processor));
+
+    auto& waveform = open.get<cv::vokra::WaveformView> ("waveform");
+    open.editor->actions.renderOfflineToWaveform();
+    EXPECT_EQ (waveform.buffer.getNumSamples(), 3 * 48000);
+    waveform.crop = 1.0f;
+    click (waveform.getExportButton());
+
+    const auto written = exports.path().findChildFiles (juce::File::findFiles, false, "KICK_*.flac");
+    ASSERT_EQ (written.size(), 1);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (written[0]));
+    ASSERT_NE (reader, nullptr);
+    // All of the three seconds after the first audible sample, at 44.1 kHz.
+    EXPECT_NEAR (static_cast<double> (reader->lengthInSamples), std::ceil ((3 * 48000 - waveform.startSample) * 44100.0 / 48000.0), 1.0);
 }
 
 TEST (EditorWiring, OpeningAndClosingWhileNotesPlayAndTheLoaderWorksIsClean)
