@@ -170,7 +170,9 @@ TEST (FolderNameInput, OnlyANonBlankNameIsHandedOnTrimmed)
         input.confirm();
         EXPECT_EQ (called, handed != nullptr) << typed;
         if (handed != nullptr)
+        {
             EXPECT_EQ (received, handed);
+        }
     }
 }
 

@@ -154,7 +154,7 @@ TEST (Export, SilenceStillExportsAndABadFolderWritesNothing)
     ASSERT_NE (reader, nullptr);
     EXPECT_GE (reader->lengthInSamples, 1);
 
-    for (const juce::String folder : { temp.file ("missing").getFullPathName(), juce::String ("relative/folder"),
+    for (const juce::String& folder : { temp.file ("missing").getFullPathName(), juce::String ("relative/folder"),
                                        temp.file (silent.file.getFileName()).getFullPathName() })
     {
         processor.settings.exportFolder = folder;
