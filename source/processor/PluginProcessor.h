@@ -83,7 +83,6 @@ public:
     // them; these setters let a host thread that saves the state read them without a race.
     void setSlotFolder (int slot, const juce::String& folder);
     void setSlotFile (int slot, const juce::String& file);
-    SlotState getSlotState (int slot) const;
 
     // Background loading. Message thread, except that a state restore reaches
     // reloadSlotSample and enqueueLoad on whichever thread the host restores on.
@@ -101,7 +100,6 @@ public:
     // The sample type, "global_tag" truncated and clamped to 0..12.
     int currentTag() const;
     bool isMelodic() const;
-    double getEngineSampleRate() const { return currentSampleRate.load(); }
 
     // For tests and benchmarks that compare with the full chain; call before playing.
     void setIdleSkipping (bool shouldSkip) { idleSkipping = shouldSkip; }

@@ -276,10 +276,4 @@ void VokraProcessor::setSlotFile (int slot, const juce::String& file)
     slotStates[static_cast<size_t> (slot)].file = file;
 }
 
-SlotState VokraProcessor::getSlotState (int slot) const
-{
-    const juce::ScopedLock lock (stateLock);
-    return slotStates[static_cast<size_t> (slot)];
-}
-
 } // namespace cv::vokra
