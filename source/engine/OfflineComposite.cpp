@@ -7,7 +7,6 @@ namespace cv::vokra
 namespace
 {
 constexpr double kRateTolerance = 0.5;
-constexpr float kSwitchOn = 0.5f;
 
 float read (const ParameterLookup& lookup, const juce::String& id, float fallback)
 {
@@ -15,20 +14,15 @@ float read (const ParameterLookup& lookup, const juce::String& id, float fallbac
     return value != nullptr ? value->load() : fallback;
 }
 
-// The mute and solo rule: with any slot soloed only soloed slots sound, otherwise unmuted ones.
-std::array<bool, 4> audibleSlots (const ParameterLookup& lookup)
+std::array<bool, 4> audibleFrom (const ParameterLookup& lookup)
 {
-    std::array<bool, 4> solo {}, audible {};
-    bool anySolo = false;
+    std::array<float, 4> solo {}, mute {};
     for (int i = 0; i < 4; ++i)
     {
-        solo[static_cast<size_t> (i)] = read (lookup, slotParameterId (i, "solo"), 0.0f) >= kSwitchOn;
-        anySolo = anySolo || solo[static_cast<size_t> (i)];
+        solo[static_cast<size_t> (i)] = read (lookup, slotParameterId (i, "solo"), 0.0f);
+        mute[static_cast<size_t> (i)] = read (lookup, slotParameterId (i, "mute"), 0.0f);
     }
-    for (int i = 0; i < 4; ++i)
-        audible[static_cast<size_t> (i)] = anySolo ? solo[static_cast<size_t> (i)]
-                                                   : read (lookup, slotParameterId (i, "mute"), 0.0f) < kSwitchOn;
-    return audible;
+    return audibleSlots (solo, mute);
 }
 } // namespace
 
@@ -74,7 +68,7 @@ void OfflineComposite::render (const CompositeSetup& setup, juce::AudioBuffer<fl
     bindAndLoad (setup);
 
     const auto& lookup = setup.parameters;
-    const auto audible = audibleSlots (lookup);
+    const auto audible = audibleFrom (lookup);
     const double masterPitch = read (lookup, "master_pitch", 0.0f);
     const int tag = juce::jlimit (0, tags::kNumTagChoices - 1, static_cast<int> (read (lookup, "global_tag", 1.0f)));
     const bool melodic = tags::isMelodicTag (static_cast<tags::TagChoice> (tag));

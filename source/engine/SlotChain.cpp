@@ -29,6 +29,18 @@ constexpr double kMaxCutoffPerRate = 0.49;
 using Binding = std::atomic<float>* Slot::*;
 } // namespace
 
+std::array<bool, 4> audibleSlots (const std::array<float, 4>& solo, const std::array<float, 4>& mute) noexcept
+{
+    bool anySolo = false;
+    for (float value : solo)
+        anySolo = anySolo || value >= kSwitchOn;
+
+    std::array<bool, 4> audible {};
+    for (size_t i = 0; i < audible.size(); ++i)
+        audible[i] = anySolo ? solo[i] >= kSwitchOn : mute[i] < kSwitchOn;
+    return audible;
+}
+
 juce::String slotParameterId (int slotIndex, juce::StringRef leaf)
 {
     return "slot" + juce::String (slotIndex) + "_" + leaf;

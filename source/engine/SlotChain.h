@@ -5,6 +5,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -13,6 +14,10 @@ namespace cv::vokra
 
 // Finds the live raw value of a parameter by its id; null when there is no such parameter.
 using ParameterLookup = std::function<std::atomic<float>*(const juce::String& parameterId)>;
+
+// Which of the four slots sound, from their "solo" and "mute" switch values: with any slot
+// soloed only soloed slots sound, otherwise every unmuted one. Any thread; allocates nothing.
+std::array<bool, 4> audibleSlots (const std::array<float, 4>& solo, const std::array<float, 4>& mute) noexcept;
 
 // "slot" + index + "_" + leaf: the id of a per-slot parameter, e.g. "slot0_vol".
 juce::String slotParameterId (int slotIndex, juce::StringRef leaf);

@@ -12,7 +12,6 @@ constexpr double kTailSeconds = 4.0;
 constexpr double kCaptureSeconds = 3.0;
 constexpr float kCaptureSilence = 0.0001f;
 constexpr float kOutputGainSmoothing = 0.005f;
-constexpr float kSwitchOn = 0.5f;
 constexpr int kDefaultRootNote = 60;
 constexpr float kDefaultXoverLow = 500.0f;
 constexpr float kDefaultXoverHigh = 4000.0f;
@@ -159,14 +158,13 @@ void VokraProcessor::releaseResources()
 
 std::array<bool, 4> VokraProcessor::audibleSlots() const
 {
-    bool anySolo = false;
-    for (const auto* solo : soloParams)
-        anySolo = anySolo || readOr (solo, 0.0f) >= kSwitchOn;
-
-    std::array<bool, 4> audible {};
-    for (size_t i = 0; i < audible.size(); ++i)
-        audible[i] = anySolo ? readOr (soloParams[i], 0.0f) >= kSwitchOn : readOr (muteParams[i], 0.0f) < kSwitchOn;
-    return audible;
+    std::array<float, 4> solo {}, mute {};
+    for (size_t i = 0; i < solo.size(); ++i)
+    {
+        solo[i] = readOr (soloParams[i], 0.0f);
+        mute[i] = readOr (muteParams[i], 0.0f);
+    }
+    return cv::vokra::audibleSlots (solo, mute);
 }
 
 void VokraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
