@@ -1,5 +1,7 @@
 #include "engine/MasterFx.h"
 
+#include "engine/Finite.h"
+
 #include <cmath>
 
 namespace cv::vokra
@@ -13,6 +15,7 @@ constexpr float kShaperThreshold = 0.0001f;
 constexpr float kAttackBoost = 8.0f;
 constexpr float kSustainBoost = 4.0f;
 constexpr float kMaxShaperGain = 8.0f;
+constexpr float kDefaultDecayMs = 300.0f;
 constexpr double kAttackSamples = 1.0; // no attack time: the first sample after a note is silent
 
 constexpr float kSoftClipDrive = 1.5f;
@@ -30,6 +33,7 @@ void MasterFx::prepare (double newSampleRate)
     envSampleRate = newSampleRate;
     fastEnv = 0.0f;
     slowEnv = 0.0f;
+    sustainEnv = 0.0f;
 }
 
 void MasterFx::trigger () noexcept
@@ -60,10 +64,14 @@ float MasterFx::shaperGain (float level, const Coefficients& k) noexcept
     const float fastCoefficient = level > fastEnv ? k.fast : k.slow;
     fastEnv = level + fastCoefficient * (fastEnv - level);
     slowEnv = level + k.slow * (slowEnv - level);
+    sustainEnv = level + k.fast * (sustainEnv - level);
 
-    const float d = fastEnv - slowEnv;
-    const float g = 1.0f + kAttackBoost * k.attack * std::max (d, 0.0f) +
-                    kSustainBoost * k.sustain * std::max (-d, 0.0f);
+    // The fast follower releases as slowly as the slow one, so it never falls below it; the
+    // sustaining part is measured by the follower that releases quickly.
+    const float attackGap = fastEnv - slowEnv;
+    const float sustainGap = slowEnv - sustainEnv;
+    const float g = 1.0f + kAttackBoost * k.attack * std::max (attackGap, 0.0f) +
+                    kSustainBoost * k.sustain * std::max (sustainGap, 0.0f);
     return juce::jlimit (0.0f, kMaxShaperGain, g);
 }
 
@@ -73,12 +81,14 @@ void MasterFx::process (juce::AudioBuffer<float>& buffer, int numSamples, const 
     if (buffer.getNumChannels () == 0)
         return;
 
+    const Params safe{ finiteOr (params.decayMs, kDefaultDecayMs), finiteOr (params.transientAttack, 0.0f),
+                       finiteOr (params.transientSustain, 0.0f) };
     const auto sr = static_cast<float> (sampleRate);
     const Coefficients k{ std::exp (-1.0f / std::max (kSlowSeconds * sr, 1.0f)),
                           std::exp (-1.0f / std::max (kFastSeconds * sr, 1.0f)),
-                          params.transientAttack * kPercent, params.transientSustain * kPercent };
-    const bool shaperOn = shaperIsOn (params);
-    const double decaySamples = std::max (envSampleRate * params.decayMs * 0.001, 1.0);
+                          safe.transientAttack * kPercent, safe.transientSustain * kPercent };
+    const bool shaperOn = shaperIsOn (safe);
+    const double decaySamples = std::max (envSampleRate * safe.decayMs * 0.001, 1.0);
 
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getNumChannels () > 1 ? buffer.getWritePointer (1) : left;
@@ -92,6 +102,17 @@ void MasterFx::process (juce::AudioBuffer<float>& buffer, int numSamples, const 
         if (right != left)
             right[i] *= e;
     }
+    resetNonFiniteState();
+}
+
+void MasterFx::resetNonFiniteState() noexcept
+{
+    if (! std::isfinite (fastEnv) || ! std::isfinite (slowEnv) || ! std::isfinite (sustainEnv))
+    {
+        fastEnv = 0.0f;
+        slowEnv = 0.0f;
+        sustainEnv = 0.0f;
+    }
 }
 
 bool MasterFx::shaperIsOn (const Params& params) noexcept
@@ -102,7 +123,8 @@ bool MasterFx::shaperIsOn (const Params& params) noexcept
 
 bool MasterFx::isIdle (const Params& params) const noexcept
 {
-    return ! envActive && (! shaperIsOn (params) || (fastEnv == 0.0f && slowEnv == 0.0f));
+    return ! envActive
+           && (! shaperIsOn (params) || (fastEnv == 0.0f && slowEnv == 0.0f && sustainEnv == 0.0f));
 }
 
 void softClip (juce::AudioBuffer<float>& buffer, int numSamples)

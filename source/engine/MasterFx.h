@@ -7,7 +7,8 @@ namespace cv::vokra
 
 // The summed sound's final shape: an envelope restarted by every note (instant attack, linear
 // decay to silence) times a transient shaper that lifts the attack and lifts or cuts the
-// sustaining part. Runs on the audio thread (or the offline render's thread for its own
+// sustaining part. A state that a bad input made non-finite is reset at the end of the block, so
+// one bad sample can never leave the stage stuck. Runs on the audio thread (or the offline render's thread for its own
 // instance); prepare while no audio runs through it.
 class MasterFx
 {
@@ -35,6 +36,7 @@ private:
     float nextEnvelopeGain (double decaySamples) noexcept;
     float shaperGain (float level, const Coefficients& coefficients) noexcept;
     static bool shaperIsOn (const Params& params) noexcept;
+    void resetNonFiniteState () noexcept;
 
     double sampleRate = 44100.0;
     double envSampleRate = 44100.0;
@@ -42,6 +44,9 @@ private:
     bool envActive = false;
     float fastEnv = 0.0f;
     float slowEnv = 0.0f;
+    // Follows the level as quickly down as up, so it falls below slowEnv while a sound decays;
+    // the gap is what trans_sustain lifts or cuts.
+    float sustainEnv = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterFx)
 };

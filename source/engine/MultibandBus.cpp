@@ -211,7 +211,8 @@ float MultibandBus::clampCutoff (float hz) const
 {
     const auto maxHz = static_cast<float> (
         std::min (static_cast<double> (kMaxCrossoverHz), sampleRate * kMaxCutoffPerRate));
-    return juce::jlimit (kMinCrossoverHz, maxHz, hz);
+    // A NaN would pass the limit and become a NaN coefficient.
+    return std::isfinite (hz) ? juce::jlimit (kMinCrossoverHz, maxHz, hz) : kMinCrossoverHz;
 }
 
 void MultibandBus::processSlot (int slot, Band band, juce::AudioBuffer<float>& buffer,

@@ -1,5 +1,6 @@
 #include "engine/OfflineComposite.h"
 
+#include "engine/Finite.h"
 #include "library/TagSynonyms.h"
 
 namespace cv::vokra
@@ -11,7 +12,7 @@ constexpr double kRateTolerance = 0.5;
 float read (const ParameterLookup& lookup, const juce::String& id, float fallback)
 {
     const auto* value = lookup ? lookup (id) : nullptr;
-    return value != nullptr ? value->load() : fallback;
+    return value != nullptr ? finiteOr (value->load(), fallback) : fallback;
 }
 
 std::array<bool, 4> audibleFrom (const ParameterLookup& lookup)

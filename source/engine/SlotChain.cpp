@@ -1,5 +1,7 @@
 #include "engine/SlotChain.h"
 
+#include "engine/Finite.h"
+
 #include <array>
 #include <cmath>
 #include <thread>
@@ -127,7 +129,7 @@ void Slot::trigger (int noteNumber, int rootNote, float velocity)
         return;
 
     melodicPitch = next->semitonesToC;
-    const float delayMs = dlyParam != nullptr ? dlyParam->load (std::memory_order_relaxed) : 0.0f;
+    const float delayMs = dlyParam != nullptr ? finiteOr (dlyParam->load (std::memory_order_relaxed), 0.0f) : 0.0f;
     delayRemaining = static_cast<juce::int32> (std::lround (delayMs * 0.001 * sampleRate));
 
     active = next->getNumFrames () > 0;
@@ -144,7 +146,7 @@ void Slot::trigger (int noteNumber, int rootNote, float velocity)
 Slot::Settings Slot::readSettings (double masterPitch, bool melodic) const
 {
     const auto read = [] (const std::atomic<float>* binding, float fallback)
-    { return binding != nullptr ? binding->load (std::memory_order_relaxed) : fallback; };
+    { return binding != nullptr ? finiteOr (binding->load (std::memory_order_relaxed), fallback) : fallback; };
 
     Settings s;
     s.tune = read (tuneParam, 0.0f);
@@ -159,7 +161,7 @@ Slot::Settings Slot::readSettings (double masterPitch, bool melodic) const
     s.bitsEnabled = read (bitsEnableParam, 1.0f) >= kSwitchOn;
     s.vol = read (volParam, 1.0f);
     // Melodic samples are tuned to C by their own analysis; the slot's tuning would undo that.
-    s.basePitch = melodic ? melodicPitch : static_cast<double> (s.tune) + masterPitch;
+    s.basePitch = melodic ? melodicPitch : static_cast<double> (s.tune) + finiteOr (masterPitch, 0.0);
     return s;
 }
 
@@ -201,6 +203,10 @@ void Slot::renderVoice (int numSamples, const Settings& settings)
     const double segment = sampleRate * kBendSegmentSeconds;
     const double bendUp = settings.bendUp, bendDown = settings.bendDown;
     const double pitch = noteOffset + settings.basePitch;
+    // A sample still at another rate (the engine's rate changed and its reload has not landed)
+    // plays at its own speed.
+    const double rateRatio = playing->sampleRate > 0.0 ? playing->sampleRate / sampleRate : 1.0;
+    const auto lastFrame = static_cast<double> (length - 1);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -210,12 +216,13 @@ void Slot::renderVoice (int numSamples, const Settings& settings)
             continue;
         }
 
-        const auto k = static_cast<juce::int64> (readPos);
-        if (k >= length - 1)
+        // Compared as a double first, so that no position can become an index out of range.
+        if (! (readPos < lastFrame))
         {
             endVoice ();
             return;
         }
+        const auto k = static_cast<juce::int64> (readPos);
 
         // Falls from bend_up above the base to the base over one segment, then to bend_down
         // below it over the next, and stays there.
@@ -230,7 +237,7 @@ void Slot::renderVoice (int numSamples, const Settings& settings)
             else
                 bend = -bendDown;
         }
-        const double rate = std::exp2 ((pitch + bend) / 12.0);
+        const double rate = std::exp2 ((pitch + bend) / 12.0) * rateRatio;
 
         const auto f = static_cast<float> (readPos - static_cast<double> (k));
         left[i] = (src0[k] + (src0[k + 1] - src0[k]) * f) * velocityGain;
@@ -374,8 +381,10 @@ void Slot::exchange (SampleBuffer::Ptr next)
 {
     const juce::ScopedLock lock (writerLock);
 
+    // A sample that leaves twice (the same cached file loaded again) is held once, or its
+    // second entry would keep the first from ever being let go.
     if (retired != nullptr)
-        outgoing.add (retired);
+        outgoing.addIfNotAlreadyThere (retired);
     retired = sample;
     sample = std::move (next);
     ready.store (sample.get ());
@@ -388,6 +397,12 @@ void Slot::exchange (SampleBuffer::Ptr next)
     for (int i = outgoing.size (); --i >= 0;)
         if (outgoing.getObjectPointerUnchecked (i)->getReferenceCount () == 1)
             outgoing.remove (i);
+}
+
+int Slot::numHeldSamples () const
+{
+    const juce::ScopedLock lock (writerLock);
+    return outgoing.size () + (retired != nullptr ? 1 : 0) + (sample != nullptr ? 1 : 0);
 }
 
 SampleBuffer::Ptr Slot::getSample () const

@@ -47,6 +47,8 @@ public:
     void dropSample ();
     // A reference of the caller's own to the installed sample, safe against a concurrent exchange.
     SampleBuffer::Ptr getSample () const;
+    // How many samples the slot keeps alive: the installed one and those a voice may still play.
+    int numHeldSamples () const;
 
     // Ends the voice and lets go of its sample (releaseResources).
     void stop ();

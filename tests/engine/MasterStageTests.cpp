@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 namespace cv::vokra
 {
 namespace
@@ -180,6 +183,148 @@ TEST (OutputStage, LimiterIgnoresEmptyCallsAndChannelsBeyondTwo)
     limiter.process (buffer.getArrayOfWritePointers (), 3, 64);
     EXPECT_LE (buffer.getMagnitude (0, 0, 64), 1.0f);
     EXPECT_EQ (buffer.getSample (2, 0), 5.0f);
+}
+
+// The shaper as it was built first, with two followers and the sustain term on their gap, kept
+// here as the reference the current stage must match wherever sustain is 0.
+juce::AudioBuffer<float> twoFollowerReference (const juce::AudioBuffer<float>& input, float decayMs, float attack)
+{
+    const auto sr = static_cast<float> (kRate);
+    const float slow = std::exp (-1.0f / std::max (0.04f * sr, 1.0f));
+    const float fast = std::exp (-1.0f / std::max (0.002f * sr, 1.0f));
+    const double decaySamples = std::max (kRate * decayMs * 0.001, 1.0);
+    float fastEnv = 0.0f, slowEnv = 0.0f;
+    juce::AudioBuffer<float> out (input);
+    for (int i = 0; i < out.getNumSamples (); ++i)
+    {
+        const auto c = static_cast<double> (i);
+        const double envelope = c < 1.0 ? c : (c < 1.0 + decaySamples ? 1.0 - (c - 1.0) / decaySamples : 0.0);
+        const float level = (std::abs (out.getSample (0, i)) + std::abs (out.getSample (1, i))) / 2.0f;
+        fastEnv = level + (level > fastEnv ? fast : slow) * (fastEnv - level);
+        slowEnv = level + slow * (slowEnv - level);
+        const float d = fastEnv - slowEnv;
+        const float g = juce::jlimit (0.0f, 8.0f, 1.0f + 8.0f * (attack * 0.01f) * std::max (d, 0.0f) +
+                                                      4.0f * 0.0f * std::max (-d, 0.0f));
+        const float e = static_cast<float> (envelope) * g;
+        for (int ch = 0; ch < 2; ++ch)
+            out.setSample (ch, i, out.getSample (ch, i) * e);
+    }
+    return out;
+}
+
+juce::AudioBuffer<float> decayingTone (double seconds)
+{
+    juce::AudioBuffer<float> tone (2, samplesFor (seconds));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < tone.getNumSamples (); ++i)
+        {
+            const double t = i / kRate;
+            tone.setSample (c, i, static_cast<float> (0.6 * std::exp (-t / 0.06) *
+                                                      std::sin (juce::MathConstants<double>::twoPi * 1000.0 * t)));
+        }
+    return tone;
+}
+
+juce::AudioBuffer<float> shaped (const juce::AudioBuffer<float>& input, float decayMs, float attack, float sustain)
+{
+    MasterFx master;
+    master.prepare (kRate);
+    master.trigger ();
+    juce::AudioBuffer<float> out (input);
+    for (int start = 0; start < out.getNumSamples (); start += 128)
+    {
+        const int n = std::min (128, out.getNumSamples () - start);
+        juce::AudioBuffer<float> block (out.getArrayOfWritePointers (), 2, start, n);
+        master.process (block, n, params (decayMs, attack, sustain));
+    }
+    return out;
+}
+
+double energy (const juce::AudioBuffer<float>& audio, int from, int to)
+{
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += static_cast<double> (audio.getSample (0, i)) * audio.getSample (0, i);
+    return sum;
+}
+
+TEST (MasterFx, SustainCutsOrLiftsTheTailAndAtZeroChangesNothing)
+{
+    const auto tone = decayingTone (0.3);
+    const int tailStart = samplesFor (0.03), end = tone.getNumSamples ();
+
+    for (const float attack : { 0.0f, 70.0f, 100.0f })
+    {
+        SCOPED_TRACE (attack);
+        const auto cut = shaped (tone, 300.0f, attack, -100.0f);
+        const auto neutral = shaped (tone, 300.0f, attack, 0.0f);
+        const auto lifted = shaped (tone, 300.0f, attack, 100.0f);
+        EXPECT_LT (energy (cut, tailStart, end), 0.99 * energy (neutral, tailStart, end));
+        EXPECT_GT (energy (lifted, tailStart, end), 1.01 * energy (neutral, tailStart, end));
+
+        const auto reference = twoFollowerReference (tone, 300.0f, attack);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (neutral.getReadPointer (c), reference.getReadPointer (c),
+                                    sizeof (float) * static_cast<size_t> (end)), 0);
+    }
+}
+
+// One bad block must not leave the stage stuck: the next note sounds as if it never happened.
+TEST (OutputStage, NonFiniteInputLeavesNoTraceInTheMasterStageOrTheLimiter)
+{
+    const float bad[]{ std::numeric_limits<float>::quiet_NaN (), std::numeric_limits<float>::infinity (),
+                       -std::numeric_limits<float>::infinity () };
+    const auto tone = decayingTone (0.3);
+
+    const auto play = [&tone] (MasterFx& master, SafetyLimiter& limiter)
+    {
+        juce::AudioBuffer<float> out (tone);
+        master.trigger ();
+        for (int start = 0; start < out.getNumSamples (); start += 128)
+        {
+            const int n = std::min (128, out.getNumSamples () - start);
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers (), 2, start, n);
+            master.process (block, n, params (300.0f, 70.0f, 50.0f));
+            softClip (block, n);
+            limiter.process (block.getArrayOfWritePointers (), 2, n);
+        }
+        return out;
+    };
+
+    MasterFx cleanMaster;
+    SafetyLimiter cleanLimiter;
+    cleanMaster.prepare (kRate);
+    cleanLimiter.prepare (kRate, 128, 2);
+    const auto expected = play (cleanMaster, cleanLimiter);
+
+    for (const float value : bad)
+    {
+        SCOPED_TRACE (value);
+        MasterFx master;
+        SafetyLimiter limiter;
+        master.prepare (kRate);
+        limiter.prepare (kRate, 128, 2);
+
+        auto poisoned = constantBuffer (2, 128, 0.5f);
+        poisoned.setSample (0, 40, value);
+        master.trigger ();
+        master.process (poisoned, 128, params (300.0f, 70.0f, 50.0f));
+        softClip (poisoned, 128);
+        limiter.process (poisoned.getArrayOfWritePointers (), 2, 128);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 128; ++i)
+                ASSERT_TRUE (std::isfinite (poisoned.getSample (c, i)) && std::abs (poisoned.getSample (c, i)) <= 1.0f);
+
+        // A second of silence lets the limiter recover, as it would after any loud block.
+        auto silence = constantBuffer (2, samplesFor (1.0), 0.0f);
+        master.process (silence, silence.getNumSamples (), params (300.0f, 70.0f, 50.0f));
+        limiter.process (silence.getArrayOfWritePointers (), 2, silence.getNumSamples ());
+        EXPECT_EQ (silence.getMagnitude (0, silence.getNumSamples ()), 0.0f);
+
+        const auto after = play (master, limiter);
+        for (int i = 0; i < after.getNumSamples (); ++i)
+            ASSERT_NEAR (after.getSample (0, i), expected.getSample (0, i), 1.0e-3f) << "at " << i;
+    }
 }
 
 } // namespace

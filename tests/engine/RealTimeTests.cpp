@@ -276,5 +276,49 @@ TEST (SampleHandOver, LoaderAndMessageThreadExchangeSamplesWhileTheAudioThreadPl
     EXPECT_EQ (destroyedOnAudio.load (), std::thread::id ());
 }
 
+// Counts its own destruction, so a test can see when the last holder let go.
+struct CountedSample : SampleBuffer
+{
+    explicit CountedSample (int* destroyedCount)
+        : SampleBuffer (juce::AudioBuffer<float> (1, 64), kRate, "counted.wav"), destroyed (destroyedCount)
+    {
+    }
+    ~CountedSample () override { ++*destroyed; }
+    int* destroyed;
+};
+
+// The cache keeps a sample that re-rolls of a small folder load again and again; each time it
+// leaves the slot, the slot must still hold it only once, and let go once the cache does.
+TEST (SampleHandOver, ASampleThatLeavesTwiceIsHeldOnceAndFreedWhenNobodyElseHoldsIt)
+{
+    int destroyedA = 0, destroyedOthers = 0;
+    Slot slot;
+    slot.prepare (kRate, 64, 0);
+
+    SampleBuffer::Ptr cachedA (new CountedSample (&destroyedA));
+    const auto* a = cachedA.get ();
+    const auto other = [&destroyedOthers] { return SampleBuffer::Ptr (new CountedSample (&destroyedOthers)); };
+
+    slot.installSample (cachedA);
+    slot.installSample (cachedA);
+    slot.installSample (other ());
+    slot.installSample (other ());
+    EXPECT_EQ (a->getReferenceCount (), 2); // the cache's and the slot's one
+    EXPECT_LE (slot.numHeldSamples (), 3);
+
+    cachedA = nullptr; // the cache is emptied
+    slot.installSample (other ());
+    slot.installSample (other ());
+    EXPECT_EQ (destroyedA, 1);
+    EXPECT_LE (slot.numHeldSamples (), 3);
+
+    // A thousand re-rolls over three cached samples keep a bounded number alive.
+    const std::array<SampleBuffer::Ptr, 3> cache{ other (), other (), other () };
+    juce::Random random (3);
+    for (int i = 0; i < 1000; ++i)
+        slot.installSample (cache[static_cast<size_t> (random.nextInt (3))]);
+    EXPECT_LE (slot.numHeldSamples (), 5);
+}
+
 } // namespace
 } // namespace cv::vokra

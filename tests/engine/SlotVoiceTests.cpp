@@ -1,6 +1,9 @@
 #include "EngineTestSupport.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace cv::vokra
 {
@@ -352,6 +355,47 @@ TEST (SlotVoice, IdleSlotLeavesTheOutputUntouched)
     out.clear ();
     rig.slot.process (out, 0, 64, 0.0, true, false);
     EXPECT_TRUE (out.hasBeenCleared ());
+}
+
+
+// A sample still at the rate it was loaded at (the engine's rate changed since) plays at its
+// own speed until its reload lands, so a restored session never plays sharp.
+TEST (SlotVoice, ASampleAtAnotherRatePlaysAtItsOwnSpeed)
+{
+    for (const double sampleRate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        VoiceRig rig;
+        rig.slot.installSample (makeSample (1, static_cast<int> (sampleRate), sine (440.0, sampleRate), sampleRate));
+        rig.slot.trigger (kRoot, kRoot, 1.0f);
+        const auto out = rig.render (samplesFor (0.5));
+        EXPECT_NEAR (measureHz (out.getReadPointer (0), samplesFor (0.05), out.getNumSamples ()), 440.0, 0.5);
+    }
+}
+
+// Hosts can send NaN or infinity for any parameter; the voice must neither read outside its
+// sample nor turn the value into sound.
+TEST (SlotVoice, NonFiniteKnobValuesFallBackInsteadOfReachingTheReadPosition)
+{
+    const float bad[]{ std::numeric_limits<float>::quiet_NaN (), std::numeric_limits<float>::infinity (),
+                       -std::numeric_limits<float>::infinity () };
+    for (const char* leaf : { "tune", "bend_up", "bend_down", "dly", "atk", "decay", "vol", "sat", "bits" })
+        for (const float value : bad)
+        {
+            SCOPED_TRACE (juce::String (leaf) + " = " + juce::String (value));
+            VoiceRig rig (3);
+            rig.values.set ("bits_enable", 1.0f);
+            rig.set (leaf, value);
+            rig.values.set (slotParameterId (3, "bp_freq"), value);
+            rig.values.set (slotParameterId (3, "bp_width"), value);
+            rig.slot.installSample (sineSample (kBaseHz, 0.2));
+            rig.slot.trigger (kRoot, kRoot, 1.0f);
+            const auto out = rig.render (samplesFor (0.3), static_cast<double> (value));
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < out.getNumSamples (); ++i)
+                    ASSERT_TRUE (std::isfinite (out.getSample (c, i))) << "at " << i;
+            EXPECT_GT (out.getMagnitude (0, 0, out.getNumSamples ()), 0.01f);
+        }
 }
 
 } // namespace
