@@ -500,7 +500,10 @@ bool VokraEditor::keyStateChanged (bool)
 
 void VokraEditor::parameterChanged()
 {
-    scheduler.noteParameterChange (juce::Time::getMillisecondCounter());
+    // Any thread. Changes made here arrive on the message thread; host automation arrives on the
+    // audio thread and must not add phantom hits to what the host plays or bounces.
+    scheduler.noteParameterChange (juce::Time::getMillisecondCounter(),
+                                   juce::MessageManager::existsAndIsCurrentThread());
 }
 
 void VokraEditor::followSampleType()
@@ -561,7 +564,9 @@ void VokraEditor::followPlayhead()
 void VokraEditor::timerCallback()
 {
     const auto now = juce::Time::getMillisecondCounter();
-    if (scheduler.advanceCountdowns())
+    // While the host plays, its output is the user's music: no automatic audition joins it.
+    const bool mayAudition = ! processor.isHostPlaying();
+    if (scheduler.advanceCountdowns() && mayAudition)
         startPreview();
 
     followPlayhead();
@@ -578,7 +583,7 @@ void VokraEditor::timerCallback()
 
     if (scheduler.takeDueRender (now))
         run (actions.renderOfflineToWaveform);
-    if (scheduler.takeDuePreview (now))
+    if (scheduler.takeDuePreview (now) && mayAudition)
         startPreview();
 }
 

@@ -154,11 +154,11 @@ void SettingsPage::setUpExportRows()
             onSettingsChanged();
     };
     setUpChoice (formatBox, VokraSettings::formatNames(), settings.format,
-                 [this, changed] (int index) { settings.format = index; changed(); });
+                 [this, changed] (int index) { settings.setFormat (index); changed(); });
     setUpChoice (bitDepthBox, VokraSettings::bitDepthNames(), settings.bitDepth,
-                 [this, changed] (int index) { settings.bitDepth = index; changed(); });
+                 [this, changed] (int index) { settings.setBitDepth (index); changed(); });
     setUpChoice (rateBox, VokraSettings::rateNames(), settings.rate,
-                 [this, changed] (int index) { settings.rate = index; changed(); });
+                 [this, changed] (int index) { settings.setRate (index); changed(); });
 }
 
 juce::String SettingsPage::hexText (juce::Colour c)
@@ -220,7 +220,7 @@ void SettingsPage::chooseFolder()
 
 void SettingsPage::folderChosen (const juce::File& folder)
 {
-    settings.exportFolder = folder.getFullPathName();
+    settings.setExportFolder (folder.getFullPathName());
     if (folderButton.getButtonText() != settings.exportFolder)
     {
         folderButton.setButtonText (settings.exportFolder);

@@ -3,11 +3,12 @@
 namespace cv::vokra
 {
 
-void PreviewScheduler::noteParameterChange (juce::uint32 nowMs)
+void PreviewScheduler::noteParameterChange (juce::uint32 nowMs, bool armsAudition)
 {
     lastChangeMs.store (nowMs);
     renderPending.store (true);
-    previewPending.store (true);
+    if (armsAudition)
+        previewPending.store (true);
 }
 
 void PreviewScheduler::noteSampleChange (juce::uint32 nowMs)

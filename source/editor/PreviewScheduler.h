@@ -9,7 +9,8 @@ namespace cv::vokra
 
 // Decides, tick by tick, when the editor re-renders the layered sound and when it auditions it:
 // a render 50 ms after the last change, an audition 80 ms after it or a few ticks after a dice
-// action, and never two automatic auditions within four ticks. Times are millisecond-counter
+// action, and never two automatic auditions within four ticks. Only changes the user makes arm
+// an audition: host automation re-renders but plays nothing. Times are millisecond-counter
 // values passed in by the caller. noteParameterChange may be called from any thread (host
 // automation); everything else runs on the message thread.
 class PreviewScheduler
@@ -20,8 +21,8 @@ public:
     static constexpr int kCooldownTicks = 4;
     static constexpr int kAuditionDelayTicks = 4;
 
-    // A parameter moved: render and audition once things settle. Any thread.
-    void noteParameterChange (juce::uint32 nowMs);
+    // A parameter moved: render once things settle, and audition too when armsAudition. Any thread.
+    void noteParameterChange (juce::uint32 nowMs, bool armsAudition);
     // A slot got a new sample: render once things settle.
     void noteSampleChange (juce::uint32 nowMs);
 

@@ -239,7 +239,7 @@ juce::File ExportRenderer::resolveExportFolder()
     {
         const auto folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("VOKRA EXPORTS");
         folder.createDirectory();
-        settings.exportFolder = folder.getFullPathName();
+        settings.setExportFolder (folder.getFullPathName());
         settings.save();
     }
     return juce::File::isAbsolutePath (settings.exportFolder) ? juce::File (settings.exportFolder) : juce::File();

@@ -5,6 +5,60 @@
 namespace cv::vokra
 {
 
+VokraSettings::VokraSettings (const VokraSettings& other)
+{
+    *this = other;
+}
+
+VokraSettings& VokraSettings::operator= (const VokraSettings& other)
+{
+    if (this != &other)
+    {
+        accent = other.accent;
+        setExportChoice (other.exportChoice());
+    }
+    return *this;
+}
+
+VokraSettings::ExportChoice VokraSettings::exportChoice() const
+{
+    const juce::ScopedLock lock (exportLock);
+    return { exportFolder, format, bitDepth, rate };
+}
+
+void VokraSettings::setExportChoice (const ExportChoice& choice)
+{
+    const juce::ScopedLock lock (exportLock);
+    exportFolder = choice.folder;
+    format = choice.format;
+    bitDepth = choice.bitDepth;
+    rate = choice.rate;
+}
+
+void VokraSettings::setExportFolder (const juce::String& folder)
+{
+    const juce::ScopedLock lock (exportLock);
+    exportFolder = folder;
+}
+
+void VokraSettings::setFormat (int index)
+{
+    const juce::ScopedLock lock (exportLock);
+    format = index;
+}
+
+void VokraSettings::setBitDepth (int index)
+{
+    const juce::ScopedLock lock (exportLock);
+    bitDepth = index;
+}
+
+void VokraSettings::setRate (int index)
+{
+    const juce::ScopedLock lock (exportLock);
+    rate = index;
+}
+
 juce::File VokraSettings::settingsFile() const
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
@@ -38,11 +92,13 @@ void VokraSettings::load()
 
     if (xml->hasAttribute ("accent"))
         accent = static_cast<uint32_t> (static_cast<int64_t> (xml->getDoubleAttribute ("accent", accent)));
+    auto choice = exportChoice();
     if (xml->hasAttribute ("exportFolder"))
-        exportFolder = xml->getStringAttribute ("exportFolder");
-    format = xml->getIntAttribute ("format", format);
-    bitDepth = xml->getIntAttribute ("bitDepth", bitDepth);
-    rate = xml->getIntAttribute ("rate", rate);
+        choice.folder = xml->getStringAttribute ("exportFolder");
+    choice.format = xml->getIntAttribute ("format", choice.format);
+    choice.bitDepth = xml->getIntAttribute ("bitDepth", choice.bitDepth);
+    choice.rate = xml->getIntAttribute ("rate", choice.rate);
+    setExportChoice (choice);
 }
 
 const juce::StringArray& VokraSettings::formatNames()

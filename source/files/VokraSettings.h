@@ -8,9 +8,30 @@ namespace cv::vokra
 {
 
 // The user's own choices, shared by every instance through "settings.xml": the accent colour
-// and where and how exports are written. Message thread only; no lock guards it.
+// and where and how exports are written. The message thread owns it and may read the fields
+// freely; the export choices are written through the setters, under the lock that a host thread
+// saving the session takes to copy them (exportChoice).
 struct VokraSettings
 {
+    struct ExportChoice
+    {
+        juce::String folder;
+        int format = 0, bitDepth = 0, rate = 0;
+    };
+
+    VokraSettings() = default;
+    VokraSettings (const VokraSettings& other);
+    VokraSettings& operator= (const VokraSettings& other);
+
+    // Any thread.
+    ExportChoice exportChoice() const;
+    // Message thread.
+    void setExportFolder (const juce::String& folder);
+    void setFormat (int index);
+    void setBitDepth (int index);
+    void setRate (int index);
+    void setExportChoice (const ExportChoice& choice);
+
     uint32_t accent = 0xffebebeb;
     juce::String exportFolder;
     int format = 0;   // index into formatNames()
@@ -30,6 +51,9 @@ struct VokraSettings
 
     // The one-line description of the export choice, e.g. "WAV · 24-BIT · 44.1 KHZ".
     juce::String exportSummary() const;
+
+private:
+    mutable juce::CriticalSection exportLock;
 };
 
 } // namespace cv::vokra

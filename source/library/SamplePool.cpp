@@ -72,7 +72,7 @@ PendingFolder pendingSubfolder (const PendingFolder& parent, const juce::File& s
 // points back up the tree ends instead of repeating the walk, and no file is found twice.
 // Sub-folders are visited in name order, so which of two links to one folder is listed does not
 // depend on the order the file system returns them.
-juce::Array<juce::File> findAudioFiles (const juce::File& root)
+juce::Array<juce::File> findAudioFiles (const juce::File& root, const SamplePool::StopCheck& shouldStop)
 {
     juce::Array<juce::File> found;
     std::vector<PendingFolder> pending{ { root, realPathOf (root) } };
@@ -90,6 +90,8 @@ juce::Array<juce::File> findAudioFiles (const juce::File& root)
         for (const auto& entry : juce::RangedDirectoryIterator (
                  current.folder, false, "*", juce::File::findFilesAndDirectories))
         {
+            if (shouldStop && shouldStop ())
+                return {};
             if (entry.isDirectory ())
                 subfolders.add (entry.getFile ());
             else if (hasAudioExtension (entry.getFile ()))
@@ -172,7 +174,8 @@ SamplePool::SamplePool ()
 
 void SamplePool::scanFolder (const juce::File& folder, juce::AudioFormatManager& formatManager,
                              juce::Array<juce::File>& files, juce::Array<double>& durations,
-                             std::atomic<int>* progress, std::atomic<int>* total)
+                             std::atomic<int>* progress, std::atomic<int>* total,
+                             const StopCheck& shouldStop)
 {
     files.clear ();
     durations.clear ();
@@ -182,7 +185,7 @@ void SamplePool::scanFolder (const juce::File& folder, juce::AudioFormatManager&
     if (folder.getFullPathName ().isEmpty () || ! folder.isDirectory ())
         return;
 
-    auto found = findAudioFiles (folder);
+    auto found = findAudioFiles (folder, shouldStop);
     found.sort ();
     store (total, found.size ());
 
@@ -191,6 +194,12 @@ void SamplePool::scanFolder (const juce::File& folder, juce::AudioFormatManager&
 
     for (const auto& file : found)
     {
+        if (shouldStop && shouldStop ())
+        {
+            files.clear ();
+            durations.clear ();
+            return;
+        }
         files.add (file);
         durations.add (needsLength (file.getFileName ()) ? lengthInSeconds (formatManager, file)
                                                          : 0.0);

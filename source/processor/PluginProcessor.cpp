@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "engine/Finite.h"
 #include "library/TagSynonyms.h"
 #include "processor/Parameters.h"
 
@@ -20,13 +21,38 @@ constexpr float kDefaultMasterDecayMs = 500.0f;
 // The limiter's slowest release (200 ms) takes under three seconds to fall from full scale
 // below the smallest normal float, where flushing denormals makes it exactly zero.
 constexpr double kLimiterSettleSeconds = 4.0;
+// Room for the notes the computer keyboard can play within one block.
+constexpr size_t kKeyboardMidiBytes = 2048;
+// How often the message thread looks for a sample-type change a host made on another thread.
+constexpr int kTagPollMs = 50;
+
+// Read from the raw bytes: building a juce::MidiMessage from a long SysEx would allocate.
+bool isNoteOn (const juce::MidiMessageMetadata& event) noexcept
+{
+    return event.numBytes >= 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] != 0;
+}
 
 bool hasNoteOn (const juce::MidiBuffer& midi) noexcept
 {
-    for (const auto metadata : midi)
-        if (metadata.getMessage().isNoteOn())
+    for (const auto event : midi)
+        if (isNoteOn (event))
             return true;
     return false;
+}
+
+// Visits the note-ons of two time-ordered buffers in time order; at equal times the first
+// buffer's come first. Allocates nothing.
+template <typename Visit>
+void forEachNoteOn (const juce::MidiBuffer& first, const juce::MidiBuffer& second, Visit&& visit)
+{
+    auto a = first.cbegin(), b = second.cbegin();
+    while (a != first.cend() || b != second.cend())
+    {
+        const bool takeFirst = b == second.cend() || (a != first.cend() && (*a).samplePosition <= (*b).samplePosition);
+        const auto event = takeFirst ? *a++ : *b++;
+        if (isNoteOn (event))
+            visit (event.samplePosition, event.data[1] & 0x7f, event.data[2] & 0x7f);
+    }
 }
 
 bool isSilent (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
@@ -40,9 +66,10 @@ bool isSilent (const juce::AudioBuffer<float>& buffer, int numChannels, int numS
 }
 const juce::Identifier kParameterTreeType { "VOKRA" };
 
+// A host may send NaN or infinity for any parameter; such a value reads as the fallback.
 float readOr (const std::atomic<float>* parameter, float fallback) noexcept
 {
-    return parameter != nullptr ? parameter->load (std::memory_order_relaxed) : fallback;
+    return parameter != nullptr ? finiteOr (parameter->load (std::memory_order_relaxed), fallback) : fallback;
 }
 } // namespace
 
@@ -85,10 +112,14 @@ VokraProcessor::VokraProcessor()
     globalTag = parameters.getRawParameterValue ("global_tag");
 
     parameters.addParameterListener ("global_tag", this);
+    startTimer (kTagPollMs);
 }
 
 VokraProcessor::~VokraProcessor()
 {
+    stopTimer();
+    // A scan of a whole drive must not hold up the host: the running job stops at its next file.
+    shuttingDown = true;
     // Callbacks still queued on the message thread must find no processor.
     masterReference.clear();
     parameters.removeParameterListener ("global_tag", this);
@@ -106,6 +137,11 @@ int VokraProcessor::currentTag() const
     return juce::jlimit (0, tags::kNumTagChoices - 1, static_cast<int> (readOr (globalTag, 1.0f)));
 }
 
+bool VokraProcessor::isHostPlaying() const noexcept
+{
+    return hostPlaying.load (std::memory_order_relaxed);
+}
+
 bool VokraProcessor::isMelodic() const
 {
     return tags::isMelodicTag (static_cast<tags::TagChoice> (currentTag()));
@@ -115,10 +151,14 @@ bool VokraProcessor::isMelodic() const
 void VokraProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const int maxBlock = std::max (1, maximumExpectedSamplesPerBlock);
-    if (sampleRate != currentSampleRate.load())
+    const bool rateChanged = sampleRate != currentSampleRate.load();
+    if (rateChanged)
         sampleCache.clear(); // its samples were resampled to the old rate
 
     currentSampleRate = sampleRate;
+    // Samples loaded before (a session restored before the host activated us) are at the old rate.
+    if (rateChanged)
+        queueRateRefresh();
     preparedBlockSize = maxBlock;
     masterPitch = parameters.getRawParameterValue ("master_pitch");
 
@@ -143,6 +183,7 @@ void VokraProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     limiterSettleSamples = static_cast<juce::int64> (kLimiterSettleSeconds * sampleRate);
     limiterSilentSamples = 0;
 
+    keyboardMidi.ensureSize (kKeyboardMidiBytes);
     captureBuffer.setSize (2, static_cast<int> (kCaptureSeconds * sampleRate));
     captureBuffer.clear();
     capturing = false;
@@ -174,11 +215,16 @@ void VokraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
     buffer.clear();
-    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    followTransport();
+    // Notes played in the editor come through the keyboard state into a buffer of our own, so
+    // the host's events are only ever read.
+    keyboardMidi.clear();
+    keyboardState.processNextMidiBuffer (keyboardMidi, 0, numSamples, true);
 
     const MasterFx::Params masterParams { readOr (masterDecay, kDefaultMasterDecayMs), readOr (transAttack, 0.0f),
                                           readOr (transSustain, 0.0f) };
-    lastBlockSkipped = idleSkipping && ! hasNoteOn (midi) && chainIsSilent (masterParams);
+    const bool noteArrives = hasNoteOn (midi) || hasNoteOn (keyboardMidi);
+    lastBlockSkipped = idleSkipping && ! noteArrives && chainIsSilent (masterParams);
     if (lastBlockSkipped)
     {
         // Nothing sounds and every state has settled at zero: the chain would only turn silence
@@ -203,21 +249,18 @@ void VokraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const bool melodic = isMelodic();
 
     int last = 0;
-    for (const auto metadata : midi)
-    {
-        const auto message = metadata.getMessage();
-        if (! message.isNoteOn()) // a velocity of 0 is a note-off
-            continue;
-
-        const int position = juce::jlimit (0, numSamples, metadata.samplePosition);
-        renderSlots (last, position, pitch, audible, melodic);
-        for (auto& slot : slots)
-            slot.trigger (message.getNoteNumber(), root, message.getVelocity() / 127.0f);
-        masterFx.trigger();
-        captureWritePosition = 0;
-        capturing = true;
-        last = position;
-    }
+    forEachNoteOn (midi, keyboardMidi,
+                   [&] (int samplePosition, int noteNumber, int velocity)
+                   {
+                       const int position = juce::jlimit (0, numSamples, samplePosition);
+                       renderSlots (last, position, pitch, audible, melodic);
+                       for (auto& slot : slots)
+                           slot.trigger (noteNumber, root, static_cast<float> (velocity) / 127.0f);
+                       masterFx.trigger();
+                       captureWritePosition = 0;
+                       capturing = true;
+                       last = position;
+                   });
     renderSlots (last, numSamples, pitch, audible, melodic);
 
     mixSlots (buffer, numSamples);
@@ -230,6 +273,16 @@ void VokraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     limiter.process (buffer.getArrayOfWritePointers(), limited, numSamples);
     capture (buffer, numSamples);
     playPreview (buffer, numSamples);
+}
+
+void VokraProcessor::followTransport() noexcept
+{
+    // Audio thread.
+    bool playing = false;
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            playing = position->getIsPlaying();
+    hostPlaying.store (playing, std::memory_order_relaxed);
 }
 
 void VokraProcessor::renderSlots (int start, int end, double pitch, const std::array<bool, 4>& audible, bool melodic)
@@ -443,11 +496,26 @@ void VokraProcessor::parameterChanged (const juce::String& parameterID, float)
     // Any thread, the audio thread included: only hand the facts to the message thread.
     const bool tagChanged = parameterID == "global_tag";
     const bool duringRestore = restoringState.load();
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // Host automation arrives on the audio thread, where posting a message would allocate
+        // and lock: leave a note that the timer picks up. The latest change decides.
+        pendingTagReaction.store (duringRestore ? kTagRestored : kTagChanged);
+        return;
+    }
+
     juce::MessageManager::callAsync ([weak = juce::WeakReference<VokraProcessor> (this), tagChanged, duringRestore]
                                      {
                                          if (auto* processor = weak.get())
                                              processor->reactToTagChange (tagChanged, duringRestore);
                                      });
+}
+
+void VokraProcessor::timerCallback()
+{
+    // Message thread.
+    if (const int pending = pendingTagReaction.exchange (kNoTagChange); pending != kNoTagChange)
+        reactToTagChange (true, pending == kTagRestored);
 }
 
 void VokraProcessor::reactToTagChange (bool tagChanged, bool duringRestore)

@@ -43,7 +43,8 @@ struct ScanStatus
 // the instance. Built and destroyed on the message thread; processBlock runs on the host's audio
 // thread, scans and loads on the one background worker "Pool".
 class VokraProcessor : public juce::AudioProcessor,
-                       private juce::AudioProcessorValueTreeState::Listener
+                       private juce::AudioProcessorValueTreeState::Listener,
+                       private juce::Timer
 {
 public:
     VokraProcessor();
@@ -96,10 +97,13 @@ public:
     void setOutputGainTarget (float gain);
     void setPreviewBuffer (const juce::AudioBuffer<float>& rendered);
     void startPreview();
+    bool isPreviewPlaying() const noexcept { return previewPlaying.load(); }
 
     // The sample type, "global_tag" truncated and clamped to 0..12.
     int currentTag() const;
     bool isMelodic() const;
+    // Whether the host's transport played during the last block. Any thread.
+    bool isHostPlaying() const noexcept;
 
     // For tests and benchmarks that compare with the full chain; call before playing.
     void setIdleSkipping (bool shouldSkip) { idleSkipping = shouldSkip; }
@@ -128,18 +132,40 @@ public:
     std::atomic<bool> restoringState { false };
 
 private:
+    // What a finished scan does with the slot.
+    enum class ScanThen
+    {
+        keepSample,       // only the pool changes
+        pickRandom,       // loads a random file of the new pool
+        loadPreferred,    // loads the given file, wherever it is
+        restorePreferred, // loads the given file if the pool offers it, else empties the slot
+    };
+
+    struct ScanRequest
+    {
+        juce::File folder;
+        juce::File preferredFile;
+        ScanThen then = ScanThen::keepSample;
+    };
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void timerCallback() override;
     void resetParameterToDefault (const juce::String& id);
     void applyExportSettings (const juce::ValueTree& exportSettings);
 
+    void queueScan (int slot, const ScanRequest& request);
+    // Reloads every slot's sample at the current rate, after the loads already queued.
+    void queueRateRefresh();
+
     // Loading, on the worker.
-    void runLoadJob (int slot, const juce::File& file, double rate, bool requirePitch);
+    void runLoadJob (int slot, const juce::File& file, bool requirePitch);
+    void runRateRefreshJob (int slot);
+    SampleBuffer::Ptr obtainSample (const juce::File& file, double rate, bool melodic);
     SampleBuffer::Ptr decodeSample (const juce::File& file, double rate);
-    void runScanJob (int slot, const juce::File& folder, const juce::File& preferredFile, bool pickRandom);
+    void runScanJob (int slot, const ScanRequest& request, int generation);
     // Their completions, on the message thread.
-    void completeScan (int slot, const juce::File& folder, const juce::File& preferredFile, bool pickRandom,
-                       juce::Array<juce::File> files, juce::Array<double> durations);
+    void completeScan (int slot, const ScanRequest& request, juce::Array<juce::File> files,
+                       juce::Array<double> durations);
     void retryPitchlessLoad (int slot);
     void emptySlot (int slot);
     void refilterPool (int slot, int tag);
@@ -158,8 +184,12 @@ private:
     std::array<bool, 4> audibleSlots() const;
     bool chainIsSilent (const MasterFx::Params& masterParams) const noexcept;
     void advanceOutputGain (int numSamples) noexcept;
+    void followTransport() noexcept;
 
     std::atomic<double> currentSampleRate { 44100.0 };
+    // Raised first thing in the destructor: a running scan stops at its next file.
+    std::atomic<bool> shuttingDown { false };
+    std::array<std::atomic<int>, 4> scanGeneration {};
     int preparedBlockSize = 512;
 
     std::atomic<float>* rootNote = nullptr;
@@ -194,11 +224,19 @@ private:
     bool idleSkipping = true;
     bool lastBlockSkipped = false;
 
+    juce::MidiBuffer keyboardMidi;
+    std::atomic<bool> hostPlaying { false };
+
+    // A sample-type change made off the message thread, waiting for the timer.
+    static constexpr int kNoTagChange = 0, kTagChanged = 1, kTagRestored = 2;
+    std::atomic<int> pendingTagReaction { kNoTagChange };
+
     std::atomic<float> outputGainTarget { 1.0f };
     float outputGain = 1.0f;
 
-    // Guards the slot records' texts, customTag and the export settings against a host thread
-    // that saves while the message thread changes them; never taken on the audio thread.
+    // Guards the slot records' texts and customTag against a host thread that saves while the
+    // message thread changes them; never taken on the audio thread. (The export settings carry
+    // their own lock.)
     mutable juce::CriticalSection stateLock;
     // A restore that arrived off the message thread and waits to be applied there; a host that
     // saves in between gets what it restored.

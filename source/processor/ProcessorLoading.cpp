@@ -16,6 +16,20 @@ constexpr double kSameRateTolerance = 1.0;
 // A corrupt header can claim billions of frames; nothing a one-shot needs is longer than this,
 // and it keeps a bad file from taking all memory.
 constexpr double kMaxDecodeSeconds = 600.0;
+// Float files may hold anything. NaN and infinity become silence and absurd magnitudes are held
+// at +24 dB, so that one corrupt value cannot drive the whole chain into a stuck full-scale level.
+constexpr float kMaxSampleMagnitude = 16.0f;
+
+void sanitiseSamples (juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-kMaxSampleMagnitude, kMaxSampleMagnitude, samples[i])
+                                                    : 0.0f;
+    }
+}
 
 juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate)
 {
@@ -43,8 +57,14 @@ void VokraProcessor::enqueueLoad (int slot, const juce::File& file, bool require
 {
     if (! juce::isPositiveAndBelow (slot, kNumSlots))
         return;
-    const double rate = currentSampleRate.load();
-    loadPool.addJob ([this, slot, file, rate, requirePitch] { runLoadJob (slot, file, rate, requirePitch); });
+    // The rate is read when the job runs: a prepareToPlay in between changes what it must be.
+    loadPool.addJob ([this, slot, file, requirePitch] { runLoadJob (slot, file, requirePitch); });
+}
+
+void VokraProcessor::queueRateRefresh()
+{
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        loadPool.addJob ([this, slot] { runRateRefreshJob (slot); });
 }
 
 void VokraProcessor::queueDrop (int slot)
@@ -78,6 +98,13 @@ void VokraProcessor::reloadSlotSample (int slot)
 
 void VokraProcessor::beginScan (int slot, const juce::File& folder, const juce::File& preferredFile, bool pickRandom)
 {
+    const auto then = preferredFile != juce::File() ? ScanThen::loadPreferred
+                                                    : (pickRandom ? ScanThen::pickRandom : ScanThen::keepSample);
+    queueScan (slot, { folder, preferredFile, then });
+}
+
+void VokraProcessor::queueScan (int slot, const ScanRequest& request)
+{
     if (! juce::isPositiveAndBelow (slot, kNumSlots))
         return;
     auto& status = scanStatus[static_cast<size_t> (slot)];
@@ -85,34 +112,25 @@ void VokraProcessor::beginScan (int slot, const juce::File& folder, const juce::
     status.scanTotal = 0;
     status.scanning = true;
     ++sampleChangeCount;
-    loadPool.addJob ([this, slot, folder, preferredFile, pickRandom] { runScanJob (slot, folder, preferredFile, pickRandom); });
+    // A newer scan of the slot supersedes this one, whether it still waits or already runs.
+    const int generation = ++scanGeneration[static_cast<size_t> (slot)];
+    loadPool.addJob ([this, slot, request, generation] { runScanJob (slot, request, generation); });
 }
 
 //==============================================================================
-void VokraProcessor::runLoadJob (int slot, const juce::File& file, double rate, bool requirePitch)
+void VokraProcessor::runLoadJob (int slot, const juce::File& file, bool requirePitch)
 {
     // Worker thread.
-    const bool melodic = isMelodic();
-    const auto key = SampleCache::keyFor (file.getFullPathName(), rate);
     auto& target = slots[static_cast<size_t> (slot)];
-
-    SampleBuffer::Ptr sample = melodic ? nullptr : sampleCache.find (key);
+    const auto sample = obtainSample (file, currentSampleRate.load(), isMelodic());
     if (sample == nullptr)
     {
-        sample = decodeSample (file, rate);
-        if (sample == nullptr)
-        {
-            target.dropSample();
-            ++sampleChangeCount;
-            return;
-        }
-        if (melodic)
-            keytoc::analyseSample (*sample);
-        else
-            sampleCache.insert (key, sample);
+        target.dropSample();
+        ++sampleChangeCount;
+        return;
     }
 
-    if (melodic && requirePitch && ! sample->hasPitch)
+    if (isMelodic() && requirePitch && ! sample->hasPitch)
     {
         juce::MessageManager::callAsync ([weak = juce::WeakReference<VokraProcessor> (this), slot]
                                          {
@@ -124,6 +142,43 @@ void VokraProcessor::runLoadJob (int slot, const juce::File& file, double rate, 
 
     target.installSample (sample);
     ++sampleChangeCount;
+}
+
+void VokraProcessor::runRateRefreshJob (int slot)
+{
+    // Worker thread. Runs after every load queued before the rate changed, so it sees what they
+    // installed. Until it lands the slot plays the old sample at its own speed; if the file is
+    // gone by now, that sample stays.
+    auto& target = slots[static_cast<size_t> (slot)];
+    const auto installed = target.getSample();
+    const double rate = currentSampleRate.load();
+    if (installed == nullptr || installed->path.isEmpty() || std::abs (installed->sampleRate - rate) < kSameRateTolerance)
+        return;
+
+    if (const auto fresh = obtainSample (juce::File (installed->path), rate, isMelodic()))
+    {
+        target.installSample (fresh);
+        ++sampleChangeCount;
+    }
+}
+
+SampleBuffer::Ptr VokraProcessor::obtainSample (const juce::File& file, double rate, bool melodic)
+{
+    // Worker thread. Melodic samples carry their own analysis and are never shared.
+    const auto key = SampleCache::keyFor (file.getFullPathName(), rate);
+    if (! melodic)
+        if (auto cached = sampleCache.find (key))
+            return cached;
+
+    auto sample = decodeSample (file, rate);
+    if (sample == nullptr)
+        return nullptr;
+
+    if (melodic)
+        keytoc::analyseSample (*sample);
+    else
+        sampleCache.insert (key, sample);
+    return sample;
 }
 
 SampleBuffer::Ptr VokraProcessor::decodeSample (const juce::File& file, double rate)
@@ -146,7 +201,10 @@ SampleBuffer::Ptr VokraProcessor::decodeSample (const juce::File& file, double r
     {
         juce::AudioBuffer<float> decoded (channels, frames);
         decoded.clear();
-        reader->read (&decoded, 0, frames, 0, true, channels > 1);
+        // A file cut short reads as a failure: its zero-padded remains are no sample to keep.
+        if (! reader->read (&decoded, 0, frames, 0, true, channels > 1))
+            return nullptr;
+        sanitiseSamples (decoded);
 
         if (std::abs (sourceRate - rate) >= kSameRateTolerance)
             decoded = resample (decoded, sourceRate, rate);
@@ -159,20 +217,27 @@ SampleBuffer::Ptr VokraProcessor::decodeSample (const juce::File& file, double r
     }
 }
 
-void VokraProcessor::runScanJob (int slot, const juce::File& folder, const juce::File& preferredFile, bool pickRandom)
+void VokraProcessor::runScanJob (int slot, const ScanRequest& request, int generation)
 {
     // Worker thread.
+    const auto superseded = [this, slot, generation]
+    { return shuttingDown.load() || scanGeneration[static_cast<size_t> (slot)].load() != generation; };
+
     juce::Array<juce::File> files;
     juce::Array<double> durations;
     auto& status = scanStatus[static_cast<size_t> (slot)];
-    SamplePool::scanFolder (folder, formatManager, files, durations, &status.scanProgress, &status.scanTotal);
+    SamplePool::scanFolder (request.folder, formatManager, files, durations, &status.scanProgress, &status.scanTotal,
+                            superseded);
+    if (superseded())
+        return; // the newer scan reports for the slot
 
     juce::MessageManager::callAsync (
-        [weak = juce::WeakReference<VokraProcessor> (this), slot, folder, preferredFile, pickRandom,
-         files = std::move (files), durations = std::move (durations)]() mutable
+        [weak = juce::WeakReference<VokraProcessor> (this), slot, request, generation, files = std::move (files),
+         durations = std::move (durations)]() mutable
         {
             if (auto* processor = weak.get())
-                processor->completeScan (slot, folder, preferredFile, pickRandom, std::move (files), std::move (durations));
+                if (processor->scanGeneration[static_cast<size_t> (slot)].load() == generation)
+                    processor->completeScan (slot, request, std::move (files), std::move (durations));
         });
 }
 
@@ -185,47 +250,50 @@ void VokraProcessor::refilterPool (int slot, int tag)
     pool.applyFilter (static_cast<tags::TagChoice> (tag), customTag, anyTag, fourth);
 }
 
-void VokraProcessor::completeScan (int slot, const juce::File& folder, const juce::File& preferredFile, bool pickRandom,
-                                   juce::Array<juce::File> files, juce::Array<double> durations)
+void VokraProcessor::completeScan (int slot, const ScanRequest& request, juce::Array<juce::File> files,
+                                   juce::Array<double> durations)
 {
     // Message thread.
     auto& target = slots[static_cast<size_t> (slot)];
     auto& pool = target.samplePool;
     auto& status = scanStatus[static_cast<size_t> (slot)];
-    pool.folder = folder;
+    pool.folder = request.folder;
     pool.files = std::move (files);
     pool.durations = std::move (durations);
     pool.filtered.clear();
     pool.index = -1;
     refilterPool (slot, currentTag());
+    status.scanning = false;
 
-    if (preferredFile != juce::File())
+    switch (request.then)
     {
-        pool.index = pool.filtered.indexOf (preferredFile);
-        setSlotFile (slot, preferredFile.getFullPathName());
-        status.scanning = false;
-        enqueueLoad (slot, preferredFile, false);
+    case ScanThen::loadPreferred:
+        pool.index = pool.filtered.indexOf (request.preferredFile);
+        setSlotFile (slot, request.preferredFile.getFullPathName());
+        enqueueLoad (slot, request.preferredFile, false);
         return;
-    }
 
-    if (pickRandom)
-    {
+    case ScanThen::restorePreferred:
+        // A restored file plays only while its folder's filter still offers it.
+        pool.index = request.preferredFile != juce::File() ? pool.filtered.indexOf (request.preferredFile) : -1;
+        reloadSlotSample (slot);
+        return;
+
+    case ScanThen::pickRandom:
         loadFailures[static_cast<size_t> (slot)] = 0;
         if (! pool.filtered.isEmpty())
         {
             pool.index = pickRandomPosition (target.rng, pool.filtered.size());
             setSlotFile (slot, pool.filtered[pool.index].getFullPathName());
-            status.scanning = false;
             enqueueLoad (slot, pool.filtered[pool.index], true);
             return;
         }
-        pool.index = -1;
-        status.scanning = false;
         emptySlot (slot);
         return;
-    }
 
-    status.scanning = false;
+    case ScanThen::keepSample:
+        break;
+    }
     ++sampleChangeCount;
 }
 

@@ -81,11 +81,12 @@ void VokraProcessor::writeSlotsAndCustomTag (juce::XmlElement& root) const
 
     root.setAttribute ("customTag", customTag);
     addSlotsElement (root, slotStates);
+    const auto choice = settings.exportChoice();
     auto* exportXml = root.createNewChildElement (kExportTag.toString());
-    exportXml->setAttribute ("folder", settings.exportFolder);
-    exportXml->setAttribute ("format", settings.format);
-    exportXml->setAttribute ("bitDepth", settings.bitDepth);
-    exportXml->setAttribute ("rate", settings.rate);
+    exportXml->setAttribute ("folder", choice.folder);
+    exportXml->setAttribute ("format", choice.format);
+    exportXml->setAttribute ("bitDepth", choice.bitDepth);
+    exportXml->setAttribute ("rate", choice.rate);
 }
 
 void VokraProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -153,27 +154,30 @@ void VokraProcessor::restoreSlotsAndSamples (const juce::ValueTree& state, int g
     if (const auto exportSettings = state.getChildWithName (kExportTag); exportSettings.isValid())
         applyExportSettings (exportSettings);
 
-    const int tag = currentTag();
+    // The folders are scanned on the loader, never here: a whole sample drive takes minutes.
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
-        auto& pool = slots[static_cast<size_t> (slot)].samplePool;
         const auto& record = slotStates[static_cast<size_t> (slot)];
-        pool.setFolder (juce::File::isAbsolutePath (record.folder) ? juce::File (record.folder) : juce::File());
-        refilterPool (slot, tag);
-        pool.index = juce::File::isAbsolutePath (record.file) ? pool.filtered.indexOf (juce::File (record.file)) : -1;
-        reloadSlotSample (slot);
+        const auto folder = juce::File::isAbsolutePath (record.folder) ? juce::File (record.folder) : juce::File();
+        const auto file = juce::File::isAbsolutePath (record.file) ? juce::File (record.file) : juce::File();
+        auto& pool = slots[static_cast<size_t> (slot)].samplePool;
+        pool.folder = folder;
+        pool.files.clear();
+        pool.durations.clear();
+        pool.filtered.clear();
+        pool.index = -1;
+        queueScan (slot, { folder, file, ScanThen::restorePreferred });
     }
 }
 
 void VokraProcessor::applyExportSettings (const juce::ValueTree& exportSettings)
 {
-    {
-        const juce::ScopedLock lock (stateLock);
-        settings.exportFolder = exportSettings.getProperty ("folder", settings.exportFolder).toString();
-        settings.format = exportSettings.getProperty ("format", settings.format);
-        settings.bitDepth = exportSettings.getProperty ("bitDepth", settings.bitDepth);
-        settings.rate = exportSettings.getProperty ("rate", settings.rate);
-    }
+    auto choice = settings.exportChoice();
+    choice.folder = exportSettings.getProperty ("folder", choice.folder).toString();
+    choice.format = exportSettings.getProperty ("format", choice.format);
+    choice.bitDepth = exportSettings.getProperty ("bitDepth", choice.bitDepth);
+    choice.rate = exportSettings.getProperty ("rate", choice.rate);
+    settings.setExportChoice (choice);
     settings.save();
 }
 

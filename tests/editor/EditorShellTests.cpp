@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace vokra_test
@@ -317,6 +318,67 @@ TEST (EditorShell, ASettledParameterChangeRendersOnce)
     open.tick();
     open.tick();
     EXPECT_EQ (hooks.renders, 2);
+}
+
+// Host automation arrives on the audio thread. It re-renders the waveform, but an audition would
+// add phantom hits to what the host plays or bounces; and while the host's transport plays,
+// nothing is auditioned at all.
+TEST (EditorShell, OnlyChangesMadeInTheWindowAuditionAndNoneWhileTheHostPlays)
+{
+    struct Transport : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (playing);
+            return info;
+        }
+        bool playing = false;
+    };
+
+    OpenEditor open;
+    HookRecorder hooks (open);
+    int auditions = 0;
+    open.editor->actions.startPreview = [&auditions] { ++auditions; };
+    Transport transport;
+    open.processor.setPlayHead (&transport);
+    open.processor.prepareToPlay (48000.0, 128);
+    const auto playOneBlock = [&open]
+    {
+        juce::AudioBuffer<float> block (2, 128);
+        juce::MidiBuffer midi;
+        open.processor.processBlock (block, midi);
+    };
+    const auto settleAndTick = [&open]
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            juce::Thread::sleep (20);
+            open.tick();
+        }
+    };
+    playOneBlock();
+    settleAndTick(); // the opening render
+    hooks.renders = 0;
+
+    std::thread automation ([&open] { open.setRawValue ("master_decay", 120.0f); });
+    automation.join();
+    settleAndTick();
+    EXPECT_EQ (hooks.renders, 1);
+    EXPECT_EQ (auditions, 0);
+
+    open.setRawValue ("master_decay", 150.0f);
+    settleAndTick();
+    EXPECT_EQ (auditions, 1);
+
+    transport.playing = true;
+    playOneBlock();
+    open.setRawValue ("master_decay", 180.0f);
+    click (open.get<juce::Button> ("KNOBS"));
+    settleAndTick();
+    EXPECT_EQ (auditions, 1);
+    EXPECT_EQ (hooks.renders, 3);
+    open.processor.setPlayHead (nullptr);
 }
 
 TEST (EditorShell, ThemeFollowsTheAccentOfTheSettings)

@@ -29,7 +29,7 @@ struct Timeline
         for (juce::uint32 now = from; now <= to; ++now)
         {
             if (changeAt (now))
-                scheduler.noteParameterChange (now);
+                scheduler.noteParameterChange (now, true);
             if ((now - from) % kTickMs == 0)
                 tick (now);
         }
@@ -86,7 +86,7 @@ TEST (PreviewScheduler, TwentyChangesTwentyMsApartRenderOnceAfterTheLast)
 TEST (PreviewScheduler, DiceActionAuditionsFourTicksLaterAndNotAgainAfterTheSettleTime)
 {
     Timeline timeline;
-    timeline.scheduler.noteParameterChange (kOpen + 10); // the dice moved parameters...
+    timeline.scheduler.noteParameterChange (kOpen + 10, true); // the dice moved parameters...
     timeline.scheduler.auditionAfterCountdown();        // ...and asked for an audition
     for (juce::uint32 tick = 1; tick <= 8; ++tick)
         timeline.tick (kOpen + tick * kTickMs);
@@ -99,7 +99,7 @@ TEST (PreviewScheduler, APlayedNoteHoldsTheAutomaticAuditionOffForFourTicks)
 {
     Timeline timeline;
     timeline.tick (0);
-    timeline.scheduler.noteParameterChange (10);
+    timeline.scheduler.noteParameterChange (10, true);
     timeline.scheduler.holdOffPreview(); // a key was played
     for (juce::uint32 tick = 1; tick <= 8; ++tick)
         timeline.tick (tick * kTickMs);
@@ -122,7 +122,7 @@ TEST (PreviewScheduler, SettleTimesHoldAcrossTheMillisecondCounterWrap)
 {
     Timeline timeline;
     const juce::uint32 change = 0xffffffffu - 20;
-    timeline.scheduler.noteParameterChange (change);
+    timeline.scheduler.noteParameterChange (change, true);
     timeline.tick (change + 30); // wrapped, 30 ms later
     EXPECT_TRUE (timeline.renders.empty());
     timeline.tick (change + 60);

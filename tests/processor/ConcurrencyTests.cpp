@@ -1,4 +1,5 @@
 #include "ProcessorTestSupport.h"
+#include "editor/PreferencesPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,39 @@ TEST (Concurrency, RapidLoadRequestsWhilePlayingAndSavingEndOnTheLastRequest)
         EXPECT_EQ (sample->path, lastRequested[slot].getFullPathName()) << slot;
         EXPECT_EQ (processor.slotStates[slot].file, lastRequested[slot].getFullPathName()) << slot;
     }
+}
+
+// The preferences window changes the export choices on the message thread while a host thread
+// saves the session, which copies them. Built to be run under ThreadSanitizer.
+TEST (Concurrency, ExportChoicesChangeWhileAHostThreadSaves)
+{
+    VokraProcessor processor;
+    SettingsPage page (processor.settings);
+    vokra_test::TempFolder temp;
+    const juce::File folders[] { temp.file ("a"), temp.file ("a much longer folder name that needs its own storage") };
+
+    std::atomic<bool> running { true };
+    std::thread host ([&]
+                      {
+                          while (running)
+                          {
+                              juce::MemoryBlock blob;
+                              processor.getStateInformation (blob);
+                          }
+                      });
+    for (int i = 0; i < 2000; ++i)
+    {
+        page.folderChosen (folders[i % 2]);
+        processor.settings.setFormat (i % 3);
+    }
+    running = false;
+    host.join();
+
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("ExportSettings")->getStringAttribute ("folder"), folders[1].getFullPathName());
 }
 
 } // namespace

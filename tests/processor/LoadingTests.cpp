@@ -1,6 +1,9 @@
 #include "ProcessorTestSupport.h"
+#include "engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace cv::vokra
 {
@@ -35,11 +38,16 @@ TEST (Loading, DecodesResamplesAndCachesPerRate)
     // The same file again is served from the cache: the very same decoded buffer.
     EXPECT_EQ (loadAndWait (processor, 1, file).get(), first.get());
 
-    // A new engine rate empties the cache; preparing again at that rate keeps it.
+    // A new engine rate empties the cache and loads the slots' samples again at that rate;
+    // preparing again at that rate keeps them.
     processor.prepareToPlay (44100.5, 256);
-    EXPECT_EQ (processor.sampleCache.size(), 0);
-    const auto unresampled = loadAndWait (processor, 0, file);
+    ASSERT_TRUE (settle (processor));
+    const auto unresampled = processor.slots[0].getSample();
+    ASSERT_NE (unresampled, nullptr);
+    EXPECT_NE (unresampled.get(), first.get());
     EXPECT_EQ (unresampled->getNumFrames(), 44100); // less than 1 Hz apart: not resampled
+    EXPECT_EQ (processor.slots[1].getSample().get(), unresampled.get());
+    EXPECT_EQ (processor.sampleCache.size(), 1);
     processor.prepareToPlay (44100.5, 512);
     EXPECT_EQ (processor.sampleCache.size(), 1);
 }
@@ -204,6 +212,138 @@ TEST (Loading, DestroyingTheProcessorWhileLoadsRunIsClean)
         processor.reset();
         vokra_test::runMessagesUntil ([] { return true; }); // late callbacks find no processor
     }
+}
+
+
+juce::MemoryBlock stateWithFirstSlot (const juce::File& folder, const juce::File& file)
+{
+    juce::XmlElement root ("VokraState");
+    auto* slot = root.createNewChildElement ("Slots")->createNewChildElement ("Slot");
+    slot->setAttribute ("index", 0);
+    slot->setAttribute ("folder", folder.getFullPathName());
+    slot->setAttribute ("file", file.getFullPathName());
+    slot->setAttribute ("band", 3);
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (root, blob);
+    return blob;
+}
+
+void restore (VokraProcessor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+}
+
+// Hosts often restore a session before they activate the plug-in at the session's rate.
+TEST (Loading, ASessionRestoredBeforeActivationPlaysAtTheRateTheHostPrepares)
+{
+    TempFolder temp;
+    const auto file = temp.file ("kicks/Kick_440.wav");
+    ASSERT_TRUE (writeAudioFile (file, 44100.0, 44100, 1, vokra_test::sine (440.0, 44100.0)));
+
+    VokraProcessor processor;
+    restore (processor, stateWithFirstSlot (file.getParentDirectory(), file));
+    ASSERT_TRUE (settle (processor));
+    ASSERT_NE (processor.slots[0].getSample(), nullptr);
+    EXPECT_EQ (processor.slots[0].getSample()->sampleRate, 44100.0);
+
+    processor.prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (settle (processor));
+    const auto installed = processor.slots[0].getSample();
+    ASSERT_NE (installed, nullptr);
+    EXPECT_EQ (installed->sampleRate, 48000.0);
+    EXPECT_EQ (installed->getNumFrames(), 48000);
+
+    juce::AudioBuffer<float> heard (2, 14400), block (2, 512);
+    for (int start = 0; start < heard.getNumSamples(); start += 512)
+    {
+        const int length = std::min (512, heard.getNumSamples() - start);
+        block.setSize (2, length, false, false, true);
+        juce::MidiBuffer midi;
+        if (start == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        processor.processBlock (block, midi);
+        heard.copyFrom (0, start, block, 0, 0, length);
+    }
+    // Measured once the note's pitch bend has settled, 250 ms after the note.
+    EXPECT_NEAR (vokra_test::measureHz (heard.getReadPointer (0), 12480, heard.getNumSamples(), 48000.0), 440.0, 1.0);
+}
+
+// A slot pointed at a whole sample drive: the same tiny file in many folders.
+void makeTree (const juce::File& root, int numFiles)
+{
+    const auto model = root.getSiblingFile ("model.wav");
+    ASSERT_TRUE (writeAudioFile (model, 48000.0, 64));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (model.loadFileAsData (bytes));
+    for (int i = 0; i < numFiles; ++i)
+    {
+        const auto folder = root.getChildFile ("pack " + juce::String (i / 500));
+        if (i % 500 == 0)
+            ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (folder.getChildFile ("Kick " + juce::String (i) + ".wav").replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+}
+
+TEST (Loading, ScansOfAHugeTreeNeverHoldUpTheHost)
+{
+    constexpr double kPromptMs = 500.0;
+    TempFolder temp;
+    const auto drive = temp.file ("drive");
+    makeTree (drive, 50000);
+    for (const char* name : { "small/Kick A.wav", "small/Kick B.wav" })
+        ASSERT_TRUE (writeAudioFile (temp.file (name), 48000.0, 2400, 1, vokra_test::sine (80.0, 48000.0)));
+
+    {
+        VokraProcessor processor;
+        processor.prepareToPlay (48000.0, 256);
+        // A restore hands the scan to the loader and returns at once, with the scan to come.
+        restore (processor, stateWithFirstSlot (drive, drive.getChildFile ("pack 0/Kick 0.wav")));
+        EXPECT_TRUE (processor.scanStatus[0].scanning.load());
+        EXPECT_TRUE (processor.slots[0].samplePool.files.isEmpty());
+
+        // The user points the slot elsewhere: the tree's scan gives way at once.
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        processor.beginScan (0, temp.file ("small"), {}, true);
+        ASSERT_TRUE (vokra_test::runMessagesUntil ([&processor]
+                                                   { return processor.slots[0].getSample() != nullptr; }));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kPromptMs);
+        ASSERT_TRUE (settle (processor));
+        EXPECT_EQ (processor.slots[0].samplePool.folder, temp.file ("small"));
+        EXPECT_EQ (processor.slots[0].samplePool.files.size(), 2);
+    }
+
+    auto processor = std::make_unique<VokraProcessor>();
+    processor->beginScan (1, drive, {}, true);
+    juce::Thread::sleep (100);
+    ASSERT_TRUE (processor->scanStatus[1].scanning.load());
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    processor.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kPromptMs);
+    vokra_test::runMessagesUntil ([] { return true; }); // late callbacks find no processor
+}
+
+// A host automating the sample type does so on its audio thread; the pools and the new picks
+// still follow, on the message thread.
+TEST (Loading, HostAutomationOfTheSampleTypeReachesTheMessageThread)
+{
+    TempFolder temp;
+    for (const char* name : { "hits/Kick A.wav", "hits/Snare B.wav" })
+        ASSERT_TRUE (writeAudioFile (temp.file (name), 48000.0, 2400, 1, vokra_test::sine (80.0, 48000.0)));
+
+    VokraProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    vokra_test::setParameter (processor, "global_tag", static_cast<float> (tags::TagChoice::kick));
+    processor.beginScan (0, temp.file ("hits"), {}, true);
+    ASSERT_TRUE (settle (processor));
+    ASSERT_TRUE (processor.slotStates[0].file.contains ("Kick A"));
+
+    std::thread audio ([&processor]
+                       { vokra_test::setParameter (processor, "global_tag", static_cast<float> (tags::TagChoice::snare)); });
+    audio.join();
+    EXPECT_TRUE (vokra_test::runMessagesUntil ([&processor] { return processor.slotStates[0].file.contains ("Snare B"); }));
+    ASSERT_TRUE (settle (processor));
+    ASSERT_NE (processor.slots[0].getSample(), nullptr);
+    EXPECT_TRUE (processor.slots[0].getSample()->path.contains ("Snare B"));
 }
 
 } // namespace

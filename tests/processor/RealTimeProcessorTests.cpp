@@ -21,8 +21,10 @@ SampleBuffer::Ptr noiseSample (int frames, int seed)
 }
 
 // After prepareToPlay the audio thread allocates nothing and frees nothing: through note-ons
-// from the host and from the editor's keyboard, solo changes, samples swapped by another thread,
-// preview playback and the playhead capture.
+// from the host and from the editor's keyboard, long SysEx messages, host automation of the
+// sample type, solo changes, samples swapped by another thread, preview playback and the
+// playhead capture. The blocks run on a thread of their own, as in a host, so that nothing can
+// take the message thread's shortcuts.
 TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
 {
     if (! vokra_test::ScopedAllocationCounter::isAvailable())
@@ -54,27 +56,41 @@ TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
                             }
                         });
 
-    juce::AudioBuffer<float> block (2, 128);
-    juce::MidiBuffer midi;
-    midi.ensureSize (4096);
-    int allocations = 0, frees = 0;
-    for (int i = 0; i < 3000; ++i)
-    {
-        midi.clear();
-        if (i % 40 == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8) 110), i % 128);
-        if (i % 97 == 0)
-            processor.keyboardState.noteOn (1, 60, 0.8f);
-        if (i % 300 == 0)
-            vokra_test::setParameter (processor, "slot" + juce::String (i / 300 % 4) + "_solo", (i / 300) % 2 == 0 ? 1.0f : 0.0f);
-        if (i % 500 == 0)
-            processor.startPreview();
+    std::vector<juce::uint8> sysEx (300, 0x11);
+    sysEx.front() = 0xf0;
+    sysEx.back() = 0xf7;
+    auto* tag = processor.parameters.getParameter ("global_tag");
 
-        vokra_test::ScopedAllocationCounter counter;
-        processor.processBlock (block, midi);
-        allocations += counter.allocations();
-        frees += counter.frees();
-    }
+    int allocations = 0, frees = 0;
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> block (2, 128);
+                           juce::MidiBuffer midi;
+                           midi.ensureSize (4096);
+                           for (int i = 0; i < 3000; ++i)
+                           {
+                               midi.clear();
+                               if (i % 40 == 0)
+                                   midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8) 110), i % 128);
+                               if (i % 50 == 0)
+                                   midi.addEvent (sysEx.data(), static_cast<int> (sysEx.size()), 5);
+                               if (i % 97 == 0)
+                                   processor.keyboardState.noteOn (1, 60, 0.8f);
+                               if (i % 300 == 0)
+                                   vokra_test::setParameter (processor, "slot" + juce::String (i / 300 % 4) + "_solo", (i / 300) % 2 == 0 ? 1.0f : 0.0f);
+                               if (i % 500 == 0)
+                                   processor.startPreview();
+
+                               vokra_test::ScopedAllocationCounter counter;
+                               // As the host's wrapper applies automation: in the audio callback.
+                               if (i % 200 == 0)
+                                   tag->setValueNotifyingHost (tag->convertTo0to1 (static_cast<float> (i / 200 % 13)));
+                               processor.processBlock (block, midi);
+                               allocations += counter.allocations();
+                               frees += counter.frees();
+                           }
+                       });
+    audio.join();
     running = false;
     loader.join();
 
