@@ -21,7 +21,7 @@ void OfflineRenderThreeSeconds (benchmark::State& state)
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < audio.getNumSamples(); ++i)
                 audio.setSample (channel, i, 0.5f * std::sin (0.01f * static_cast<float> ((slot + 1) * i)));
-        processor.slots[static_cast<size_t> (slot)].installSample (new cv::vokra::SampleBuffer (std::move (audio), kRate, "layer"));
+        processor.slot (static_cast<size_t> (slot)).installSample (new cv::vokra::SampleBuffer (std::move (audio), kRate, "layer"));
     }
 
     cv::vokra::ExportRenderer renderer (processor);

@@ -1,6 +1,7 @@
 // What a silent instance costs: processBlock once the last hit has faded and every state in the
 // chain has settled, against the full chain doing the same work without skipping.
 // Reported as times faster than real time (48 kHz, 128-sample blocks).
+#include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -24,8 +25,8 @@ void runIdle (benchmark::State& state, bool skipping)
     cv::vokra::VokraProcessor processor;
     processor.setIdleSkipping (skipping);
     processor.prepareToPlay (kRate, kBlock);
-    for (auto& slot : processor.slots)
-        slot.installSample (toneSample());
+    for (int slot = 0; slot < cv::vokra::kNumSlots; ++slot)
+        processor.slot (slot).installSample (toneSample());
 
     juce::AudioBuffer<float> block (2, kBlock);
     juce::MidiBuffer midi;

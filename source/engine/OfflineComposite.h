@@ -1,9 +1,6 @@
 #pragma once
 
-#include "engine/MasterFx.h"
-#include "engine/MultibandBus.h"
-#include "engine/SafetyLimiter.h"
-#include "engine/SlotChain.h"
+#include "engine/LayerChain.h"
 
 #include <array>
 
@@ -21,10 +18,9 @@ struct CompositeSetup
     float velocity = kDefaultVelocity;
 };
 
-// Renders one note at the root through a private copy of the whole chain (four slots, the
-// crossover bus, the master stage, the soft clipper and the limiter), as fast as it can, so the
-// editor can show and export what the next hit will sound like. Runs on the thread that calls
-// render (the message thread); shares nothing mutable with the live engine.
+// Renders one note at the root through a private instance of the layered chain, as fast as it
+// can, so the editor can show and export what the next hit will sound like. Runs on the thread
+// that calls render (the message thread); shares nothing mutable with the live engine.
 class OfflineComposite
 {
 public:
@@ -36,21 +32,10 @@ public:
     void render (const CompositeSetup& setup, juce::AudioBuffer<float>& output, double sampleRate, int numSamples);
 
 private:
-    void prepare (double sampleRate);
     void bindAndLoad (const CompositeSetup& setup);
-    void renderChunk (const CompositeSetup& setup, juce::AudioBuffer<float>& output, int start, int length,
-                      const std::array<bool, 4>& audible, double masterPitch, bool melodic, float xoverLow,
-                      float xoverHigh, XoverSlope slope);
 
-    std::array<Slot, 4> slots;
-    std::array<juce::AudioBuffer<float>, 4> slotBuffers;
-    std::unique_ptr<MultibandBus> bus;
-    MasterFx masterFx;
-    SafetyLimiter limiter;
-    juce::AudioBuffer<float> chunk;
+    LayerChain chain;
     double preparedRate = 0.0;
-    int preparedBlockSize = 0;
-    bool prepared = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OfflineComposite)
 };

@@ -212,7 +212,7 @@ CompositeSetup ExportRenderer::makeSetup() const
     for (size_t i = 0; i < setup.samples.size(); ++i)
     {
         setup.bands[i] = static_cast<Band> (juce::jlimit (0, 3, processor.slotStates[i].band.load()));
-        setup.samples[i] = processor.slots[i].getSample();
+        setup.samples[i] = processor.slot (i).getSample();
     }
     return setup;
 }

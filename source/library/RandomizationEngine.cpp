@@ -116,7 +116,7 @@ void RandomizationEngine::reloadSamples()
             continue;
 
         processor.loadFailures[static_cast<size_t> (slot)] = 0;
-        auto& pool = processor.slots[static_cast<size_t> (slot)].samplePool;
+        auto& pool = processor.slot (static_cast<size_t> (slot)).samplePool;
         pool.index = pickOther (random, pool.filtered.size(), pool.index);
         if (pool.index < 0)
         {

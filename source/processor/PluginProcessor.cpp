@@ -12,15 +12,6 @@ namespace
 constexpr double kTailSeconds = 4.0;
 constexpr double kCaptureSeconds = 3.0;
 constexpr float kCaptureSilence = 0.0001f;
-constexpr float kOutputGainSmoothing = 0.005f;
-constexpr int kDefaultRootNote = 60;
-constexpr float kDefaultXoverLow = 500.0f;
-constexpr float kDefaultXoverHigh = 4000.0f;
-constexpr int kDefaultSlope = 1;
-constexpr float kDefaultMasterDecayMs = 500.0f;
-// The limiter's slowest release (200 ms) takes under three seconds to fall from full scale
-// below the smallest normal float, where flushing denormals makes it exactly zero.
-constexpr double kLimiterSettleSeconds = 4.0;
 // Room for the notes the computer keyboard can play within one block.
 constexpr size_t kKeyboardMidiBytes = 2048;
 // How often the message thread looks for a sample-type change a host made on another thread.
@@ -55,15 +46,6 @@ void forEachNoteOn (const juce::MidiBuffer& first, const juce::MidiBuffer& secon
     }
 }
 
-bool isSilent (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
-{
-    if (buffer.hasBeenCleared())
-        return true;
-    for (int channel = 0; channel < numChannels; ++channel)
-        if (buffer.findMinMax (channel, 0, numSamples) != juce::Range<float>())
-            return false;
-    return true;
-}
 const juce::Identifier kParameterTreeType { "VOKRA" };
 
 // A host may send NaN or infinity for any parameter; such a value reads as the fallback.
@@ -98,18 +80,10 @@ VokraProcessor::VokraProcessor()
         slotStates[slot].band = static_cast<int> (slot);
 
     settings.load();
-    bus = std::make_unique<MultibandBus>();
-    bus->prepare (44100.0, 512);
     formatManager.registerBasicFormats();
 
-    rootNote = parameters.getRawParameterValue ("root_note");
-    xoverLow = parameters.getRawParameterValue ("xover_low");
-    xoverHigh = parameters.getRawParameterValue ("xover_high");
-    xoverSlope = parameters.getRawParameterValue ("xover_slope");
-    masterDecay = parameters.getRawParameterValue ("master_decay");
-    transAttack = parameters.getRawParameterValue ("trans_attack");
-    transSustain = parameters.getRawParameterValue ("trans_sustain");
     globalTag = parameters.getRawParameterValue ("global_tag");
+    chain.bindParameters ([this] (const juce::String& id) { return parameters.getRawParameterValue (id); });
 
     parameters.addParameterListener ("global_tag", this);
     startTimer (kTagPollMs);
@@ -159,29 +133,7 @@ void VokraProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     // Samples loaded before (a session restored before the host activated us) are at the old rate.
     if (rateChanged)
         queueRateRefresh();
-    preparedBlockSize = maxBlock;
-    masterPitch = parameters.getRawParameterValue ("master_pitch");
-
-    const auto lookup = [this] (const juce::String& id) { return parameters.getRawParameterValue (id); };
-    for (int i = 0; i < kNumSlots; ++i)
-    {
-        auto& slot = slots[static_cast<size_t> (i)];
-        slot.prepare (sampleRate, maxBlock, i);
-        slot.bindParameters (lookup, i);
-        soloParams[static_cast<size_t> (i)] = parameters.getRawParameterValue (paramId (i, "solo"));
-        muteParams[static_cast<size_t> (i)] = parameters.getRawParameterValue (paramId (i, "mute"));
-    }
-
-    bus->prepare (sampleRate, maxBlock);
-    bus->reset();
-    for (auto& buffer : slotBuffers)
-        buffer.setSize (2, maxBlock, false, false, true);
-    masterFx.prepare (sampleRate);
-    limiter.prepare (sampleRate, maxBlock, 2);
-    limiter.reset();
-
-    limiterSettleSamples = static_cast<juce::int64> (kLimiterSettleSeconds * sampleRate);
-    limiterSilentSamples = 0;
+    chain.prepare (sampleRate, maxBlock);
 
     keyboardMidi.ensureSize (kKeyboardMidiBytes);
     captureBuffer.setSize (2, static_cast<int> (kCaptureSeconds * sampleRate));
@@ -193,19 +145,7 @@ void VokraProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
 
 void VokraProcessor::releaseResources()
 {
-    for (auto& slot : slots)
-        slot.stop();
-}
-
-std::array<bool, 4> VokraProcessor::audibleSlots() const
-{
-    std::array<float, 4> solo {}, mute {};
-    for (size_t i = 0; i < solo.size(); ++i)
-    {
-        solo[i] = readOr (soloParams[i], 0.0f);
-        mute[i] = readOr (muteParams[i], 0.0f);
-    }
-    return cv::vokra::audibleSlots (solo, mute);
+    chain.stop();
 }
 
 void VokraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -221,58 +161,29 @@ void VokraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     keyboardMidi.clear();
     keyboardState.processNextMidiBuffer (keyboardMidi, 0, numSamples, true);
 
-    const MasterFx::Params masterParams { readOr (masterDecay, kDefaultMasterDecayMs), readOr (transAttack, 0.0f),
-                                          readOr (transSustain, 0.0f) };
     const bool noteArrives = hasNoteOn (midi) || hasNoteOn (keyboardMidi);
-    lastBlockSkipped = idleSkipping && ! noteArrives && chainIsSilent (masterParams);
-    if (lastBlockSkipped)
-    {
-        // Nothing sounds and every state has settled at zero: the chain would only turn silence
-        // into silence. Only what still moves on its own moves on.
-        advanceOutputGain (numSamples);
-        limiterSilentSamples += numSamples;
-        capture (buffer, numSamples);
-        playPreview (buffer, numSamples);
-        return;
-    }
-
-    const int root = static_cast<int> (readOr (rootNote, static_cast<float> (kDefaultRootNote)));
-    const double pitch = readOr (masterPitch, 0.0f);
-    for (auto& slotBuffer : slotBuffers)
-    {
-        if (slotBuffer.getNumSamples() < numSamples)
-            slotBuffer.setSize (2, numSamples, false, false, true);
-        slotBuffer.clear();
-    }
-
-    const auto audible = audibleSlots();
-    const bool melodic = isMelodic();
-
-    int last = 0;
+    chain.beginBlock (numSamples, blockSettings(), noteArrives);
     forEachNoteOn (midi, keyboardMidi,
-                   [&] (int samplePosition, int noteNumber, int velocity)
+                   [this] (int samplePosition, int noteNumber, int velocity)
                    {
-                       const int position = juce::jlimit (0, numSamples, samplePosition);
-                       renderSlots (last, position, pitch, audible, melodic);
-                       for (auto& slot : slots)
-                           slot.trigger (noteNumber, root, static_cast<float> (velocity) / 127.0f);
-                       masterFx.trigger();
+                       chain.noteOn (samplePosition, noteNumber, static_cast<float> (velocity) / 127.0f);
                        captureWritePosition = 0;
                        capturing = true;
-                       last = position;
                    });
-    renderSlots (last, numSamples, pitch, audible, melodic);
-
-    mixSlots (buffer, numSamples);
-    masterFx.process (buffer, numSamples, masterParams);
-    applyOutputGain (buffer, numSamples);
-    softClip (buffer, numSamples);
-
-    const int limited = std::min (2, buffer.getNumChannels());
-    limiterSilentSamples = isSilent (buffer, limited, numSamples) ? limiterSilentSamples + numSamples : 0;
-    limiter.process (buffer.getArrayOfWritePointers(), limited, numSamples);
+    chain.endBlock (buffer);
     capture (buffer, numSamples);
     playPreview (buffer, numSamples);
+}
+
+LayerChain::BlockSettings VokraProcessor::blockSettings() const noexcept
+{
+    // Audio thread.
+    LayerChain::BlockSettings block;
+    for (int i = 0; i < kNumSlots; ++i)
+        block.bands[static_cast<size_t> (i)] =
+            static_cast<Band> (juce::jlimit (0, 3, slotStates[static_cast<size_t> (i)].band.load (std::memory_order_relaxed)));
+    block.outputGainTarget = outputGainTarget.load (std::memory_order_relaxed);
+    return block;
 }
 
 void VokraProcessor::followTransport() noexcept
@@ -283,78 +194,6 @@ void VokraProcessor::followTransport() noexcept
         if (const auto position = head->getPosition())
             playing = position->getIsPlaying();
     hostPlaying.store (playing, std::memory_order_relaxed);
-}
-
-void VokraProcessor::renderSlots (int start, int end, double pitch, const std::array<bool, 4>& audible, bool melodic)
-{
-    // Audio thread. Slots render at most one prepared block at a time.
-    const int maxChunk = preparedBlockSize;
-    for (int position = start; position < end;)
-    {
-        const int length = std::min (end - position, maxChunk);
-        for (size_t i = 0; i < slots.size(); ++i)
-            slots[i].process (slotBuffers[i], position, length, pitch, audible[i], melodic);
-        position += length;
-    }
-}
-
-void VokraProcessor::mixSlots (juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    // Audio thread.
-    const float low = readOr (xoverLow, kDefaultXoverLow);
-    const float high = readOr (xoverHigh, kDefaultXoverHigh);
-    const auto slope = static_cast<XoverSlope> (static_cast<int> (readOr (xoverSlope, static_cast<float> (kDefaultSlope))));
-    const int channels = std::min (2, buffer.getNumChannels());
-
-    for (size_t i = 0; i < slots.size(); ++i)
-    {
-        auto& slotBuffer = slotBuffers[i];
-        const auto band = static_cast<Band> (juce::jlimit (0, 3, slotStates[i].band.load (std::memory_order_relaxed)));
-        bus->processSlot (static_cast<int> (i), band, slotBuffer, numSamples, low, high, slope);
-        if (channels == 0 || numSamples == 0 || slotBuffer.hasBeenCleared())
-            continue;
-        for (int channel = 0; channel < channels; ++channel)
-            buffer.addFrom (channel, 0, slotBuffer, channel, 0, numSamples); // copies into a clear buffer
-    }
-}
-
-bool VokraProcessor::chainIsSilent (const MasterFx::Params& masterParams) const noexcept
-{
-    // Audio thread.
-    if (limiterSilentSamples < limiterSettleSamples || ! masterFx.isIdle (masterParams))
-        return false;
-
-    const auto slope = static_cast<XoverSlope> (static_cast<int> (readOr (xoverSlope, static_cast<float> (kDefaultSlope))));
-    for (size_t i = 0; i < slots.size(); ++i)
-    {
-        const auto band = static_cast<Band> (juce::jlimit (0, 3, slotStates[i].band.load (std::memory_order_relaxed)));
-        if (slots[i].isActive() || ! bus->isSilent (static_cast<int> (i), band, slope))
-            return false;
-    }
-    return true;
-}
-
-void VokraProcessor::advanceOutputGain (int numSamples) noexcept
-{
-    // Audio thread: the same steps as applyOutputGain, for a block of silence.
-    const float target = outputGainTarget.load (std::memory_order_relaxed);
-    if (outputGain == target)
-        return; // a settled gain stays exactly where it is
-    for (int i = 0; i < numSamples; ++i)
-        outputGain += (target - outputGain) * kOutputGainSmoothing;
-}
-
-void VokraProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    // Audio thread.
-    const float target = outputGainTarget.load (std::memory_order_relaxed);
-    const int channels = std::min (2, buffer.getNumChannels());
-    for (int i = 0; i < numSamples; ++i)
-    {
-        outputGain += (target - outputGain) * kOutputGainSmoothing;
-        for (int channel = 0; channel < channels; ++channel)
-            buffer.getWritePointer (channel)[i] *= outputGain;
-    }
 }
 
 void VokraProcessor::capture (const juce::AudioBuffer<float>& buffer, int numSamples)
@@ -525,7 +364,7 @@ void VokraProcessor::reactToTagChange (bool tagChanged, bool duringRestore)
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
         refilterPool (slot, tag);
-        auto& pool = slots[static_cast<size_t> (slot)].samplePool;
+        auto& pool = chain.slot (slot).samplePool;
         const auto& file = slotStates[static_cast<size_t> (slot)].file;
         pool.index = juce::File::isAbsolutePath (file) ? pool.filtered.indexOf (juce::File (file)) : -1;
     }

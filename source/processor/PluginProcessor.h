@@ -3,10 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/MasterFx.h"
-#include "engine/MultibandBus.h"
-#include "engine/SafetyLimiter.h"
-#include "engine/SlotChain.h"
+#include "engine/LayerChain.h"
 #include "files/VokraSettings.h"
 #include "library/RandomizationEngine.h"
 #include "processor/SampleCache.h"
@@ -105,14 +102,17 @@ public:
     // Whether the host's transport played during the last block. Any thread.
     bool isHostPlaying() const noexcept;
 
+    // One of the four layers of the live chain.
+    Slot& slot (int index) noexcept { return chain.slot (index); }
+    const Slot& slot (int index) const noexcept { return chain.slot (index); }
+
     // For tests and benchmarks that compare with the full chain; call before playing.
-    void setIdleSkipping (bool shouldSkip) { idleSkipping = shouldSkip; }
-    bool skippedLastBlock() const { return lastBlockSkipped; }
+    void setIdleSkipping (bool shouldSkip) { chain.setIdleSkipping (shouldSkip); }
+    bool skippedLastBlock() const { return chain.skippedLastBlock(); }
 
     juce::AudioProcessorValueTreeState parameters;
     std::array<SlotState, 4> slotStates;
     juce::MidiKeyboardState keyboardState;
-    std::array<Slot, 4> slots;
     RandomizationEngine randomizer { *this };
 
     std::atomic<int> previewRequestCount { 0 };
@@ -176,38 +176,19 @@ private:
     void writeSlotsAndCustomTag (juce::XmlElement& root) const;
 
     // Block rendering, on the audio thread.
-    void renderSlots (int start, int end, double masterPitch, const std::array<bool, 4>& audible, bool melodic);
-    void mixSlots (juce::AudioBuffer<float>& buffer, int numSamples);
-    void applyOutputGain (juce::AudioBuffer<float>& buffer, int numSamples);
+    LayerChain::BlockSettings blockSettings() const noexcept;
     void capture (const juce::AudioBuffer<float>& buffer, int numSamples);
     void playPreview (juce::AudioBuffer<float>& buffer, int numSamples);
-    std::array<bool, 4> audibleSlots() const;
-    bool chainIsSilent (const MasterFx::Params& masterParams) const noexcept;
-    void advanceOutputGain (int numSamples) noexcept;
     void followTransport() noexcept;
 
     std::atomic<double> currentSampleRate { 44100.0 };
     // Raised first thing in the destructor: a running scan stops at its next file.
     std::atomic<bool> shuttingDown { false };
     std::array<std::atomic<int>, 4> scanGeneration {};
-    int preparedBlockSize = 512;
 
-    std::atomic<float>* rootNote = nullptr;
-    std::atomic<float>* masterPitch = nullptr;
-    std::atomic<float>* xoverLow = nullptr;
-    std::atomic<float>* xoverHigh = nullptr;
-    std::atomic<float>* xoverSlope = nullptr;
-    std::atomic<float>* masterDecay = nullptr;
-    std::atomic<float>* transAttack = nullptr;
-    std::atomic<float>* transSustain = nullptr;
     std::atomic<float>* globalTag = nullptr;
-    std::array<std::atomic<float>*, 4> soloParams {};
-    std::array<std::atomic<float>*, 4> muteParams {};
-
-    std::unique_ptr<MultibandBus> bus;
-    std::array<juce::AudioBuffer<float>, 4> slotBuffers;
-    MasterFx masterFx;
-    SafetyLimiter limiter;
+    // The live sound: the four slots and everything after them.
+    LayerChain chain;
 
     juce::AudioBuffer<float> captureBuffer;
     int captureWritePosition = 0;
@@ -218,12 +199,6 @@ private:
     std::atomic<bool> previewPlaying { false };
     std::atomic<int> previewPosition { 0 };
 
-    // Blocks of silence skip the chain once nothing in it can sound (see chainIsSilent).
-    juce::int64 limiterSilentSamples = 0;
-    juce::int64 limiterSettleSamples = 0;
-    bool idleSkipping = true;
-    bool lastBlockSkipped = false;
-
     juce::MidiBuffer keyboardMidi;
     std::atomic<bool> hostPlaying { false };
 
@@ -232,7 +207,6 @@ private:
     std::atomic<int> pendingTagReaction { kNoTagChange };
 
     std::atomic<float> outputGainTarget { 1.0f };
-    float outputGain = 1.0f;
 
     // Guards the slot records' texts and customTag against a host thread that saves while the
     // message thread changes them; never taken on the audio thread. (The export settings carry

@@ -73,7 +73,7 @@ void VokraProcessor::queueDrop (int slot)
         return;
     loadPool.addJob ([this, slot]
                      {
-                         slots[static_cast<size_t> (slot)].dropSample();
+                         chain.slot (slot).dropSample();
                          ++sampleChangeCount;
                      });
 }
@@ -82,7 +82,7 @@ void VokraProcessor::reloadSlotSample (int slot)
 {
     if (! juce::isPositiveAndBelow (slot, kNumSlots))
         return;
-    const auto& pool = slots[static_cast<size_t> (slot)].samplePool;
+    const auto& pool = chain.slot (slot).samplePool;
     const auto file = juce::isPositiveAndBelow (pool.index, pool.filtered.size()) ? pool.filtered[pool.index] : juce::File();
     if (file != juce::File() && file.existsAsFile())
     {
@@ -121,7 +121,7 @@ void VokraProcessor::queueScan (int slot, const ScanRequest& request)
 void VokraProcessor::runLoadJob (int slot, const juce::File& file, bool requirePitch)
 {
     // Worker thread.
-    auto& target = slots[static_cast<size_t> (slot)];
+    auto& target = chain.slot (slot);
     const auto sample = obtainSample (file, currentSampleRate.load(), isMelodic());
     if (sample == nullptr)
     {
@@ -149,7 +149,7 @@ void VokraProcessor::runRateRefreshJob (int slot)
     // Worker thread. Runs after every load queued before the rate changed, so it sees what they
     // installed. Until it lands the slot plays the old sample at its own speed; if the file is
     // gone by now, that sample stays.
-    auto& target = slots[static_cast<size_t> (slot)];
+    auto& target = chain.slot (slot);
     const auto installed = target.getSample();
     const double rate = currentSampleRate.load();
     if (installed == nullptr || installed->path.isEmpty() || std::abs (installed->sampleRate - rate) < kSameRateTolerance)
@@ -244,7 +244,7 @@ void VokraProcessor::runScanJob (int slot, const ScanRequest& request, int gener
 //==============================================================================
 void VokraProcessor::refilterPool (int slot, int tag)
 {
-    auto& pool = slots[static_cast<size_t> (slot)].samplePool;
+    auto& pool = chain.slot (slot).samplePool;
     const bool fourth = slot == kBandpassSlot;
     const bool anyTag = fourth || tag == static_cast<int> (tags::TagChoice::custom);
     pool.applyFilter (static_cast<tags::TagChoice> (tag), customTag, anyTag, fourth);
@@ -254,7 +254,7 @@ void VokraProcessor::completeScan (int slot, const ScanRequest& request, juce::A
                                    juce::Array<double> durations)
 {
     // Message thread.
-    auto& target = slots[static_cast<size_t> (slot)];
+    auto& target = chain.slot (slot);
     auto& pool = target.samplePool;
     auto& status = scanStatus[static_cast<size_t> (slot)];
     pool.folder = request.folder;
@@ -303,7 +303,7 @@ void VokraProcessor::retryPitchlessLoad (int slot)
     if (! juce::isPositiveAndBelow (slot, kNumSlots))
         return;
 
-    auto& target = slots[static_cast<size_t> (slot)];
+    auto& target = chain.slot (slot);
     auto& pool = target.samplePool;
     const int failures = loadFailures[static_cast<size_t> (slot)]++;
     const int count = pool.filtered.size();

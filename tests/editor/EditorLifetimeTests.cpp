@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "editor/WaveformView.h"
+#include "processor/Parameters.h"
 #include "processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ TEST (EditorWiring, DiceAndTheTimerDriveTheRealEngine)
     processor.prepareToPlay (48000.0, 256);
     processor.beginScan (0, temp.path(), {}, true);
     ASSERT_TRUE (settle (processor));
-    ASSERT_NE (processor.slots[0].getSample(), nullptr);
+    ASSERT_NE (processor.slot (0).getSample(), nullptr);
 
     setParameter (processor, "slot1_atk", 50.0f); // mid-range: a roll cannot clamp it back
     const float attack = processor.parameters.getParameter ("slot1_atk")->getValue();
@@ -108,8 +109,8 @@ TEST (EditorWiring, OpeningAndClosingWhileNotesPlayAndTheLoaderWorksIsClean)
     EXPECT_TRUE (settle (processor));
     playing = false;
     audio.join();
-    for (const auto& slot : processor.slots)
-        EXPECT_NE (slot.getSample(), nullptr);
+    for (int slot = 0; slot < cv::vokra::kNumSlots; ++slot)
+        EXPECT_NE (processor.slot (slot).getSample(), nullptr);
 }
 
 } // namespace

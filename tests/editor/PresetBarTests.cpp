@@ -269,7 +269,7 @@ TEST (PresetBar, APresetSavedFromTheEditorRendersTheSameInAFreshProcessor)
         processor.prepareToPlay (48000.0, 256);
         loadFourLayers (processor, temp);
         for (int slot = 0; slot < 4; ++slot)
-            ASSERT_NE (processor.slots[static_cast<size_t> (slot)].getSample(), nullptr) << slot;
+            ASSERT_NE (processor.slot (static_cast<size_t> (slot)).getSample(), nullptr) << slot;
         e.open.setRawValue ("slot1_sat", 0.4f);
         e.open.setRawValue ("slot2_tune", 5.0f);
         e.open.setRawValue ("xover_slope", 2.0f);
@@ -290,7 +290,7 @@ TEST (PresetBar, APresetSavedFromTheEditorRendersTheSameInAFreshProcessor)
     EXPECT_EQ (fresh.editor->getPresetBar().presetName.getText(), "Layered");
 
     for (int slot = 0; slot < 4; ++slot)
-        ASSERT_NE (fresh.processor.slots[static_cast<size_t> (slot)].getSample(), nullptr) << slot;
+        ASSERT_NE (fresh.processor.slot (static_cast<size_t> (slot)).getSample(), nullptr) << slot;
     cv::vokra::ExportRenderer renderer (fresh.processor);
     renderer.renderOfflineToWaveform();
 

@@ -40,7 +40,7 @@ struct CardFixture
         EXPECT_TRUE (settle (processor));
     }
 
-    cv::vokra::SamplePool& pool() { return processor.slots[0].samplePool; }
+    cv::vokra::SamplePool& pool() { return processor.slot (0).samplePool; }
 
     TempFolder temp;
     VokraProcessor processor;
@@ -210,7 +210,7 @@ TEST (SlotPanel, DroppedFolderIsScannedAndASamplePicked)
     ASSERT_TRUE (juce::isPositiveAndBelow (card.pool().index, 3));
     const auto picked = card.pool().filtered[card.pool().index].getFullPathName();
     EXPECT_EQ (card.processor.slotStates[0].file, picked);
-    const auto sample = card.processor.slots[0].getSample();
+    const auto sample = card.processor.slot (0).getSample();
     ASSERT_NE (sample, nullptr);
     EXPECT_EQ (sample->path, picked);
 }
@@ -242,7 +242,7 @@ TEST (SlotPanel, DroppedFileIsSelectedInItsFolderEvenWhenTheFilterRejectsIt)
         EXPECT_EQ (card.processor.slotStates[0].file, c.selected.getFullPathName());
         EXPECT_EQ (card.pool().filtered.size(), 2);
         EXPECT_EQ (card.pool().index, c.position);
-        const auto sample = card.processor.slots[0].getSample();
+        const auto sample = card.processor.slot (0).getSample();
         ASSERT_NE (sample, nullptr);
         EXPECT_EQ (sample->path, c.selected.getFullPathName());
     }
@@ -279,7 +279,7 @@ TEST (SlotPanel, TakesFoldersAndAudioFilesByExtensionInAnyCase)
     EXPECT_TRUE (card.processor.slotStates[0].folder.isEmpty());
     card.drop ({ loudKick.getFullPathName() });
     EXPECT_EQ (card.processor.slotStates[0].file, loudKick.getFullPathName());
-    EXPECT_NE (card.processor.slots[0].getSample(), nullptr);
+    EXPECT_NE (card.processor.slot (0).getSample(), nullptr);
 }
 
 TEST (SlotPanel, DragHoverLastsUntilTheDropOrTheExit)
@@ -328,7 +328,7 @@ TEST (SlotPanel, DiceAlwaysSwitchesBetweenTwoReloadsOneAndKeepsTheSampleOfAnEmpt
         EXPECT_EQ (card.pool().index, 1 - before);
         EXPECT_EQ (card.processor.slotStates[0].file,
                    card.pool().filtered[card.pool().index].getFullPathName());
-        EXPECT_EQ (card.processor.slots[0].getSample()->path, card.processor.slotStates[0].file);
+        EXPECT_EQ (card.processor.slot (0).getSample()->path, card.processor.slotStates[0].file);
         EXPECT_EQ (card.processor.previewRequestCount.load(), requests + 1);
     }
 
@@ -349,7 +349,7 @@ TEST (SlotPanel, DiceAlwaysSwitchesBetweenTwoReloadsOneAndKeepsTheSampleOfAnEmpt
     ASSERT_TRUE (settle (card.processor));
     EXPECT_EQ (card.pool().index, -1);
     EXPECT_EQ (card.processor.slotStates[0].file, first.getFullPathName());
-    EXPECT_EQ (card.processor.slots[0].getSample()->path, first.getFullPathName());
+    EXPECT_EQ (card.processor.slot (0).getSample()->path, first.getFullPathName());
     EXPECT_EQ (card.processor.sampleChangeCount.load(), changes);
     juce::ignoreUnused (second);
 }

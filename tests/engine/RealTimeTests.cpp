@@ -1,7 +1,5 @@
 #include "AllocationCounter.h"
-#include "engine/MasterFx.h"
-#include "engine/MultibandBus.h"
-#include "engine/SafetyLimiter.h"
+#include "engine/LayerChain.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +17,8 @@ using namespace vokra_test;
 constexpr int kBlock = 128;
 constexpr int kSlots = 4;
 
-// Every stage of the live chain with every costly option on: bend, delay, attack, band-pass,
-// saturation, bit reduction, 48 dB/oct bands and the transient shaper.
+// The layered chain with every costly option on: bend, delay, attack, band-pass, saturation,
+// bit reduction, 48 dB/oct bands, the transient shaper and a muted slot.
 struct LiveChain
 {
     LiveChain ()
@@ -37,71 +35,36 @@ struct LiveChain
             values.set (id ("bits"), 0.4f);
             values.set (id ("bend_up"), 12.0f);
             values.set (id ("bend_down"), 7.0f);
+            values.set (id ("mute"), s == 1 ? 1.0f : 0.0f);
         }
         values.set (slotParameterId (3, "bp_freq"), 800.0f);
         values.set (slotParameterId (3, "bp_width"), 2.0f);
         values.set ("bits_enable", 1.0f);
+        values.set ("master_pitch", -3.0f);
+        values.set ("xover_low", 500.0f);
+        values.set ("xover_high", 4000.0f);
+        values.set ("xover_slope", 2.0f);
+        values.set ("master_decay", 300.0f);
+        values.set ("trans_attack", 70.0f);
+        values.set ("trans_sustain", -40.0f);
 
-        for (int s = 0; s < kSlots; ++s)
-        {
-            slots[static_cast<size_t> (s)].prepare (kRate, kBlock, s);
-            slots[static_cast<size_t> (s)].bindParameters (values.lookup (), s);
-            slotBuffers[static_cast<size_t> (s)].setSize (2, kBlock);
-        }
-        bus.prepare (kRate, kBlock);
-        bus.reset ();
-        master.prepare (kRate);
-        limiter.prepare (kRate, kBlock, 2);
-        limiter.reset ();
+        chain.bindParameters (values.lookup ());
+        chain.prepare (kRate, kBlock);
         output.setSize (2, kBlock);
     }
 
-    void noteOn (int note)
-    {
-        for (auto& slot : slots)
-            slot.trigger (note, 60, 0.9f);
-        master.trigger ();
-    }
-
-    // One block with a note part-way through, split at the note as the processor does.
+    // One block with a note part-way through (or none when notePosition is kBlock).
     void renderBlock (int notePosition, int note)
     {
-        for (auto& buffer : slotBuffers)
-            buffer.clear ();
-        renderSlots (0, notePosition);
-        if (notePosition < kBlock)
-            noteOn (note);
-        renderSlots (notePosition, kBlock - notePosition);
-
-        output.clear ();
-        for (size_t s = 0; s < slots.size (); ++s)
-        {
-            bus.processSlot (static_cast<int> (s), kBands[s], slotBuffers[s], kBlock, 500.0f,
-                             4000.0f, XoverSlope::dB48);
-            for (int c = 0; c < 2; ++c)
-                output.addFrom (c, 0, slotBuffers[s], c, 0, kBlock);
-        }
-        master.process (output, kBlock, { 300.0f, 70.0f, -40.0f });
-        softClip (output, kBlock);
-        limiter.process (output.getArrayOfWritePointers (), 2, kBlock);
+        const bool hasNote = notePosition < kBlock;
+        chain.beginBlock (kBlock, {}, hasNote);
+        if (hasNote)
+            chain.noteOn (notePosition, note, 0.9f);
+        chain.endBlock (output);
     }
-
-    void renderSlots (int start, int length)
-    {
-        for (size_t s = 0; s < slots.size (); ++s)
-            if (length > 0)
-                slots[s].process (slotBuffers[s], start, length, -3.0, s != 1, false);
-    }
-
-    static constexpr std::array<Band, kSlots> kBands{ Band::LOW, Band::MID, Band::HIGH,
-                                                      Band::OTHER };
 
     ParameterValues values;
-    std::array<Slot, kSlots> slots;
-    std::array<juce::AudioBuffer<float>, kSlots> slotBuffers;
-    MultibandBus bus;
-    MasterFx master;
-    SafetyLimiter limiter;
+    LayerChain chain;
     juce::AudioBuffer<float> output;
 };
 
@@ -140,13 +103,12 @@ TEST (RealTime, AudioThreadWorkAllocatesAndFreesNothing)
         // Samples come and go between blocks; the voices still playing the old ones end while
         // counted, after their samples have left the slots twice over.
         for (int s = 0; s < kSlots; ++s)
-            chain.slots[static_cast<size_t> (s)].installSample (
-                shortSample (s == 3 ? 1 : 2, 0.15 + 0.05 * s, 110.0 * (s + 1)));
+            chain.chain.slot (s).installSample (shortSample (s == 3 ? 1 : 2, 0.15 + 0.05 * s, 110.0 * (s + 1)));
         renderCounted (20);
-        for (auto& slot : chain.slots)
+        for (int s = 0; s < kSlots; ++s)
         {
-            slot.installSample (shortSample (2, 0.1, 220.0));
-            slot.dropSample ();
+            chain.chain.slot (s).installSample (shortSample (2, 0.1, 220.0));
+            chain.chain.slot (s).dropSample ();
         }
         renderCounted (200);
     }

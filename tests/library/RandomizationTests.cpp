@@ -89,7 +89,7 @@ TEST (Randomization, LocksHoldBackEveryOperation)
     processor.slotStates[0].band = 0;
     processor.slotStates[1].band = 1;
     processor.slotStates[2].band = 2;
-    processor.slots[1].samplePool.filtered.add (juce::File ("/nowhere/kick.wav"));
+    processor.slot (1).samplePool.filtered.add (juce::File ("/nowhere/kick.wav"));
 
     for (int round = 0; round < 20; ++round)
     {
@@ -209,7 +209,7 @@ TEST (Randomization, ChoosingATagMovesTheCrossoverAndPicksNewSamplesButARestoreD
     EXPECT_NEAR (rawValue (processor, "xover_low"), 60.0f, 0.01f);
     EXPECT_NEAR (rawValue (processor, "xover_high"), 1000.0f, 0.1f);
     EXPECT_TRUE (processor.slotStates[0].file.contains ("Kick_")) << processor.slotStates[0].file;
-    EXPECT_NE (processor.slots[0].getSample(), nullptr);
+    EXPECT_NE (processor.slot (0).getSample(), nullptr);
 
     // FX suggests no crossover: it stays, but samples are still picked again.
     setParameter (processor, "xover_low", 300.0f);

@@ -2,6 +2,7 @@
 // and parameters set to NaN. None of it may reach the speakers.
 #include "engine/OfflineComposite.h"
 #include "ProcessorTestSupport.h"
+#include "processor/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ juce::AudioBuffer<float> renderOffline (VokraProcessor& processor)
     for (size_t i = 0; i < 4; ++i)
     {
         setup.bands[i] = static_cast<Band> (processor.slotStates[i].band.load());
-        setup.samples[i] = processor.slots[i].getSample();
+        setup.samples[i] = processor.slot (i).getSample();
     }
     OfflineComposite composite;
     juce::AudioBuffer<float> out;
@@ -87,7 +88,7 @@ void loadInto (VokraProcessor& processor, int slot, const juce::File& file)
 {
     processor.enqueueLoad (slot, file, false);
     ASSERT_TRUE (vokra_test::settle (processor));
-    ASSERT_NE (processor.slots[static_cast<size_t> (slot)].getSample(), nullptr);
+    ASSERT_NE (processor.slot (static_cast<size_t> (slot)).getSample(), nullptr);
 }
 
 TEST (BadInput, FloatFilesWithNonFiniteOrAbsurdValuesPlayFiniteAndLeaveNoTrace)
@@ -149,7 +150,7 @@ TEST (BadInput, ANonFiniteSampleHandedStraightToASlotIsSilencedByTheOutputStage)
 
     auto processor = processorWithShaper();
     for (size_t slot = 0; slot < 4; ++slot)
-        processor->slots[slot].installSample (new SampleBuffer (juce::AudioBuffer<float> (audio), kRate, "raw"));
+        processor->slot (slot).installSample (new SampleBuffer (juce::AudioBuffer<float> (audio), kRate, "raw"));
     const auto live = playNote (*processor, static_cast<int> (1.5 * kRate));
     EXPECT_TRUE (finiteWithinFullScale (live));
     EXPECT_LT (live.getMagnitude (static_cast<int> (kRate), static_cast<int> (0.5 * kRate)), 1.0e-6f);
@@ -174,8 +175,8 @@ TEST (BadInput, NonFiniteParametersFromTheHostNeverReachTheReadPositionOrTheFilt
         {
             SCOPED_TRACE (juce::String (id) + " = " + juce::String (value));
             auto processor = processorWithShaper();
-            for (auto& slot : processor->slots)
-                slot.installSample (sample);
+            for (int slot = 0; slot < kNumSlots; ++slot)
+                processor->slot (slot).installSample (sample);
             processor->parameters.getParameter (id)->setValue (value);
 
             const auto live = playNote (*processor, static_cast<int> (0.5 * kRate));

@@ -36,7 +36,7 @@ std::unique_ptr<VokraProcessor> preparedProcessor (const std::function<SampleBuf
     {
         processor->slotStates[static_cast<size_t> (slot)].band = 3;
         if (auto sample = sampleFor (slot))
-            processor->slots[static_cast<size_t> (slot)].installSample (sample);
+            processor->slot (static_cast<size_t> (slot)).installSample (sample);
     }
     return processor;
 }

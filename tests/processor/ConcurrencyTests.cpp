@@ -65,7 +65,7 @@ TEST (Concurrency, RapidLoadRequestsWhilePlayingAndSavingEndOnTheLastRequest)
 
     for (size_t slot = 0; slot < 4; ++slot)
     {
-        const auto sample = processor.slots[slot].getSample();
+        const auto sample = processor.slot (slot).getSample();
         ASSERT_NE (sample, nullptr) << slot;
         EXPECT_EQ (sample->path, lastRequested[slot].getFullPathName()) << slot;
         EXPECT_EQ (processor.slotStates[slot].file, lastRequested[slot].getFullPathName()) << slot;

@@ -18,7 +18,7 @@ SampleBuffer::Ptr loadAndWait (VokraProcessor& processor, int slot, const juce::
 {
     processor.enqueueLoad (slot, file, requirePitch);
     EXPECT_TRUE (settle (processor));
-    return processor.slots[static_cast<size_t> (slot)].getSample();
+    return processor.slot (static_cast<size_t> (slot)).getSample();
 }
 
 TEST (Loading, DecodesResamplesAndCachesPerRate)
@@ -42,11 +42,11 @@ TEST (Loading, DecodesResamplesAndCachesPerRate)
     // preparing again at that rate keeps them.
     processor.prepareToPlay (44100.5, 256);
     ASSERT_TRUE (settle (processor));
-    const auto unresampled = processor.slots[0].getSample();
+    const auto unresampled = processor.slot (0).getSample();
     ASSERT_NE (unresampled, nullptr);
     EXPECT_NE (unresampled.get(), first.get());
     EXPECT_EQ (unresampled->getNumFrames(), 44100); // less than 1 Hz apart: not resampled
-    EXPECT_EQ (processor.slots[1].getSample().get(), unresampled.get());
+    EXPECT_EQ (processor.slot (1).getSample().get(), unresampled.get());
     EXPECT_EQ (processor.sampleCache.size(), 1);
     processor.prepareToPlay (44100.5, 512);
     EXPECT_EQ (processor.sampleCache.size(), 1);
@@ -110,22 +110,22 @@ TEST (Loading, ScanOfAFolderPicksAFileAndAnEmptyFolderEmptiesTheSlot)
     ASSERT_TRUE (settle (processor));
 
     EXPECT_FALSE (processor.scanStatus[0].scanning.load());
-    EXPECT_EQ (processor.slots[0].samplePool.filtered.size(), 2); // the snare does not pass as a kick
+    EXPECT_EQ (processor.slot (0).samplePool.filtered.size(), 2); // the snare does not pass as a kick
     const auto picked = processor.slotStates[0].file;
     EXPECT_TRUE (picked.contains ("Kick 1") || picked.contains ("BD_2")) << picked;
-    ASSERT_NE (processor.slots[0].getSample(), nullptr);
-    EXPECT_EQ (processor.slots[0].getSample()->path, picked);
+    ASSERT_NE (processor.slot (0).getSample(), nullptr);
+    EXPECT_EQ (processor.slot (0).getSample()->path, picked);
 
     // A dropped file that the filter rejects still plays, at position -1.
     processor.beginScan (0, temp.file ("kicks"), temp.file ("kicks/Snare_3.wav"), false);
     ASSERT_TRUE (settle (processor));
-    EXPECT_EQ (processor.slots[0].samplePool.index, -1);
-    EXPECT_EQ (processor.slots[0].getSample()->path, temp.file ("kicks/Snare_3.wav").getFullPathName());
+    EXPECT_EQ (processor.slot (0).samplePool.index, -1);
+    EXPECT_EQ (processor.slot (0).getSample()->path, temp.file ("kicks/Snare_3.wav").getFullPathName());
 
     processor.beginScan (0, temp.file ("nothing"), {}, true);
     ASSERT_TRUE (settle (processor));
     EXPECT_TRUE (processor.slotStates[0].file.isEmpty());
-    EXPECT_EQ (processor.slots[0].getSample(), nullptr);
+    EXPECT_EQ (processor.slot (0).getSample(), nullptr);
 }
 
 TEST (Loading, PitchlessMelodicFilesAreRetriedThenTheSlotIsEmptied)
@@ -143,8 +143,8 @@ TEST (Loading, PitchlessMelodicFilesAreRetriedThenTheSlotIsEmptied)
     processor.beginScan (0, temp.path(), {}, true);
     ASSERT_TRUE (settle (processor));
 
-    EXPECT_EQ (processor.slots[0].samplePool.filtered.size(), 3);
-    EXPECT_EQ (processor.slots[0].getSample(), nullptr);
+    EXPECT_EQ (processor.slot (0).samplePool.filtered.size(), 3);
+    EXPECT_EQ (processor.slot (0).getSample(), nullptr);
     EXPECT_TRUE (processor.slotStates[0].file.isEmpty());
     EXPECT_EQ (processor.loadFailures[0], 0);
 
@@ -243,12 +243,12 @@ TEST (Loading, ASessionRestoredBeforeActivationPlaysAtTheRateTheHostPrepares)
     VokraProcessor processor;
     restore (processor, stateWithFirstSlot (file.getParentDirectory(), file));
     ASSERT_TRUE (settle (processor));
-    ASSERT_NE (processor.slots[0].getSample(), nullptr);
-    EXPECT_EQ (processor.slots[0].getSample()->sampleRate, 44100.0);
+    ASSERT_NE (processor.slot (0).getSample(), nullptr);
+    EXPECT_EQ (processor.slot (0).getSample()->sampleRate, 44100.0);
 
     processor.prepareToPlay (48000.0, 512);
     ASSERT_TRUE (settle (processor));
-    const auto installed = processor.slots[0].getSample();
+    const auto installed = processor.slot (0).getSample();
     ASSERT_NE (installed, nullptr);
     EXPECT_EQ (installed->sampleRate, 48000.0);
     EXPECT_EQ (installed->getNumFrames(), 48000);
@@ -299,17 +299,17 @@ TEST (Loading, ScansOfAHugeTreeNeverHoldUpTheHost)
         // A restore hands the scan to the loader and returns at once, with the scan to come.
         restore (processor, stateWithFirstSlot (drive, drive.getChildFile ("pack 0/Kick 0.wav")));
         EXPECT_TRUE (processor.scanStatus[0].scanning.load());
-        EXPECT_TRUE (processor.slots[0].samplePool.files.isEmpty());
+        EXPECT_TRUE (processor.slot (0).samplePool.files.isEmpty());
 
         // The user points the slot elsewhere: the tree's scan gives way at once.
         const auto start = juce::Time::getMillisecondCounterHiRes();
         processor.beginScan (0, temp.file ("small"), {}, true);
         ASSERT_TRUE (vokra_test::runMessagesUntil ([&processor]
-                                                   { return processor.slots[0].getSample() != nullptr; }));
+                                                   { return processor.slot (0).getSample() != nullptr; }));
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kPromptMs);
         ASSERT_TRUE (settle (processor));
-        EXPECT_EQ (processor.slots[0].samplePool.folder, temp.file ("small"));
-        EXPECT_EQ (processor.slots[0].samplePool.files.size(), 2);
+        EXPECT_EQ (processor.slot (0).samplePool.folder, temp.file ("small"));
+        EXPECT_EQ (processor.slot (0).samplePool.files.size(), 2);
     }
 
     auto processor = std::make_unique<VokraProcessor>();
@@ -342,8 +342,8 @@ TEST (Loading, HostAutomationOfTheSampleTypeReachesTheMessageThread)
     audio.join();
     EXPECT_TRUE (vokra_test::runMessagesUntil ([&processor] { return processor.slotStates[0].file.contains ("Snare B"); }));
     ASSERT_TRUE (settle (processor));
-    ASSERT_NE (processor.slots[0].getSample(), nullptr);
-    EXPECT_TRUE (processor.slots[0].getSample()->path.contains ("Snare B"));
+    ASSERT_NE (processor.slot (0).getSample(), nullptr);
+    EXPECT_TRUE (processor.slot (0).getSample()->path.contains ("Snare B"));
 }
 
 } // namespace

@@ -32,7 +32,7 @@ TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
     VokraProcessor processor;
     processor.prepareToPlay (48000.0, 128);
     for (size_t slot = 0; slot < 4; ++slot)
-        processor.slots[slot].installSample (noiseSample (2400, static_cast<int> (slot)));
+        processor.slot (slot).installSample (noiseSample (2400, static_cast<int> (slot)));
     vokra_test::setParameter (processor, "bits_enable", 1.0f);
     vokra_test::setParameter (processor, "slot0_sat", 0.5f);
     vokra_test::setParameter (processor, "slot1_bits", 0.5f);
@@ -51,7 +51,7 @@ TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
                         {
                             for (int i = 0; running; ++i)
                             {
-                                processor.slots[static_cast<size_t> (i % 4)].installSample (swaps[static_cast<size_t> (i) % swaps.size()]);
+                                processor.slot (static_cast<size_t> (i % 4)).installSample (swaps[static_cast<size_t> (i) % swaps.size()]);
                                 std::this_thread::sleep_for (std::chrono::microseconds (200));
                             }
                         });

@@ -91,11 +91,11 @@ TEST (SessionState, RestoredSlotsReloadTheirFilesOrFallSilent)
     ASSERT_TRUE (vokra_test::settle (processor));
 
     EXPECT_EQ (processor.slotStates[0].file, records[0].second);
-    ASSERT_NE (processor.slots[0].getSample(), nullptr);
+    ASSERT_NE (processor.slot (0).getSample(), nullptr);
     for (int i = 1; i < 4; ++i)
     {
         EXPECT_TRUE (processor.slotStates[static_cast<size_t> (i)].file.isEmpty()) << i;
-        EXPECT_EQ (processor.slots[static_cast<size_t> (i)].getSample(), nullptr) << i;
+        EXPECT_EQ (processor.slot (static_cast<size_t> (i)).getSample(), nullptr) << i;
     }
 }
 
@@ -131,7 +131,7 @@ TEST (SessionState, RestoringFromAHostThreadIsHandedToTheMessageThread)
     EXPECT_EQ (processor.customTag, "from the host");
     EXPECT_EQ (processor.slotStates[0].band.load(), 2);
     EXPECT_EQ (processor.slotStates[0].file, temp.file ("Kick_A.wav").getFullPathName());
-    EXPECT_NE (processor.slots[0].getSample(), nullptr);
+    EXPECT_NE (processor.slot (0).getSample(), nullptr);
 }
 
 } // namespace

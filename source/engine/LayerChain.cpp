@@ -1,0 +1,277 @@
+#include "engine/LayerChain.h"
+
+#include "engine/Finite.h"
+#include "library/TagSynonyms.h"
+
+namespace cv::vokra
+{
+namespace
+{
+constexpr int kDefaultRootNote = 60;
+constexpr float kDefaultXoverLow = 500.0f;
+constexpr float kDefaultXoverHigh = 4000.0f;
+constexpr float kDefaultSlope = 1.0f;
+constexpr float kDefaultMasterDecayMs = 300.0f;
+constexpr float kDefaultTransientAttack = 70.0f;
+constexpr float kOutputGainSmoothing = 0.005f;
+// The limiter's slowest release (200 ms) takes under three seconds to fall from full scale
+// below the smallest normal float, where flushing denormals makes it exactly zero.
+constexpr double kLimiterSettleSeconds = 4.0;
+constexpr int kMaxChannels = 2;
+
+// A host may send NaN or infinity for any parameter; such a value reads as the fallback.
+float readOr (const std::atomic<float>* parameter, float fallback) noexcept
+{
+    return parameter != nullptr ? finiteOr (parameter->load (std::memory_order_relaxed), fallback) : fallback;
+}
+
+bool bufferIsSilent (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    if (buffer.hasBeenCleared())
+        return true;
+    for (int channel = 0; channel < numChannels; ++channel)
+        if (buffer.findMinMax (channel, 0, numSamples) != juce::Range<float>())
+            return false;
+    return true;
+}
+} // namespace
+
+// The parameter values of one block, read once at its start.
+struct LayerChain::Settings
+{
+    int root;
+    double masterPitch;
+    bool melodic;
+    MasterFx::Params master;
+};
+
+LayerChain::LayerChain() : bus (std::make_unique<MultibandBus>())
+{
+    bus->prepare (44100.0, maxBlock);
+}
+
+LayerChain::~LayerChain() = default;
+
+void LayerChain::bindParameters (const ParameterLookup& lookup)
+{
+    const auto find = [&lookup] (const juce::String& id) { return lookup ? lookup (id) : nullptr; };
+    rootNoteParam = find ("root_note");
+    masterPitchParam = find ("master_pitch");
+    xoverLowParam = find ("xover_low");
+    xoverHighParam = find ("xover_high");
+    xoverSlopeParam = find ("xover_slope");
+    masterDecayParam = find ("master_decay");
+    transAttackParam = find ("trans_attack");
+    transSustainParam = find ("trans_sustain");
+    tagParam = find ("global_tag");
+    for (int i = 0; i < kNumSlots; ++i)
+    {
+        soloParams[static_cast<size_t> (i)] = find (slotParameterId (i, "solo"));
+        muteParams[static_cast<size_t> (i)] = find (slotParameterId (i, "mute"));
+        slots[static_cast<size_t> (i)].bindParameters (lookup, i);
+    }
+}
+
+void LayerChain::prepare (double sampleRate, int maxBlockSize)
+{
+    maxBlock = std::max (1, maxBlockSize);
+    for (int i = 0; i < kNumSlots; ++i)
+        slots[static_cast<size_t> (i)].prepare (sampleRate, maxBlock, i);
+    for (auto& buffer : slotBuffers)
+        buffer.setSize (kMaxChannels, maxBlock, false, false, true);
+
+    bus->prepare (sampleRate, maxBlock);
+    bus->reset();
+    masterFx.prepare (sampleRate);
+    limiter.prepare (sampleRate, maxBlock, kMaxChannels);
+    limiter.reset();
+
+    limiterSettleSamples = static_cast<juce::int64> (kLimiterSettleSeconds * sampleRate);
+    limiterSilentSamples = 0;
+}
+
+void LayerChain::stop()
+{
+    for (auto& slot : slots)
+        slot.stop();
+}
+
+int LayerChain::rootNote() const noexcept
+{
+    return static_cast<int> (readOr (rootNoteParam, static_cast<float> (kDefaultRootNote)));
+}
+
+LayerChain::Settings LayerChain::readSettings() const noexcept
+{
+    const int tag = juce::jlimit (0, tags::kNumTagChoices - 1, static_cast<int> (readOr (tagParam, 1.0f)));
+    return { rootNote(), readOr (masterPitchParam, 0.0f), tags::isMelodicTag (static_cast<tags::TagChoice> (tag)),
+             { readOr (masterDecayParam, kDefaultMasterDecayMs), readOr (transAttackParam, kDefaultTransientAttack),
+               readOr (transSustainParam, 0.0f) } };
+}
+
+std::array<bool, LayerChain::kNumSlots> LayerChain::audibleSlots() const noexcept
+{
+    std::array<float, kNumSlots> solo {}, mute {};
+    for (size_t i = 0; i < solo.size(); ++i)
+    {
+        solo[i] = readOr (soloParams[i], 0.0f);
+        mute[i] = readOr (muteParams[i], 0.0f);
+    }
+    return cv::vokra::audibleSlots (solo, mute);
+}
+
+void LayerChain::beginBlock (int numSamples, const BlockSettings& settings, bool noteArrives) noexcept
+{
+    // Audio thread: allocates nothing (buffers only grow for a block longer than any before).
+    const auto values = readSettings();
+    block = settings;
+    blockLength = std::max (0, numSamples);
+    renderedUntil = 0;
+    masterParams = values.master;
+
+    blockSkipped = idleSkipping && ! noteArrives && chainIsSilent();
+    if (blockSkipped)
+        return;
+
+    root = values.root;
+    masterPitch = values.masterPitch;
+    melodic = values.melodic;
+    audible = audibleSlots();
+    for (auto& buffer : slotBuffers)
+    {
+        if (buffer.getNumSamples() < blockLength)
+            buffer.setSize (kMaxChannels, blockLength, false, false, true);
+        buffer.clear();
+    }
+}
+
+void LayerChain::noteOn (int samplePosition, int noteNumber, float velocity) noexcept
+{
+    // Audio thread.
+    if (blockSkipped)
+        return;
+    renderSlotsUntil (juce::jlimit (renderedUntil, blockLength, samplePosition));
+    for (auto& slot : slots)
+        slot.trigger (noteNumber, root, velocity);
+    masterFx.trigger();
+}
+
+void LayerChain::renderSlotsUntil (int position) noexcept
+{
+    // Audio thread. Slots render at most one prepared block at a time.
+    while (renderedUntil < position)
+    {
+        const int length = std::min (position - renderedUntil, maxBlock);
+        for (size_t i = 0; i < slots.size(); ++i)
+            slots[i].process (slotBuffers[i], renderedUntil, length, masterPitch, audible[i], melodic);
+        renderedUntil += length;
+    }
+}
+
+void LayerChain::endBlock (juce::AudioBuffer<float>& out) noexcept
+{
+    // Audio thread.
+    const int numSamples = std::min (blockLength, out.getNumSamples());
+    out.clear();
+    if (blockSkipped)
+    {
+        // Nothing sounds and every state has settled at zero: the chain would only turn silence
+        // into silence. Only what still moves on its own moves on.
+        advanceOutputGain();
+        limiterSilentSamples += blockLength;
+        return;
+    }
+
+    renderSlotsUntil (blockLength);
+    mixSlots (out);
+    masterFx.process (out, numSamples, masterParams);
+    applyOutputGain (out);
+    softClip (out, numSamples);
+
+    const int limited = std::min (kMaxChannels, out.getNumChannels());
+    limiterSilentSamples = bufferIsSilent (out, limited, numSamples) ? limiterSilentSamples + numSamples : 0;
+    limiter.process (out.getArrayOfWritePointers(), limited, numSamples);
+}
+
+void LayerChain::mixSlots (juce::AudioBuffer<float>& out) noexcept
+{
+    // Audio thread.
+    const int numSamples = std::min (blockLength, out.getNumSamples());
+    const float low = readOr (xoverLowParam, kDefaultXoverLow);
+    const float high = readOr (xoverHighParam, kDefaultXoverHigh);
+    const auto slope = static_cast<XoverSlope> (static_cast<int> (readOr (xoverSlopeParam, kDefaultSlope)));
+    const int channels = std::min (kMaxChannels, out.getNumChannels());
+
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        auto& slotBuffer = slotBuffers[i];
+        bus->processSlot (static_cast<int> (i), block.bands[i], slotBuffer, numSamples, low, high, slope);
+        if (channels == 0 || numSamples == 0 || slotBuffer.hasBeenCleared())
+            continue;
+        for (int channel = 0; channel < channels; ++channel)
+            out.addFrom (channel, 0, slotBuffer, channel, 0, numSamples); // copies into a clear buffer
+    }
+}
+
+bool LayerChain::chainIsSilent() const noexcept
+{
+    // Audio thread.
+    if (limiterSilentSamples < limiterSettleSamples || ! masterFx.isIdle (masterParams))
+        return false;
+
+    const auto slope = static_cast<XoverSlope> (static_cast<int> (readOr (xoverSlopeParam, kDefaultSlope)));
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].isActive() || ! bus->isSilent (static_cast<int> (i), block.bands[i], slope))
+            return false;
+    return true;
+}
+
+void LayerChain::advanceOutputGain() noexcept
+{
+    // Audio thread: the same steps as applyOutputGain, for a block of silence.
+    const float target = block.outputGainTarget;
+    if (outputGain == target)
+        return; // a settled gain stays exactly where it is
+    for (int i = 0; i < blockLength; ++i)
+        outputGain += (target - outputGain) * kOutputGainSmoothing;
+}
+
+void LayerChain::applyOutputGain (juce::AudioBuffer<float>& out) noexcept
+{
+    // Audio thread.
+    const float target = block.outputGainTarget;
+    const int numSamples = std::min (blockLength, out.getNumSamples());
+    const int channels = std::min (kMaxChannels, out.getNumChannels());
+    for (int i = 0; i < numSamples; ++i)
+    {
+        outputGain += (target - outputGain) * kOutputGainSmoothing;
+        for (int channel = 0; channel < channels; ++channel)
+            out.getWritePointer (channel)[i] *= outputGain;
+    }
+}
+
+void LayerChain::renderNote (juce::AudioBuffer<float>& out, int numSamples, int chunkSize, float velocity,
+                             const BlockSettings& settings)
+{
+    // The offline render's thread. The live chain flushes denormals too.
+    juce::ScopedNoDenormals noDenormals;
+    numSamples = std::max (0, numSamples);
+    chunkSize = juce::jlimit (1, maxBlock, chunkSize);
+    out.setSize (kMaxChannels, numSamples);
+    out.clear();
+
+    juce::AudioBuffer<float> chunk (kMaxChannels, chunkSize);
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const int length = std::min (chunkSize, numSamples - start);
+        chunk.setSize (kMaxChannels, length, false, false, true);
+        beginBlock (length, settings, start == 0);
+        if (start == 0)
+            noteOn (0, rootNote(), velocity);
+        endBlock (chunk);
+        for (int channel = 0; channel < kMaxChannels; ++channel)
+            out.copyFrom (channel, start, chunk, channel, 0, length);
+    }
+}
+
+} // namespace cv::vokra
