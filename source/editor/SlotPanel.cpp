@@ -332,7 +332,7 @@ juce::String SlotPanel::counterText() const
     const auto& folder = processor.slotStates[static_cast<size_t> (slotIndex)].folder;
     if (folder.isEmpty() || ! existingFile (folder).isDirectory())
         return kNoFile;
-    const auto& pool = processor.slot (static_cast<size_t> (slotIndex)).samplePool;
+    const auto& pool = processor.source (static_cast<size_t> (slotIndex)).pool;
     if (pool.filtered.isEmpty())
         return kNoMatch;
     return juce::String (pool.index + 1) + "/" + juce::String (pool.filtered.size());
@@ -340,7 +340,7 @@ juce::String SlotPanel::counterText() const
 
 bool SlotPanel::hasCurrentFile() const
 {
-    const auto& pool = processor.slot (static_cast<size_t> (slotIndex)).samplePool;
+    const auto& pool = processor.source (static_cast<size_t> (slotIndex)).pool;
     return juce::isPositiveAndBelow (pool.index, pool.filtered.size());
 }
 
@@ -348,7 +348,7 @@ juce::String SlotPanel::sampleText() const
 {
     if (! hasCurrentFile())
         return kDropHint;
-    const auto& pool = processor.slot (static_cast<size_t> (slotIndex)).samplePool;
+    const auto& pool = processor.source (static_cast<size_t> (slotIndex)).pool;
     return pool.filtered[pool.index].getFileName().toUpperCase();
 }
 
@@ -555,20 +555,10 @@ void SlotPanel::filesDropped (const juce::StringArray& files, int, int)
 
 void SlotPanel::rerollSample()
 {
+    // An empty list keeps the slot's file and its sound.
     const auto* lock = processor.parameters.getRawParameterValue (paramId (slotIndex, "slot_lock"));
     if (lock == nullptr || lock->load() < kLockThreshold)
-    {
-        processor.loadFailures[static_cast<size_t> (slotIndex)] = 0;
-        auto& pool = processor.slot (static_cast<size_t> (slotIndex)).samplePool;
-        pool.index = RandomizationEngine::pickOther (processor.random, pool.filtered.size(), pool.index);
-        // An empty list keeps the slot's file and its sound.
-        if (pool.index >= 0)
-        {
-            const auto file = pool.filtered[pool.index];
-            processor.setSlotFile (slotIndex, file.getFullPathName());
-            processor.enqueueLoad (slotIndex, file, true);
-        }
-    }
+        processor.rollSample (slotIndex);
     ++processor.previewRequestCount;
 }
 

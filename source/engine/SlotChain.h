@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/SampleBuffer.h"
-#include "library/SamplePool.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -53,9 +52,6 @@ public:
     // Ends the voice and lets go of its sample (releaseResources).
     void stop ();
     bool isActive () const noexcept { return active; }
-
-    SamplePool samplePool;
-    juce::Random rng;
 
 private:
     struct Settings;

@@ -111,24 +111,12 @@ void RandomizationEngine::nudge (const juce::String& id, float low, float high)
 void RandomizationEngine::reloadSamples()
 {
     for (int slot = 0; slot < kNumSlots; ++slot)
-    {
-        if (isSlotLocked (slot))
-            continue;
-
-        processor.loadFailures[static_cast<size_t> (slot)] = 0;
-        auto& pool = processor.slot (static_cast<size_t> (slot)).samplePool;
-        pool.index = pickOther (random, pool.filtered.size(), pool.index);
-        if (pool.index < 0)
+        if (! isSlotLocked (slot) && ! processor.rollSample (slot))
         {
+            // Nothing of the chosen type: the slot falls silent rather than play another type.
             processor.setSlotFile (slot, {});
             processor.queueDrop (slot);
-            continue;
         }
-
-        const auto file = pool.filtered[pool.index];
-        processor.setSlotFile (slot, file.getFullPathName());
-        processor.enqueueLoad (slot, file, true);
-    }
 }
 
 void RandomizationEngine::rerollKnobs()
@@ -183,7 +171,7 @@ void RandomizationEngine::shuffleBands()
         for (int slot : freeSlots)
             bands.add (current[static_cast<size_t> (slot)]);
         for (int k = bands.size() - 1; k >= 1; --k)
-            bands.swap (k, processor.random.nextInt (k + 1));
+            bands.swap (k, random.nextInt (k + 1));
 
         auto candidate = current;
         for (int i = 0; i < freeSlots.size(); ++i)

@@ -364,7 +364,7 @@ void VokraProcessor::reactToTagChange (bool tagChanged, bool duringRestore)
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
         refilterPool (slot, tag);
-        auto& pool = chain.slot (slot).samplePool;
+        auto& pool = source (slot).pool;
         const auto& file = slotStates[static_cast<size_t> (slot)].file;
         pool.index = juce::File::isAbsolutePath (file) ? pool.filtered.indexOf (juce::File (file)) : -1;
     }

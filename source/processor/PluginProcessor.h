@@ -6,6 +6,7 @@
 #include "engine/LayerChain.h"
 #include "files/VokraSettings.h"
 #include "library/RandomizationEngine.h"
+#include "library/SlotSource.h"
 #include "processor/SampleCache.h"
 
 #include <array>
@@ -102,6 +103,14 @@ public:
     // Whether the host's transport played during the last block. Any thread.
     bool isHostPlaying() const noexcept;
 
+    // Message thread: picks another file of the slot's pool and loads it. False when the pool
+    // offers none, which leaves the slot as it is.
+    bool rollSample (int slot);
+
+    // Where a slot's samples come from. Message thread.
+    SlotSource& source (int index) noexcept { return sources[static_cast<size_t> (index)]; }
+    const SlotSource& source (int index) const noexcept { return sources[static_cast<size_t> (index)]; }
+
     // One of the four layers of the live chain.
     Slot& slot (int index) noexcept { return chain.slot (index); }
     const Slot& slot (int index) const noexcept { return chain.slot (index); }
@@ -121,8 +130,6 @@ public:
     VokraSettings settings;
 
     juce::String customTag;
-    std::array<int, 4> loadFailures {};
-    juce::Random random;
     juce::AudioFormatManager formatManager;
     juce::ThreadPool loadPool { 1 };
     SampleCache sampleCache;
@@ -167,6 +174,7 @@ private:
     void completeScan (int slot, const ScanRequest& request, juce::Array<juce::File> files,
                        juce::Array<double> durations);
     void retryPitchlessLoad (int slot);
+    bool pickAndLoad (int slot);
     void emptySlot (int slot);
     void refilterPool (int slot, int tag);
     void reactToTagChange (bool tagChanged, bool duringRestore);
@@ -189,6 +197,7 @@ private:
     std::atomic<float>* globalTag = nullptr;
     // The live sound: the four slots and everything after them.
     LayerChain chain;
+    std::array<SlotSource, 4> sources;
 
     juce::AudioBuffer<float> captureBuffer;
     int captureWritePosition = 0;

@@ -47,10 +47,6 @@ juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& source, doubl
     return output;
 }
 
-int pickRandomPosition (juce::Random& rng, int count)
-{
-    return count == 1 ? 0 : rng.nextInt (count);
-}
 } // namespace
 
 void VokraProcessor::enqueueLoad (int slot, const juce::File& file, bool requirePitch)
@@ -82,7 +78,7 @@ void VokraProcessor::reloadSlotSample (int slot)
 {
     if (! juce::isPositiveAndBelow (slot, kNumSlots))
         return;
-    const auto& pool = chain.slot (slot).samplePool;
+    const auto& pool = source (slot).pool;
     const auto file = juce::isPositiveAndBelow (pool.index, pool.filtered.size()) ? pool.filtered[pool.index] : juce::File();
     if (file != juce::File() && file.existsAsFile())
     {
@@ -244,7 +240,7 @@ void VokraProcessor::runScanJob (int slot, const ScanRequest& request, int gener
 //==============================================================================
 void VokraProcessor::refilterPool (int slot, int tag)
 {
-    auto& pool = chain.slot (slot).samplePool;
+    auto& pool = source (slot).pool;
     const bool fourth = slot == kBandpassSlot;
     const bool anyTag = fourth || tag == static_cast<int> (tags::TagChoice::custom);
     pool.applyFilter (static_cast<tags::TagChoice> (tag), customTag, anyTag, fourth);
@@ -254,8 +250,7 @@ void VokraProcessor::completeScan (int slot, const ScanRequest& request, juce::A
                                    juce::Array<double> durations)
 {
     // Message thread.
-    auto& target = chain.slot (slot);
-    auto& pool = target.samplePool;
+    auto& pool = source (slot).pool;
     auto& status = scanStatus[static_cast<size_t> (slot)];
     pool.folder = request.folder;
     pool.files = std::move (files);
@@ -280,15 +275,8 @@ void VokraProcessor::completeScan (int slot, const ScanRequest& request, juce::A
         return;
 
     case ScanThen::pickRandom:
-        loadFailures[static_cast<size_t> (slot)] = 0;
-        if (! pool.filtered.isEmpty())
-        {
-            pool.index = pickRandomPosition (target.rng, pool.filtered.size());
-            setSlotFile (slot, pool.filtered[pool.index].getFullPathName());
-            enqueueLoad (slot, pool.filtered[pool.index], true);
-            return;
-        }
-        emptySlot (slot);
+        if (! rollSample (slot))
+            emptySlot (slot);
         return;
 
     case ScanThen::keepSample:
@@ -297,31 +285,40 @@ void VokraProcessor::completeScan (int slot, const ScanRequest& request, juce::A
     ++sampleChangeCount;
 }
 
+bool VokraProcessor::rollSample (int slot)
+{
+    // Message thread. A fresh request: earlier failures to find a pitch no longer count.
+    if (! juce::isPositiveAndBelow (slot, kNumSlots))
+        return false;
+    source (slot).loadFailures = 0;
+    return pickAndLoad (slot);
+}
+
+bool VokraProcessor::pickAndLoad (int slot)
+{
+    // Message thread.
+    auto& from = source (slot);
+    from.pool.index = RandomizationEngine::pickOther (from.rng, from.pool.filtered.size(), from.pool.index);
+    if (from.pool.index < 0)
+        return false;
+
+    const auto file = from.pool.filtered[from.pool.index];
+    setSlotFile (slot, file.getFullPathName());
+    enqueueLoad (slot, file, true);
+    return true;
+}
+
 void VokraProcessor::retryPitchlessLoad (int slot)
 {
     // Message thread.
     if (! juce::isPositiveAndBelow (slot, kNumSlots))
         return;
 
-    auto& target = chain.slot (slot);
-    auto& pool = target.samplePool;
-    const int failures = loadFailures[static_cast<size_t> (slot)]++;
-    const int count = pool.filtered.size();
-
-    if (failures < kMaxPitchRetries && count > 0)
-    {
-        int position = pickRandomPosition (target.rng, count);
-        if (count > 1 && position == pool.index)
-            position = (position + 1 + target.rng.nextInt (count - 1)) % count;
-        pool.index = position;
-        setSlotFile (slot, pool.filtered[position].getFullPathName());
-        enqueueLoad (slot, pool.filtered[position], true);
+    auto& from = source (slot);
+    if (from.loadFailures++ < kMaxPitchRetries && pickAndLoad (slot))
         return;
-    }
 
-    if (count == 0)
-        pool.index = -1;
-    loadFailures[static_cast<size_t> (slot)] = 0;
+    from.loadFailures = 0;
     emptySlot (slot);
 }
 

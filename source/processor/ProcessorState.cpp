@@ -160,7 +160,7 @@ void VokraProcessor::restoreSlotsAndSamples (const juce::ValueTree& state, int g
         const auto& record = slotStates[static_cast<size_t> (slot)];
         const auto folder = juce::File::isAbsolutePath (record.folder) ? juce::File (record.folder) : juce::File();
         const auto file = juce::File::isAbsolutePath (record.file) ? juce::File (record.file) : juce::File();
-        auto& pool = chain.slot (slot).samplePool;
+        auto& pool = source (slot).pool;
         pool.folder = folder;
         pool.files.clear();
         pool.durations.clear();

@@ -40,7 +40,7 @@ struct CardFixture
         EXPECT_TRUE (settle (processor));
     }
 
-    cv::vokra::SamplePool& pool() { return processor.slot (0).samplePool; }
+    cv::vokra::SamplePool& pool() { return processor.source (0).pool; }
 
     TempFolder temp;
     VokraProcessor processor;
@@ -335,12 +335,12 @@ TEST (SlotPanel, DiceAlwaysSwitchesBetweenTwoReloadsOneAndKeepsTheSampleOfAnEmpt
     // One file: the same one again, with a fresh retry count.
     card.pool().filtered = { first };
     card.pool().index = 0;
-    card.processor.loadFailures[0] = 5;
+    card.processor.source (0).loadFailures = 5;
     click (dice);
     ASSERT_TRUE (settle (card.processor));
     EXPECT_EQ (card.pool().index, 0);
     EXPECT_EQ (card.processor.slotStates[0].file, first.getFullPathName());
-    EXPECT_EQ (card.processor.loadFailures[0], 0);
+    EXPECT_EQ (card.processor.source (0).loadFailures, 0);
 
     // None: no file to load; the slot keeps its file and its sound.
     card.pool().filtered.clear();

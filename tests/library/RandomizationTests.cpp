@@ -89,7 +89,7 @@ TEST (Randomization, LocksHoldBackEveryOperation)
     processor.slotStates[0].band = 0;
     processor.slotStates[1].band = 1;
     processor.slotStates[2].band = 2;
-    processor.slot (1).samplePool.filtered.add (juce::File ("/nowhere/kick.wav"));
+    processor.source (1).pool.filtered.add (juce::File ("/nowhere/kick.wav"));
 
     for (int round = 0; round < 20; ++round)
     {

@@ -110,7 +110,7 @@ TEST (Loading, ScanOfAFolderPicksAFileAndAnEmptyFolderEmptiesTheSlot)
     ASSERT_TRUE (settle (processor));
 
     EXPECT_FALSE (processor.scanStatus[0].scanning.load());
-    EXPECT_EQ (processor.slot (0).samplePool.filtered.size(), 2); // the snare does not pass as a kick
+    EXPECT_EQ (processor.source (0).pool.filtered.size(), 2); // the snare does not pass as a kick
     const auto picked = processor.slotStates[0].file;
     EXPECT_TRUE (picked.contains ("Kick 1") || picked.contains ("BD_2")) << picked;
     ASSERT_NE (processor.slot (0).getSample(), nullptr);
@@ -119,7 +119,7 @@ TEST (Loading, ScanOfAFolderPicksAFileAndAnEmptyFolderEmptiesTheSlot)
     // A dropped file that the filter rejects still plays, at position -1.
     processor.beginScan (0, temp.file ("kicks"), temp.file ("kicks/Snare_3.wav"), false);
     ASSERT_TRUE (settle (processor));
-    EXPECT_EQ (processor.slot (0).samplePool.index, -1);
+    EXPECT_EQ (processor.source (0).pool.index, -1);
     EXPECT_EQ (processor.slot (0).getSample()->path, temp.file ("kicks/Snare_3.wav").getFullPathName());
 
     processor.beginScan (0, temp.file ("nothing"), {}, true);
@@ -143,10 +143,10 @@ TEST (Loading, PitchlessMelodicFilesAreRetriedThenTheSlotIsEmptied)
     processor.beginScan (0, temp.path(), {}, true);
     ASSERT_TRUE (settle (processor));
 
-    EXPECT_EQ (processor.slot (0).samplePool.filtered.size(), 3);
+    EXPECT_EQ (processor.source (0).pool.filtered.size(), 3);
     EXPECT_EQ (processor.slot (0).getSample(), nullptr);
     EXPECT_TRUE (processor.slotStates[0].file.isEmpty());
-    EXPECT_EQ (processor.loadFailures[0], 0);
+    EXPECT_EQ (processor.source (0).loadFailures, 0);
 
     // A restored session asks for no pitch: the same file is installed as it is.
     const auto installed = loadAndWait (processor, 0, temp.file ("synth_texture_1.wav"), false);
@@ -299,7 +299,7 @@ TEST (Loading, ScansOfAHugeTreeNeverHoldUpTheHost)
         // A restore hands the scan to the loader and returns at once, with the scan to come.
         restore (processor, stateWithFirstSlot (drive, drive.getChildFile ("pack 0/Kick 0.wav")));
         EXPECT_TRUE (processor.scanStatus[0].scanning.load());
-        EXPECT_TRUE (processor.slot (0).samplePool.files.isEmpty());
+        EXPECT_TRUE (processor.source (0).pool.files.isEmpty());
 
         // The user points the slot elsewhere: the tree's scan gives way at once.
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -308,8 +308,8 @@ TEST (Loading, ScansOfAHugeTreeNeverHoldUpTheHost)
                                                    { return processor.slot (0).getSample() != nullptr; }));
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kPromptMs);
         ASSERT_TRUE (settle (processor));
-        EXPECT_EQ (processor.slot (0).samplePool.folder, temp.file ("small"));
-        EXPECT_EQ (processor.slot (0).samplePool.files.size(), 2);
+        EXPECT_EQ (processor.source (0).pool.folder, temp.file ("small"));
+        EXPECT_EQ (processor.source (0).pool.files.size(), 2);
     }
 
     auto processor = std::make_unique<VokraProcessor>();
