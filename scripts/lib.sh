@@ -3,7 +3,9 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 build_packages=(build-essential cmake ninja-build pkg-config ccache git juce-modules-source
                 libflac-dev libvorbis-dev libogg-dev googletest libgtest-dev libbenchmark-dev)
-test_packages=(xvfb xauth matchbox-window-manager ardour)
+# The host tests play the plug-in in Ardour and jalv and read the LV2 bundle with the lilv and
+# serd tools.
+test_packages=(xvfb xauth matchbox-window-manager ardour lilv-utils lv2-dev sordi serdi jalv jackd2)
 demo_packages=(sonic-pi-samples)
 
 # The six embedded faces live outside the repository; CMake reads them from this folder.
