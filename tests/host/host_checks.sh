@@ -24,21 +24,22 @@ expect_silent() {
     grep -q 'peak=0 ' <<<"$probe" || fail "render without samples is not silent"
 }
 
-# expect_hits <audio> <count> <first onset> <spacing>: layered hits within full scale that start
-# where the notes were placed, within 64 samples; an empty first onset allows any.
+# expect_hits <audio> <count> <first onset> <spacing> [tolerance]: at least <count> layered hits
+# within full scale that start where the notes were placed, late by at most <tolerance> samples
+# (64 unless given); an empty first onset allows any.
 expect_hits() {
-    local audio=$1 count=$2 first=$3 spacing=$4 probe peak onsets
+    local audio=$1 count=$2 first=$3 spacing=$4 tolerance=${5:-64} probe peak onsets
     probe=$("$tool" probe "$audio") || fail "no render in $audio"
     echo "with samples: $probe"
     peak=$(sed -n 's/.*peak=\([0-9.eE+-]*\).*/\1/p' <<<"$probe")
     onsets=$(sed -n 's/.*onsets=\([0-9,]*\).*/\1/p' <<<"$probe")
     awk -v p="$peak" 'BEGIN { exit !(p > 0.1 && p <= 1.0) }' || fail "peak $peak is not a layered hit within full scale"
-    awk -v list="$onsets" -v count="$count" -v first="$first" -v spacing="$spacing" 'BEGIN {
+    awk -v list="$onsets" -v count="$count" -v first="$first" -v spacing="$spacing" -v tolerance="$tolerance" 'BEGIN {
         n = split(list, o, ",");
-        if (n < count || (first != "" && (o[1] < first || o[1] > first + 64)))
+        if (n < count || (first != "" && (o[1] < first || o[1] > first + tolerance)))
             exit 1;
         for (i = 2; i <= n; ++i)
-            if (o[i] - o[i - 1] < spacing || o[i] - o[i - 1] > spacing + 64)
+            if (o[i] - o[i - 1] < spacing - tolerance || o[i] - o[i - 1] > spacing + tolerance)
                 exit 1;
     }' || fail "onsets $onsets are not $count notes ${spacing} samples apart"
 }

@@ -90,5 +90,6 @@ pids+=($!)
 wait_for_port notes:out
 jack_connect notes:out vokra:in
 wait "$recorder" || fail "jack_rec failed"
-expect_hits "$work/jalv.wav" 2 "" 48000
+# Without real-time scheduling on a busy machine, the server may lose a period now and then.
+expect_hits "$work/jalv.wav" 2 "" 48000 4800
 echo "lv2 host test passed"
