@@ -1,8 +1,9 @@
 # Corrects three things in the framework's generated LV2 description (dsp.ttl), one paragraph at a
 # time (awk -v out=<file> -f lv2-ttl-fixes.awk dsp.ttl):
-# - every parameter is declared a float, and hosts read a parameter's kind from that type alone
-#   (its enumeration and toggle properties apply to ports): switches become atom:Bool and the other
-#   stepped parameters atom:Int, which the plug-in accepts as well as floats;
+# - every parameter is declared a float, and hosts such as Ardour read a parameter's kind from
+#   that type alone (enumeration and toggle properties are defined for ports): switches become
+#   atom:Bool and the other stepped parameters atom:Int, which the plug-in accepts as well as
+#   floats;
 # - scale points of a stepped parameter carry normalised values (0 .. 1) while its minimum,
 #   maximum and default, and every value a host sends, are plain (0 .. 12 for a choice of 13):
 #   a host offering "Kick" would send 0.083 and get the first entry. Each point gets its plain
