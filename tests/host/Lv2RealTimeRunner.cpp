@@ -3,7 +3,8 @@
 // integer, boolean). Every run() call is counted for heap allocations and frees: the framework's
 // wrapper and the plug-in behind it must make none. The changes must arrive as well: with all
 // four slots muted, a note is silent.
-// Usage: vokra_lv2_runner <plug-in binary> <bundle folder> <plug-in URI> <state as the wrapper stores it>
+// Usage: vokra_lv2_runner <plug-in binary> <bundle folder> <plug-in URI> <state text file>, the
+// state in the text form the wrapper stores.
 #include "engine/AllocationCounter.h"
 
 #include <lv2/atom/forge.h>
