@@ -49,6 +49,21 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id,
         spec.defaultValue, attributes);
 }
 
+// A whole number that says it steps: hosts then offer only its whole values (a VST3 step count,
+// an LV2 enumeration) and automate it in steps instead of sweeping through fractions.
+class WholeNumberParameter final : public juce::AudioParameterInt
+{
+public:
+    using juce::AudioParameterInt::AudioParameterInt;
+    bool isDiscrete() const override { return true; }
+};
+
+std::unique_ptr<juce::AudioParameterInt> makeWholeNumber (const juce::String& id, const juce::String& name,
+                                                          int minimum, int maximum, int defaultValue)
+{
+    return std::make_unique<WholeNumberParameter> (makeId (id), name, minimum, maximum, defaultValue);
+}
+
 std::unique_ptr<juce::AudioParameterBool> makeSwitch (const juce::String& id, const juce::String& name)
 {
     return std::make_unique<juce::AudioParameterBool> (makeId (id), name, false);
@@ -96,9 +111,9 @@ void addGlobalParameters (Layout& layout)
     layout.add (std::make_unique<juce::AudioParameterChoice> (
                     makeId ("global_tag"), "Global Tag", toStringArray (tagLabels.data(), tagLabels.size()),
                     static_cast<int> (tags::TagChoice::kick)),
-                std::make_unique<juce::AudioParameterInt> (makeId ("rnd_intensity"), "Randomize Intensity", 1, 100, 5),
-                std::make_unique<juce::AudioParameterInt> (makeId ("root_note"), "Root Note", 0, 127, 60),
-                std::make_unique<juce::AudioParameterInt> (makeId ("voices"), "Voices", 1, 16, 4),
+                makeWholeNumber ("rnd_intensity", "Randomize Intensity", 1, 100, 5),
+                makeWholeNumber ("root_note", "Root Note", 0, 127, 60),
+                makeWholeNumber ("voices", "Voices", 1, 16, 4),
                 makeSwitch ("bits_enable", "Bitcrush Enable"),
                 makeFloat ("master_decay", "Master Decay", { 10.0f, 300.0f, 1.0f, 1.0f, 300.0f, "ms" }),
                 makeFloat ("master_sustain", "Master Sustain", { 0.0f, 1.0f, 0.0001f, 1.0f, 1.0f, "" }),

@@ -2,6 +2,10 @@
 //   probe <audio file>            shape, peak and the onsets of separate hits
 //   compare <audio a> <audio b>   the largest difference between two renders
 //   fixtures <folder>             four slot folders of drum samples and a state that uses them
+//   parameters                    every parameter as "id|name|lower|upper|default|kind", the way
+//                                 LV2 hosts should see it
+//   lv2-encode <state file>       a saved state in the text form the LV2 wrapper stores
+//   lv2-decode <text> <state file> that text back into the saved state
 #include "processor/PluginProcessor.h"
 
 #include <iostream>
@@ -123,6 +127,47 @@ int fixtures (const juce::String& path)
     processor.getStateInformation (state);
     return folder.getChildFile ("state.bin").replaceWithData (state.getData(), state.getSize()) ? 0 : 1;
 }
+juce::String formatNumber (float value)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%g", static_cast<double> (value));
+    return text;
+}
+
+int parameters()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    cv::vokra::VokraProcessor processor;
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr)
+            return 1;
+        const auto& range = ranged->getNormalisableRange();
+        const char* kind = ranged->isBoolean() ? "switch" : ranged->isDiscrete() ? "integer" : "continuous";
+        std::cout << ranged->getParameterID() << "|" << ranged->getName (1024) << "|" << formatNumber (range.start) << "|"
+                  << formatNumber (range.end) << "|" << formatNumber (ranged->convertFrom0to1 (ranged->getDefaultValue()))
+                  << "|" << kind << "\n";
+    }
+    return 0;
+}
+
+int lv2Encode (const juce::String& path)
+{
+    juce::MemoryBlock state;
+    if (! juce::File (path).loadFileAsData (state))
+        return 1;
+    std::cout << state.toBase64Encoding() << "\n";
+    return 0;
+}
+
+int lv2Decode (const juce::String& text, const juce::String& path)
+{
+    juce::MemoryBlock state;
+    if (! state.fromBase64Encoding (text.trim()))
+        return 1;
+    return juce::File (path).replaceWithData (state.getData(), state.getSize()) ? 0 : 1;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -134,7 +179,14 @@ int main (int argc, char** argv)
         return compare (argv[2], argv[3]);
     if (command == "fixtures" && argc == 3)
         return fixtures (argv[2]);
+    if (command == "parameters" && argc == 2)
+        return parameters();
+    if (command == "lv2-encode" && argc == 3)
+        return lv2Encode (argv[2]);
+    if (command == "lv2-decode" && argc == 4)
+        return lv2Decode (argv[2], argv[3]);
 
-    std::cerr << "usage: vokra_host_tool probe <audio> | compare <audio> <audio> | fixtures <folder>\n";
+    std::cerr << "usage: vokra_host_tool probe <audio> | compare <audio> <audio> | fixtures <folder> | parameters"
+                 " | lv2-encode <state file> | lv2-decode <text> <state file>\n";
     return 2;
 }

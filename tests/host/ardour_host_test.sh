@@ -3,10 +3,14 @@
 # plays: the parameter list, a silent render without samples, a parameter that survives a reload,
 # and, with a saved state that points the four slots at sample folders, a layered render that a
 # second reload reproduces.
-# Usage: ardour_host_test.sh <bundle> <host tool> <expected parameter names>
+# With a hand-off folder, the sample folders are made there and the state this VST3 session saved
+# (vst3-state.bin) and its layered render (vst3-played0.wav, vst3-played1.wav) are left beside
+# them, for the LV2 test to load into another format.
+# Usage: ardour_host_test.sh <bundle> <host tool> <expected parameter names> [hand-off folder]
 set -euo pipefail
-bundle=$1 tool=$2 expected=$3
+bundle=$1 tool=$2 expected=$3 handoff=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/host_checks.sh"
 
 if ! command -v ardour7-lua >/dev/null; then
     echo "ardour7-lua is not installed" >&2
@@ -15,54 +19,43 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+if [ -n "$handoff" ]; then
+    mkdir -p "$handoff"
+    rm -f "$handoff"/vst3-*
+fi
+
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
-mkdir -p "$HOME/.vst3" "$work/export"
+mkdir -p "$HOME/.vst3"
 ln -s "$(readlink -f "$bundle")" "$HOME/.vst3/vokra.vst3"
 
 # The Lua interpreter only sees cached scan results.
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/.vst3/vokra.vst3" >"$work/scan.log" 2>&1
 
-export VOKRA_SESSION_DIR=$work/session VOKRA_EXPORT_DIR=$work/export
-run_phase() {
-    (cd "$work" && VOKRA_PHASE=$1 timeout 300 ardour7-lua "$here/ardour_session.lua") >"$work/$1.log" 2>&1 || {
-        cat "$work/$1.log" >&2
-        exit 1
-    }
-}
-fail() { echo "FAIL: $*" >&2; cat "$work"/*.log >&2; exit 1; }
-rendered() { sed -n "s/^RENDERED $1 //p" "$work"/*.log | head -n 1; }
-
-run_phase create
+# Between the silent first render and the others, the slots are pointed at sample folders through
+# the plug-in's own saved state.
+samples=${handoff:-$work}/samples
+rm -rf "$samples"
+"$tool" fixtures "$samples"
+session=$work/session
+export VOKRA_SESSION_DIR=$session VOKRA_PLUGIN=vokra VOKRA_PLUGIN_TYPE=VST3
+export VOKRA_INJECT="python3 '$here/vst3_state.py' inject '$session/vokra_host.ardour' '$samples/state.bin'"
+run_ardour vst3 "create inject play"
 
 # The host may add its own bypass switch after ours; ours come first, in order.
-sed -n 's/^PARAM //p' "$work/create.log" | head -n "$(wc -l <"$expected")" >"$work/params.txt"
+sed -n 's/^PARAM //p' "$work/vst3.log" | head -n "$(wc -l <"$expected")" >"$work/params.txt"
 diff -u "$expected" "$work/params.txt" || fail "parameter list differs"
-grep -q '^RELOADED 0.3100' "$work/create.log" || fail "changed parameter did not survive the reload"
+grep -q '^RELOADED 0.3100' "$work/vst3.log" || fail "changed parameter did not survive the reload"
 
 for channel in 0 1; do
-    silent=$("$tool" probe "$(rendered silent$channel)") || fail "no silent render"
-    echo "without samples, channel $channel: $silent"
-    grep -q 'peak=0 ' <<<"$silent" || fail "render without samples is not silent"
+    expect_silent "$(rendered silent$channel)"
+    expect_hits "$(rendered played$channel)" 2 0 48000
+    expect_identical "$(rendered played$channel)" "$(rendered replayed$channel)" "after reload, channel $channel"
 done
 
-# Point the slots at sample folders through the plug-in's own saved state, then play.
-"$tool" fixtures "$work/samples"
-python3 "$here/inject_state.py" "$work/session/vokra_host.ardour" "$work/samples/state.bin"
-run_phase play
-
-for channel in 0 1; do
-    played=$("$tool" probe "$(rendered played$channel)") || fail "no render with samples"
-    echo "with samples, channel $channel: $played"
-    peak=$(sed -n 's/.*peak=\([0-9.eE+-]*\).*/\1/p' <<<"$played")
-    onsets=$(sed -n 's/.*onsets=\([0-9,]*\).*/\1/p' <<<"$played")
-    awk -v p="$peak" 'BEGIN { exit !(p > 0.1 && p <= 1.0) }' || fail "peak $peak is not a layered hit within full scale"
-    awk -v list="$onsets" 'BEGIN {
-        n = split(list, o, ",");
-        exit !(n == 2 && o[1] <= 64 && o[2] >= 48000 && o[2] <= 48064)
-    }' || fail "onsets $onsets are not at the two notes"
-
-    difference=$("$tool" compare "$(rendered played$channel)" "$(rendered replayed$channel)") || fail "no second render"
-    echo "after reload, channel $channel: $difference"
-    [ "$difference" = "difference=0" ] || fail "the reloaded session sounds different"
-done
+if [ -n "$handoff" ]; then
+    python3 "$here/vst3_state.py" extract "$session/vokra_host.ardour" "$handoff/vst3-state.bin"
+    for channel in 0 1; do
+        cp "$(rendered played$channel)" "$handoff/vst3-played$channel.wav"
+    done
+fi
 echo "ardour host test passed"

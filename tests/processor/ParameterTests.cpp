@@ -113,6 +113,30 @@ TEST (ParameterSet, AllParametersInDeclaredOrderWithRangesDefaultsAndTexts)
     }
 }
 
+// Hosts offer discrete parameters as lists of their values (LV2 enumerations, VST3 step counts):
+// every whole number, choice and switch must be one, with one step per value, and no knob may be.
+TEST (ParameterSet, WholeNumbersChoicesAndSwitchesStepThroughEveryValue)
+{
+    VokraProcessor processor;
+    int discrete = 0;
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        SCOPED_TRACE (ranged->getParameterID().toStdString());
+        const bool wholeValued = dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr
+                                 || dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr
+                                 || dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr;
+        EXPECT_EQ (parameter->isDiscrete(), wholeValued);
+        if (! wholeValued)
+            continue;
+        ++discrete;
+        const auto& range = ranged->getNormalisableRange();
+        EXPECT_EQ (parameter->getNumSteps(), juce::roundToInt (range.end - range.start) + 1);
+    }
+    EXPECT_EQ (discrete, 23); // 12 slot switches, the tag, 3 whole numbers, the enable, the slope, 5 locks
+}
+
 TEST (ParameterSet, TuningRangeIsWiderOnTheFourthSlot)
 {
     VokraProcessor processor;

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Replaces the vokra plug-in's saved component state inside an Ardour session file.
+"""Reads or replaces the vokra plug-in's saved component state inside an Ardour session file.
 
 Ardour keeps a VST3 plug-in's state as a base64 preset chunk: a 48-byte header ("VST3", version,
 class id, offset of the chunk list), the chunks, and a list of (id, offset, size) entries.
-Usage: inject_state.py <session.ardour> <state.bin>
+Usage: vst3_state.py inject|extract <session.ardour> <state.bin>
 """
 import base64
 import re
@@ -11,15 +11,26 @@ import struct
 import sys
 
 
-def rebuild(chunk: bytes, component: bytes) -> bytes:
-    magic, version, class_id, list_offset = struct.unpack_from("<4si32sq", chunk, 0)
+def entries(chunk: bytes):
+    magic, _, _, list_offset = struct.unpack_from("<4si32sq", chunk, 0)
     assert magic == b"VST3" and chunk[list_offset:list_offset + 4] == b"List"
     (count,) = struct.unpack_from("<i", chunk, list_offset + 4)
-    entries = [struct.unpack_from("<4sqq", chunk, list_offset + 8 + 20 * i) for i in range(count)]
+    return [struct.unpack_from("<4sqq", chunk, list_offset + 8 + 20 * i) for i in range(count)]
+
+
+def component_of(chunk: bytes) -> bytes:
+    for chunk_id, offset, size in entries(chunk):
+        if chunk_id == b"Comp":
+            return chunk[offset:offset + size]
+    raise ValueError("no component state in the chunk")
+
+
+def rebuild(chunk: bytes, component: bytes) -> bytes:
+    magic, version, class_id, _ = struct.unpack_from("<4si32sq", chunk, 0)
 
     body = bytearray()
     new_entries = []
-    for chunk_id, offset, size in entries:
+    for chunk_id, offset, size in entries(chunk):
         data = component if chunk_id == b"Comp" else chunk[offset:offset + size]
         new_entries.append((chunk_id, 48 + len(body), len(data)))
         body += data
@@ -32,8 +43,18 @@ def rebuild(chunk: bytes, component: bytes) -> bytes:
     return bytes(out)
 
 
-def main() -> int:
-    session_path, state_path = sys.argv[1], sys.argv[2]
+def extract(session_path: str, state_path: str) -> int:
+    with open(session_path, encoding="utf-8") as f:
+        match = re.search(r"<chunk>([^<]*)</chunk>", f.read())
+    if match is None:
+        print("no plug-in state found in the session", file=sys.stderr)
+        return 1
+    with open(state_path, "wb") as f:
+        f.write(component_of(base64.b64decode(match.group(1))))
+    return 0
+
+
+def inject(session_path: str, state_path: str) -> int:
     with open(state_path, "rb") as f:
         component = f.read()
     with open(session_path, encoding="utf-8") as f:
@@ -52,4 +73,8 @@ def main() -> int:
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    modes = {"inject": inject, "extract": extract}
+    if len(sys.argv) != 4 or sys.argv[1] not in modes:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    sys.exit(modes[sys.argv[1]](sys.argv[2], sys.argv[3]))
