@@ -279,7 +279,9 @@ void makeTree (const juce::File& root, int numFiles)
     {
         const auto folder = root.getChildFile ("pack " + juce::String (i / 500));
         if (i % 500 == 0)
+        {
             ASSERT_TRUE (folder.createDirectory());
+        }
         ASSERT_TRUE (folder.getChildFile ("Kick " + juce::String (i) + ".wav").replaceWithData (bytes.getData(), bytes.getSize()));
     }
 }
