@@ -60,20 +60,20 @@ public:
     {
         for (int s = 0; s < kNumSlots; ++s)
         {
-            params.set (slotParameterId (s, "vol"), 0.85f);
-            params.set (slotParameterId (s, "tune"), 0.0f);
-            params.set (slotParameterId (s, "dly"), 0.0f);
-            params.set (slotParameterId (s, "atk"), 0.0f);
-            params.set (slotParameterId (s, "decay"), 1.0f);
-            params.set (slotParameterId (s, "sat"), setting.sat);
-            params.set (slotParameterId (s, "bits"), setting.bits);
-            params.set (slotParameterId (s, "bend_up"), 12.0f);
-            params.set (slotParameterId (s, "bend_down"), 0.0f);
-            params.set (slotParameterId (s, "btime"), 0.0f);
-            params.set (slotParameterId (s, "mute"), 0.0f);
+            params.set (paramId (s, "vol"), 0.85f);
+            params.set (paramId (s, "tune"), 0.0f);
+            params.set (paramId (s, "dly"), 0.0f);
+            params.set (paramId (s, "atk"), 0.0f);
+            params.set (paramId (s, "decay"), 1.0f);
+            params.set (paramId (s, "sat"), setting.sat);
+            params.set (paramId (s, "bits"), setting.bits);
+            params.set (paramId (s, "bend_up"), 12.0f);
+            params.set (paramId (s, "bend_down"), 0.0f);
+            params.set (paramId (s, "btime"), 0.0f);
+            params.set (paramId (s, "mute"), 0.0f);
         }
-        params.set (slotParameterId (3, "bp_freq"), 1000.0f);
-        params.set (slotParameterId (3, "bp_width"), 1.0f);
+        params.set (paramId (3, "bp_freq"), 1000.0f);
+        params.set (paramId (3, "bp_width"), 1.0f);
         params.set ("bits_enable", setting.bitsEnable);
         params.set ("xover_low", 500.0f);
         params.set ("xover_high", 4000.0f);

@@ -38,13 +38,13 @@ BandpassView::~BandpassView() = default;
 
 float BandpassView::freqHz() const
 {
-    return freqaxis::plainValue (processor.parameters, paramId (slot, "bp_freq"),
+    return freqaxis::plainValue (processor.parameters, paramId (slot, ids::bpFreq),
                                  kDefaultFrequency);
 }
 
 float BandpassView::widthOct() const
 {
-    return freqaxis::plainValue (processor.parameters, paramId (slot, "bp_width"), kDefaultWidth);
+    return freqaxis::plainValue (processor.parameters, paramId (slot, ids::bpWidth), kDefaultWidth);
 }
 
 juce::Rectangle<float> BandpassView::plotArea() const
@@ -149,11 +149,11 @@ void BandpassView::mouseDrag (const juce::MouseEvent& e)
     // Without a plot there is no frequency to point at; the width still follows.
     if (plot.getWidth() > 0.0f)
         freqaxis::setPlainValue (
-            processor.parameters, paramId (slot, "bp_freq"),
+            processor.parameters, paramId (slot, ids::bpFreq),
             juce::jlimit (freqaxis::kLowestHz, freqaxis::kHighestHz,
                           freqaxis::frequencyForX (e.position.x, plot.getX(), plot.getWidth())));
 
-    const auto widthId = paramId (slot, "bp_width");
+    const auto widthId = paramId (slot, ids::bpWidth);
     if (auto* parameter = processor.parameters.getParameter (widthId))
     {
         const auto range = parameter->getNormalisableRange();
@@ -167,8 +167,8 @@ void BandpassView::mouseDrag (const juce::MouseEvent& e)
 
 void BandpassView::mouseDoubleClick (const juce::MouseEvent&)
 {
-    freqaxis::setPlainValue (processor.parameters, paramId (slot, "bp_freq"), kDefaultFrequency);
-    freqaxis::setPlainValue (processor.parameters, paramId (slot, "bp_width"), kDefaultWidth);
+    freqaxis::setPlainValue (processor.parameters, paramId (slot, ids::bpFreq), kDefaultFrequency);
+    freqaxis::setPlainValue (processor.parameters, paramId (slot, ids::bpWidth), kDefaultWidth);
     repaint();
 }
 

@@ -1,17 +1,18 @@
 #include "editor/LockableRndButton.h"
 
+#include "engine/ParameterIds.h"
+
 namespace cv::vokra
 {
 namespace
 {
-constexpr float kLockThreshold = 0.5f;
 constexpr float kPadlockMaxSize = 13.0f;
 constexpr float kPadlockTop = 3.0f;
 } // namespace
 
 bool LockableRndButton::isLocked() const
 {
-    return lockValue != nullptr && lockValue->load() >= kLockThreshold;
+    return lockValue != nullptr && lockValue->load() >= kSwitchOn;
 }
 
 void LockableRndButton::mouseDown (const juce::MouseEvent& e)

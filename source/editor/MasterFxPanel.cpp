@@ -1,6 +1,7 @@
 #include "editor/MasterFxPanel.h"
 
 #include "editor/VokraLookAndFeel.h"
+#include "engine/ParameterIds.h"
 
 #include <array>
 
@@ -17,9 +18,9 @@ struct KnobRow
 };
 
 constexpr std::array<KnobRow, 3> kMasterKnobs { {
-    { "master_decay", "DCY", 0, "Master decay time of the new sample." },
-    { "master_pitch", "TUN", 1, "Master tuning, stacks on slot tuning." },
-    { "trans_attack", "ATK", 2, "Transient shaper - adds 'punch' to the new sample." },
+    { ids::masterDecay, "DCY", 0, "Master decay time of the new sample." },
+    { ids::masterPitch, "TUN", 1, "Master tuning, stacks on slot tuning." },
+    { ids::transAttack, "ATK", 2, "Transient shaper - adds 'punch' to the new sample." },
 } };
 
 constexpr juce::uint32 kKnobBackground = 0xfffbf6ec;
@@ -34,7 +35,7 @@ MasterFxPanel::MasterFxPanel (juce::AudioProcessorValueTreeState& state)
                                                               juce::Colour (kKnobBackground))));
 
     chip =
-        std::make_unique<ToggleChip> (state, "bits_enable", "BITCRUSH", "BITCRUSH - master on/off.",
+        std::make_unique<ToggleChip> (state, ids::bitsEnable, "BITCRUSH", "BITCRUSH - master on/off.",
                                       juce::Colours::white, juce::Colour (kChipOnColour));
     addAndMakeVisible (*chip);
 }

@@ -21,10 +21,9 @@ constexpr juce::uint8 kShapeAlpha = 0x8c;
 constexpr juce::uint8 kHandleLineAlpha = 0x8c;
 constexpr float kHandleSize = 16.0f;
 constexpr float kLabelTopShare = 0.46f;
-constexpr int kLastTag = 12;
 constexpr int kBandSlots = 3; // the fourth slot plays unfiltered
 
-const std::array<const char*, 2> kCrossoverIds { "xover_low", "xover_high" };
+const std::array<const char*, 2> kCrossoverIds { ids::xoverLow, ids::xoverHigh };
 
 struct BandShape
 {
@@ -40,7 +39,7 @@ constexpr std::array<BandShape, 3> kBandShapes { {
 
 MultibandVisualizer::MultibandVisualizer (VokraProcessor& p) : processor (p)
 {
-    auto* slope = processor.parameters.getParameter ("xover_slope");
+    auto* slope = processor.parameters.getParameter (ids::xoverSlope);
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (slope))
         slopeBox.addItemList (choice->choices, 1);
     addAndMakeVisible (slopeBox);
@@ -50,7 +49,7 @@ MultibandVisualizer::MultibandVisualizer (VokraProcessor& p) : processor (p)
         slopeAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*slope, slopeBox);
 
     watcher = std::make_unique<ParameterWatcher> (
-        processor.parameters, juce::StringArray { "xover_low", "xover_high", "xover_slope" },
+        processor.parameters, juce::StringArray { ids::xoverLow, ids::xoverHigh, ids::xoverSlope },
         [this] { postRepaint(); });
 }
 
@@ -143,9 +142,7 @@ void MultibandVisualizer::mouseDoubleClick (const juce::MouseEvent& e)
 
 juce::String MultibandVisualizer::bandLabel (int band) const
 {
-    const auto* rawTag = processor.parameters.getRawParameterValue ("global_tag");
-    const int tag =
-        juce::jlimit (0, kLastTag, rawTag != nullptr ? static_cast<int> (rawTag->load()) : 0);
+    const int tag = processor.currentTag();
     auto label = bandNameFor (tag, band);
     for (int slot = 0; slot < kBandSlots; ++slot)
         if (processor.slotStates[static_cast<size_t> (slot)].band.load() == band)

@@ -22,7 +22,6 @@ constexpr float kTitleFontHeight = 30.0f;
 constexpr juce::uint32 kEndCapTextColour = 0xff5a1f28;
 constexpr float kKeyVelocity = 0.8f;
 constexpr int kKeyChannel = 1;
-constexpr float kLockThreshold = 0.5f;
 constexpr float kDisabledTuningAlpha = 0.4f;
 
 const juce::Rectangle<int> kRandomizeTitleBounds { 312, 19, 776, 40 };
@@ -48,26 +47,27 @@ constexpr int kLogoHeight = 73;
 struct TagItem
 {
     const char* text;
-    int id; // sample-type index + 1
+    tags::TagChoice tag;
 };
 
-// The sample types offered in the box; the melodic ones are chosen elsewhere.
+// The sample types offered in the box; the melodic ones are chosen elsewhere. A box item's id is
+// the sample type's index + 1.
 constexpr std::array<TagItem, 10> kTagItems { {
-    { "KICK", 2 },
-    { "SNARE", 1 },
-    { "CLAP", 4 },
-    { "PERC", 7 },
-    { "TOM", 3 },
-    { "HIHAT", 5 },
-    { "SHAKER", 11 },
-    { "CYMBAL", 6 },
-    { "FX", 8 },
-    { "CUSTOM", 9 },
+    { "KICK", tags::TagChoice::kick },
+    { "SNARE", tags::TagChoice::snare },
+    { "CLAP", tags::TagChoice::clap },
+    { "PERC", tags::TagChoice::perc },
+    { "TOM", tags::TagChoice::tom },
+    { "HIHAT", tags::TagChoice::hat },
+    { "SHAKER", tags::TagChoice::shakerTambourine },
+    { "CYMBAL", tags::TagChoice::cymbalRide },
+    { "FX", tags::TagChoice::fx },
+    { "CUSTOM", tags::TagChoice::custom },
 } };
 
-bool isMelodicTag (int tag)
+int itemIdFor (tags::TagChoice tag)
 {
-    return tag == 9 || tag == 11 || tag == 12;
+    return static_cast<int> (tag) + 1;
 }
 
 void run (const std::function<void()>& hook)
@@ -199,11 +199,11 @@ void VokraEditor::buildRandomizeBar()
     addRandomizeButton (rrButton, "ROUND ROBIN - small variations to make similar samples.");
     addRandomizeButton (allButton, "Randomize everything in the plugin." + kLockSuffix);
 
-    bindLock (samplesButton, "rnd_lock_samples");
-    bindLock (tuningButton, "rnd_lock_tuning");
-    bindLock (knobsButton, "rnd_lock_knobs");
-    bindLock (bandsButton, "rnd_lock_bands");
-    bindLock (masterButton, "rnd_lock_master");
+    bindLock (samplesButton, ids::rndLockSamples);
+    bindLock (tuningButton, ids::rndLockTuning);
+    bindLock (knobsButton, ids::rndLockKnobs);
+    bindLock (bandsButton, ids::rndLockBands);
+    bindLock (masterButton, ids::rndLockMaster);
     // The RR button has no lock: a right-click plays it like a left one.
     rrButton.valueStateTree = &processor.parameters;
 
@@ -213,7 +213,7 @@ void VokraEditor::buildRandomizeBar()
         randomizeThenAudition (
             [this]
             {
-                if (! isLockEngaged ("rnd_lock_samples"))
+                if (! isLockEngaged (ids::rndLockSamples))
                     run (actions.reloadSamples);
             });
     };
@@ -250,7 +250,7 @@ void VokraEditor::buildSampleTypeBox()
 {
     tagBox.setComponentID ("tagBox");
     for (const auto& item : kTagItems)
-        tagBox.addItem (item.text, item.id);
+        tagBox.addItem (item.text, itemIdFor (item.tag));
     tagBox.getProperties().set ("mono23", true);
     tagBox.setTooltip (
         "Sample type filter - only matching files are pulled from each slot's folder.");
@@ -308,7 +308,7 @@ void VokraEditor::buildBandEditors()
     intensity.setComponentID ("intensity");
     intensity.setTooltip ("Randomization magnitude for RND KNOBS / BANDS / TUNING / MASTER. Drag "
                           "up/down (Shift = fine).");
-    intensity.attach (processor.parameters, "rnd_intensity");
+    intensity.attach (processor.parameters, ids::rndIntensity);
     intensity.setBounds (kIntensityBounds);
     canvas.addAndMakeVisible (intensity);
 
@@ -367,7 +367,7 @@ void VokraEditor::resized()
 bool VokraEditor::isLockEngaged (const juce::String& lockParamId) const
 {
     const auto* value = processor.parameters.getRawParameterValue (lockParamId);
-    return value != nullptr && value->load() >= kLockThreshold;
+    return value != nullptr && value->load() >= kSwitchOn;
 }
 
 // Dice actions audition their result a few ticks later rather than after the settle time.
@@ -381,11 +381,11 @@ void VokraEditor::randomizeThenAudition (const std::function<void()>& action)
 void VokraEditor::randomizeAll()
 {
     const std::array<std::pair<const char*, const std::function<void()>*>, 5> steps { {
-        { "rnd_lock_samples", &actions.reloadSamples },
-        { "rnd_lock_knobs", &actions.rerollKnobs },
-        { "rnd_lock_bands", &actions.rerollBands },
-        { "rnd_lock_tuning", &actions.rerollTuning },
-        { "rnd_lock_master", &actions.rerollMaster },
+        { ids::rndLockSamples, &actions.reloadSamples },
+        { ids::rndLockKnobs, &actions.rerollKnobs },
+        { ids::rndLockBands, &actions.rerollBands },
+        { ids::rndLockTuning, &actions.rerollTuning },
+        { ids::rndLockMaster, &actions.rerollMaster },
     } };
     for (const auto& [lockParamId, action] : steps)
         if (! isLockEngaged (lockParamId))
@@ -453,7 +453,7 @@ void VokraEditor::startPreview()
 
 void VokraEditor::setSampleType (int index)
 {
-    if (auto* parameter = processor.parameters.getParameter ("global_tag"))
+    if (auto* parameter = processor.parameters.getParameter (ids::globalTag))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (index)));
 }
 
@@ -469,7 +469,7 @@ void VokraEditor::stepSampleType (int delta)
 void VokraEditor::playComputerKey (int position)
 {
     const int root =
-        static_cast<int> (processor.parameters.getRawParameterValue ("root_note")->load());
+        static_cast<int> (processor.parameters.getRawParameterValue (ids::rootNote)->load());
     processor.keyboardState.noteOn (kKeyChannel, juce::jlimit (0, 127, position + root),
                                     kKeyVelocity);
     scheduler.holdOffPreview();
@@ -508,18 +508,14 @@ void VokraEditor::parameterChanged()
 
 void VokraEditor::followSampleType()
 {
-    const auto* rawTag = processor.parameters.getRawParameterValue ("global_tag");
-    if (rawTag == nullptr)
-        return;
+    const auto tag = static_cast<tags::TagChoice> (processor.currentTag());
+    if (tagBox.getSelectedId() != itemIdFor (tag))
+        tagBox.setSelectedId (itemIdFor (tag), juce::dontSendNotification);
 
-    const int tag = static_cast<int> (rawTag->load());
-    if (tagBox.getSelectedId() != tag + 1)
-        tagBox.setSelectedId (tag + 1, juce::dontSendNotification);
-
-    if (tag != lastTag)
+    if (static_cast<int> (tag) != lastTag)
     {
-        lastTag = tag;
-        fadeTuningForMelodicTypes (isMelodicTag (tag));
+        lastTag = static_cast<int> (tag);
+        fadeTuningForMelodicTypes (tags::isMelodicTag (tag));
         bandView.repaint(); // the band names follow the sample type
     }
 }
@@ -527,10 +523,10 @@ void VokraEditor::followSampleType()
 // Melodic samples are tuned to C by their key, so the tuning knobs have nothing to do.
 void VokraEditor::fadeTuningForMelodicTypes (bool melodic)
 {
-    std::vector<Knob*> tuning { masterPanel.findKnob ("master_pitch") };
+    std::vector<Knob*> tuning { masterPanel.findKnob (ids::masterPitch) };
     for (int slot = 0; slot < kNumSlots; ++slot)
         tuning.push_back (
-            slotPanels[static_cast<size_t> (slot)]->findKnob (paramId (slot, "tune")));
+            slotPanels[static_cast<size_t> (slot)]->findKnob (paramId (slot, ids::tune)));
 
     for (auto* knob : tuning)
         if (knob != nullptr)

@@ -212,7 +212,7 @@ void PresetBar::openPresetBrowser()
 // The browser opens on the category named like the current sample type.
 juce::String PresetBar::currentTagText() const
 {
-    if (auto* tag = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter ("global_tag")))
+    if (auto* tag = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (ids::globalTag)))
         return tag->getCurrentChoiceName().toUpperCase();
     return {};
 }

@@ -14,7 +14,6 @@ namespace cv::vokra
 {
 namespace
 {
-constexpr float kLockThreshold = 0.5f;
 constexpr int kOtherBand = static_cast<int> (Band::OTHER);
 
 constexpr float kCardCorner = 16.0f;
@@ -56,12 +55,12 @@ struct KnobRow
 };
 
 constexpr std::array<KnobRow, 6> kSlotKnobs { {
-    { "vol", "VOL", "VOLUME - slot output level." },
-    { "tune", "TUN", "TUNING - pitch this slot in semitones." },
-    { "dly", "DLY", "DELAY - playback start delay for this slot." },
-    { "atk", "ATK", "ATTACK - amplitude attack time of the slot envelope." },
-    { "decay", "DCY", "DECAY - amplitude decay time of the slot envelope." },
-    { "bits", "BIT", "BITCRUSH - bitcrush depth (global BITCRUSH must be on)." },
+    { ids::vol, "VOL", "VOLUME - slot output level." },
+    { ids::tune, "TUN", "TUNING - pitch this slot in semitones." },
+    { ids::dly, "DLY", "DELAY - playback start delay for this slot." },
+    { ids::atk, "ATK", "ATTACK - amplitude attack time of the slot envelope." },
+    { ids::decay, "DCY", "DECAY - amplitude decay time of the slot envelope." },
+    { ids::bits, "BIT", "BITCRUSH - bitcrush depth (global BITCRUSH must be on)." },
 } };
 
 bool isAudioFileName (const juce::String& path)
@@ -208,10 +207,10 @@ SlotPanel::SlotPanel (VokraProcessor& p, int slot)
     addAndMakeVisible (diceButton);
 
     muteChip =
-        std::make_unique<ToggleChip> (state, paramId (slotIndex, "mute"), "MUTE",
+        std::make_unique<ToggleChip> (state, paramId (slotIndex, ids::mute), "MUTE",
                                       "MUTE - silence this slot.", juce::Colours::white, hue.dark);
     soloChip = std::make_unique<ToggleChip> (
-        state, paramId (slotIndex, "solo"), "SOLO",
+        state, paramId (slotIndex, ids::solo), "SOLO",
         "SOLO - hear only soloed slots; non-soloed slots are silenced.", juce::Colours::white,
         hue.dark);
     addAndMakeVisible (*muteChip);
@@ -221,7 +220,7 @@ SlotPanel::SlotPanel (VokraProcessor& p, int slot)
         juce::String::fromUTF8 ("Lock this slot \xe2\x80\x94 excludes it from all randomization."));
     addAndMakeVisible (lockButton);
     lockAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        state, paramId (slotIndex, "slot_lock"), lockButton);
+        state, paramId (slotIndex, ids::slotLock), lockButton);
 
     buildKnobs();
 
@@ -307,7 +306,7 @@ juce::String SlotPanel::titleText() const
         return "OTHER";
     auto word = juce::String ("SLOT");
     if (auto* tag = dynamic_cast<juce::AudioParameterChoice*> (
-            processor.parameters.getParameter ("global_tag")))
+            processor.parameters.getParameter (ids::globalTag)))
         word = tag->getCurrentChoiceName()
                    .upToFirstOccurrenceOf (" / ", false, false)
                    .trim()
@@ -556,8 +555,8 @@ void SlotPanel::filesDropped (const juce::StringArray& files, int, int)
 void SlotPanel::rerollSample()
 {
     // An empty list keeps the slot's file and its sound.
-    const auto* lock = processor.parameters.getRawParameterValue (paramId (slotIndex, "slot_lock"));
-    if (lock == nullptr || lock->load() < kLockThreshold)
+    const auto* lock = processor.parameters.getRawParameterValue (paramId (slotIndex, ids::slotLock));
+    if (lock == nullptr || lock->load() < kSwitchOn)
         processor.rollSample (slotIndex);
     ++processor.previewRequestCount;
 }

@@ -7,12 +7,6 @@ namespace cv::vokra
 {
 namespace
 {
-constexpr int kDefaultRootNote = 60;
-constexpr float kDefaultXoverLow = 500.0f;
-constexpr float kDefaultXoverHigh = 4000.0f;
-constexpr float kDefaultSlope = 1.0f;
-constexpr float kDefaultMasterDecayMs = 300.0f;
-constexpr float kDefaultTransientAttack = 70.0f;
 constexpr float kOutputGainSmoothing = 0.005f;
 // The limiter's slowest release (200 ms) takes under three seconds to fall from full scale
 // below the smallest normal float, where flushing denormals makes it exactly zero.
@@ -55,19 +49,19 @@ LayerChain::~LayerChain() = default;
 void LayerChain::bindParameters (const ParameterLookup& lookup)
 {
     const auto find = [&lookup] (const juce::String& id) { return lookup ? lookup (id) : nullptr; };
-    rootNoteParam = find ("root_note");
-    masterPitchParam = find ("master_pitch");
-    xoverLowParam = find ("xover_low");
-    xoverHighParam = find ("xover_high");
-    xoverSlopeParam = find ("xover_slope");
-    masterDecayParam = find ("master_decay");
-    transAttackParam = find ("trans_attack");
-    transSustainParam = find ("trans_sustain");
-    tagParam = find ("global_tag");
+    rootNoteParam = find (ids::rootNote);
+    masterPitchParam = find (ids::masterPitch);
+    xoverLowParam = find (ids::xoverLow);
+    xoverHighParam = find (ids::xoverHigh);
+    xoverSlopeParam = find (ids::xoverSlope);
+    masterDecayParam = find (ids::masterDecay);
+    transAttackParam = find (ids::transAttack);
+    transSustainParam = find (ids::transSustain);
+    tagParam = find (ids::globalTag);
     for (int i = 0; i < kNumSlots; ++i)
     {
-        soloParams[static_cast<size_t> (i)] = find (slotParameterId (i, "solo"));
-        muteParams[static_cast<size_t> (i)] = find (slotParameterId (i, "mute"));
+        soloParams[static_cast<size_t> (i)] = find (paramId (i, ids::solo));
+        muteParams[static_cast<size_t> (i)] = find (paramId (i, ids::mute));
         slots[static_cast<size_t> (i)].bindParameters (lookup, i);
     }
 }
@@ -96,6 +90,11 @@ void LayerChain::stop()
         slot.stop();
 }
 
+XoverSlope LayerChain::currentSlope() const noexcept
+{
+    return static_cast<XoverSlope> (static_cast<int> (readOr (xoverSlopeParam, static_cast<float> (kDefaultSlope))));
+}
+
 int LayerChain::rootNote() const noexcept
 {
     return static_cast<int> (readOr (rootNoteParam, static_cast<float> (kDefaultRootNote)));
@@ -103,13 +102,14 @@ int LayerChain::rootNote() const noexcept
 
 LayerChain::Settings LayerChain::readSettings() const noexcept
 {
-    const int tag = juce::jlimit (0, tags::kNumTagChoices - 1, static_cast<int> (readOr (tagParam, 1.0f)));
-    return { rootNote(), readOr (masterPitchParam, 0.0f), tags::isMelodicTag (static_cast<tags::TagChoice> (tag)),
-             { readOr (masterDecayParam, kDefaultMasterDecayMs), readOr (transAttackParam, kDefaultTransientAttack),
-               readOr (transSustainParam, 0.0f) } };
+    const auto tag = tags::tagFromValue (readOr (tagParam, static_cast<float> (tags::TagChoice::kick)));
+    return { rootNote(), readOr (masterPitchParam, specs::masterPitch.defaultValue), tags::isMelodicTag (tag),
+             { readOr (masterDecayParam, specs::masterDecay.defaultValue),
+               readOr (transAttackParam, specs::transAttack.defaultValue),
+               readOr (transSustainParam, specs::transSustain.defaultValue) } };
 }
 
-std::array<bool, LayerChain::kNumSlots> LayerChain::audibleSlots() const noexcept
+std::array<bool, kNumSlots> LayerChain::audibleSlots() const noexcept
 {
     std::array<float, kNumSlots> solo {}, mute {};
     for (size_t i = 0; i < solo.size(); ++i)
@@ -197,9 +197,9 @@ void LayerChain::mixSlots (juce::AudioBuffer<float>& out) noexcept
 {
     // Audio thread.
     const int numSamples = std::min (blockLength, out.getNumSamples());
-    const float low = readOr (xoverLowParam, kDefaultXoverLow);
-    const float high = readOr (xoverHighParam, kDefaultXoverHigh);
-    const auto slope = static_cast<XoverSlope> (static_cast<int> (readOr (xoverSlopeParam, kDefaultSlope)));
+    const float low = readOr (xoverLowParam, specs::xoverLow.defaultValue);
+    const float high = readOr (xoverHighParam, specs::xoverHigh.defaultValue);
+    const auto slope = currentSlope();
     const int channels = std::min (kMaxChannels, out.getNumChannels());
 
     for (size_t i = 0; i < slots.size(); ++i)
@@ -219,7 +219,7 @@ bool LayerChain::chainIsSilent() const noexcept
     if (limiterSilentSamples < limiterSettleSamples || ! masterFx.isIdle (masterParams))
         return false;
 
-    const auto slope = static_cast<XoverSlope> (static_cast<int> (readOr (xoverSlopeParam, kDefaultSlope)));
+    const auto slope = currentSlope();
     for (size_t i = 0; i < slots.size(); ++i)
         if (slots[i].isActive() || ! bus->isSilent (static_cast<int> (i), block.bands[i], slope))
             return false;

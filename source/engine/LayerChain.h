@@ -22,8 +22,6 @@ namespace cv::vokra
 class LayerChain
 {
 public:
-    static constexpr int kNumSlots = 4;
-
     // What a block needs beyond the parameters: the slots' bands and the output level.
     struct BlockSettings
     {
@@ -65,6 +63,7 @@ private:
 
     Settings readSettings() const noexcept;
     std::array<bool, kNumSlots> audibleSlots() const noexcept;
+    XoverSlope currentSlope() const noexcept;
     void renderSlotsUntil (int position) noexcept;
     void mixSlots (juce::AudioBuffer<float>& out) noexcept;
     void applyOutputGain (juce::AudioBuffer<float>& out) noexcept;

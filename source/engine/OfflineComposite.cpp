@@ -10,7 +10,7 @@ constexpr double kRateTolerance = 0.5;
 void OfflineComposite::bindAndLoad (const CompositeSetup& setup)
 {
     chain.bindParameters (setup.parameters);
-    for (int i = 0; i < LayerChain::kNumSlots; ++i)
+    for (int i = 0; i < kNumSlots; ++i)
     {
         auto& slot = chain.slot (i);
         if (setup.samples[static_cast<size_t> (i)] != nullptr)

@@ -13,8 +13,8 @@ struct CompositeSetup
     static constexpr float kDefaultVelocity = 0.8f;
 
     ParameterLookup parameters;
-    std::array<Band, 4> bands { Band::LOW, Band::MID, Band::HIGH, Band::OTHER };
-    std::array<SampleBuffer::Ptr, 4> samples;
+    std::array<Band, kNumSlots> bands { Band::LOW, Band::MID, Band::HIGH, Band::OTHER };
+    std::array<SampleBuffer::Ptr, kNumSlots> samples;
     float velocity = kDefaultVelocity;
 };
 

@@ -20,7 +20,6 @@ constexpr float kBitsThreshold = 0.0001f;
 constexpr float kBitsMaxExponent = 16.0f;   // 65536 levels at bits 0
 constexpr float kBitsExponentRange = 13.0f; // down to 8 levels at bits 1
 constexpr float kHoldRange = 23.0f;         // hold of 1 sample at bits 0, 24 at bits 1
-constexpr float kSwitchOn = 0.5f;
 
 constexpr float kMinBandwidthOct = 0.1f, kMaxBandwidthOct = 4.0f;
 constexpr float kMinBandpassHz = 20.0f, kMaxBandpassHz = 20000.0f;
@@ -31,21 +30,17 @@ constexpr double kMaxCutoffPerRate = 0.49;
 using Binding = std::atomic<float>* Slot::*;
 } // namespace
 
-std::array<bool, 4> audibleSlots (const std::array<float, 4>& solo, const std::array<float, 4>& mute) noexcept
+std::array<bool, kNumSlots> audibleSlots (const std::array<float, kNumSlots>& solo,
+                                          const std::array<float, kNumSlots>& mute) noexcept
 {
     bool anySolo = false;
     for (float value : solo)
         anySolo = anySolo || value >= kSwitchOn;
 
-    std::array<bool, 4> audible {};
+    std::array<bool, kNumSlots> audible {};
     for (size_t i = 0; i < audible.size(); ++i)
         audible[i] = anySolo ? solo[i] >= kSwitchOn : mute[i] < kSwitchOn;
     return audible;
-}
-
-juce::String slotParameterId (int slotIndex, juce::StringRef leaf)
-{
-    return "slot" + juce::String (slotIndex) + "_" + leaf;
 }
 
 // The knob values of one process call, read once.
@@ -67,36 +62,36 @@ void Slot::bindParameters (const ParameterLookup& lookup, int slotIndex)
         Binding binding;
     };
     static constexpr std::array<Leaf, 11> kSlotLeaves{ {
-        { "vol", &Slot::volParam },
-        { "mute", &Slot::muteParam },
-        { "tune", &Slot::tuneParam },
-        { "dly", &Slot::dlyParam },
-        { "atk", &Slot::atkParam },
-        { "decay", &Slot::decayParam },
-        { "sat", &Slot::satParam },
-        { "bits", &Slot::bitsParam },
-        { "bend_up", &Slot::bendUpParam },
-        { "bend_down", &Slot::bendDownParam },
-        { "btime", &Slot::btimeParam },
+        { ids::vol, &Slot::volParam },
+        { ids::mute, &Slot::muteParam },
+        { ids::tune, &Slot::tuneParam },
+        { ids::dly, &Slot::dlyParam },
+        { ids::atk, &Slot::atkParam },
+        { ids::decay, &Slot::decayParam },
+        { ids::sat, &Slot::satParam },
+        { ids::bits, &Slot::bitsParam },
+        { ids::bendUp, &Slot::bendUpParam },
+        { ids::bendDown, &Slot::bendDownParam },
+        { ids::btime, &Slot::btimeParam },
     } };
 
     const auto find = [&lookup] (const juce::String& id) -> std::atomic<float>*
     { return lookup ? lookup (id) : nullptr; };
 
     for (const auto& leaf : kSlotLeaves)
-        this->*leaf.binding = find (slotParameterId (slotIndex, leaf.name));
+        this->*leaf.binding = find (paramId (slotIndex, leaf.name));
 
-    bitsEnableParam = find ("bits_enable");
-    const bool hasBandpass = slotIndex == kBandpassIndex;
-    bpFreqParam = hasBandpass ? find (slotParameterId (kBandpassIndex, "bp_freq")) : nullptr;
-    bpWidthParam = hasBandpass ? find (slotParameterId (kBandpassIndex, "bp_width")) : nullptr;
+    bitsEnableParam = find (ids::bitsEnable);
+    const bool hasBandpass = slotIndex == kBandpassSlot;
+    bpFreqParam = hasBandpass ? find (paramId (kBandpassSlot, ids::bpFreq)) : nullptr;
+    bpWidthParam = hasBandpass ? find (paramId (kBandpassSlot, ids::bpWidth)) : nullptr;
 }
 
 void Slot::prepare (double newSampleRate, int blockSize, int slotIndex)
 {
     sampleRate = newSampleRate;
     envSampleRate = newSampleRate;
-    bandpassEnabled = slotIndex == kBandpassIndex;
+    bandpassEnabled = slotIndex == kBandpassSlot;
 
     bandpass.prepare ({ newSampleRate, static_cast<juce::uint32> (kBandpassMaxBlock), 2 });
     bandpass.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
@@ -129,7 +124,8 @@ void Slot::trigger (int noteNumber, int rootNote, float velocity)
         return;
 
     melodicPitch = next->semitonesToC;
-    const float delayMs = dlyParam != nullptr ? finiteOr (dlyParam->load (std::memory_order_relaxed), 0.0f) : 0.0f;
+    const float delayMs = dlyParam != nullptr ? finiteOr (dlyParam->load (std::memory_order_relaxed), specs::dly.defaultValue)
+                                                : specs::dly.defaultValue;
     delayRemaining = static_cast<juce::int32> (std::lround (delayMs * 0.001 * sampleRate));
 
     active = next->getNumFrames () > 0;
@@ -145,19 +141,21 @@ void Slot::trigger (int noteNumber, int rootNote, float velocity)
 
 Slot::Settings Slot::readSettings (double masterPitch, bool melodic) const
 {
+    // A knob that is not bound reads as its default, except that an unbound slot plays at full
+    // level and without the bend, so that it sounds like its sample.
     const auto read = [] (const std::atomic<float>* binding, float fallback)
     { return binding != nullptr ? finiteOr (binding->load (std::memory_order_relaxed), fallback) : fallback; };
 
     Settings s;
-    s.tune = read (tuneParam, 0.0f);
+    s.tune = read (tuneParam, specs::tune.defaultValue);
     s.bendUp = read (bendUpParam, 0.0f);
-    s.bendDown = read (bendDownParam, 0.0f);
-    s.attackMs = read (atkParam, 0.0f);
-    s.decaySeconds = read (decayParam, 1.0f);
-    s.sat = read (satParam, 0.0f);
-    s.bits = read (bitsParam, 0.0f);
-    s.bpFreq = read (bpFreqParam, 1000.0f);
-    s.bpWidth = read (bpWidthParam, 1.0f);
+    s.bendDown = read (bendDownParam, specs::bendDown.defaultValue);
+    s.attackMs = read (atkParam, specs::atk.defaultValue);
+    s.decaySeconds = read (decayParam, specs::decay.defaultValue);
+    s.sat = read (satParam, specs::sat.defaultValue);
+    s.bits = read (bitsParam, specs::bits.defaultValue);
+    s.bpFreq = read (bpFreqParam, specs::bpFreq.defaultValue);
+    s.bpWidth = read (bpWidthParam, specs::bpWidth.defaultValue);
     s.bitsEnabled = read (bitsEnableParam, 1.0f) >= kSwitchOn;
     s.vol = read (volParam, 1.0f);
     // Melodic samples are tuned to C by their own analysis; the slot's tuning would undo that.

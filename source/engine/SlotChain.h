@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ParameterIds.h"
 #include "engine/SampleBuffer.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -16,10 +17,8 @@ using ParameterLookup = std::function<std::atomic<float>*(const juce::String& pa
 
 // Which of the four slots sound, from their "solo" and "mute" switch values: with any slot
 // soloed only soloed slots sound, otherwise every unmuted one. Any thread; allocates nothing.
-std::array<bool, 4> audibleSlots (const std::array<float, 4>& solo, const std::array<float, 4>& mute) noexcept;
-
-// "slot" + index + "_" + leaf: the id of a per-slot parameter, e.g. "slot0_vol".
-juce::String slotParameterId (int slotIndex, juce::StringRef leaf);
+std::array<bool, kNumSlots> audibleSlots (const std::array<float, kNumSlots>& solo,
+                                          const std::array<float, kNumSlots>& mute) noexcept;
 
 // One of the four layers. Holds the sample the loader installed and, at each note, renders it
 // through the voice: pitch and bend, start delay, attack/decay envelope, band-pass (fourth slot
@@ -30,8 +29,6 @@ juce::String slotParameterId (int slotIndex, juce::StringRef leaf);
 class Slot
 {
 public:
-    static constexpr int kBandpassIndex = 3;
-
     Slot ();
     ~Slot ();
 

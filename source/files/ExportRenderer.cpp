@@ -199,7 +199,7 @@ double ExportRenderer::renderRate() const
 
 juce::String ExportRenderer::currentTagText() const
 {
-    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter ("global_tag"));
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (ids::globalTag));
     if (choice == nullptr || ! juce::isPositiveAndBelow (choice->getIndex(), choice->choices.size()))
         return {};
     return choice->choices[choice->getIndex()].toUpperCase();

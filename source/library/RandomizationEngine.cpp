@@ -8,7 +8,6 @@ namespace cv::vokra
 {
 namespace
 {
-constexpr float kSwitchOn = 0.5f;
 constexpr float kMinRolledVolume = 0.7f;
 constexpr int kShuffleAttempts = 16;
 constexpr float kMinCrossoverGap = 0.1f;     // normalised
@@ -31,7 +30,7 @@ bool isSkippedByKnobRoll (const juce::String& id)
     for (const char* prefix : { "master_", "trans_", "rnd_lock_" })
         if (id.startsWith (prefix))
             return true;
-    return id == "rnd_intensity" || id == "xover_low" || id == "xover_high";
+    return id == ids::rndIntensity || id == ids::xoverLow || id == ids::xoverHigh;
 }
 } // namespace
 
@@ -57,7 +56,7 @@ int RandomizationEngine::pickOther (juce::Random& rng, int count, int current)
 //==============================================================================
 float RandomizationEngine::intensity() const
 {
-    const auto* value = processor.parameters.getRawParameterValue ("rnd_intensity");
+    const auto* value = processor.parameters.getRawParameterValue (ids::rndIntensity);
     const float percent = value != nullptr ? value->load() : 5.0f;
     return juce::jlimit (1.0f, 100.0f, percent) * 0.01f;
 }
@@ -70,7 +69,7 @@ bool RandomizationEngine::isLocked (const juce::String& id) const
 
 bool RandomizationEngine::isSlotLocked (int slot) const
 {
-    return isLocked (paramId (slot, "slot_lock"));
+    return isLocked (paramId (slot, ids::slotLock));
 }
 
 bool RandomizationEngine::isMelodic() const
@@ -121,7 +120,7 @@ void RandomizationEngine::reloadSamples()
 
 void RandomizationEngine::rerollKnobs()
 {
-    if (isLocked ("rnd_lock_knobs"))
+    if (isLocked (ids::rndLockKnobs))
         return;
 
     const float width = intensity();
@@ -145,7 +144,7 @@ void RandomizationEngine::rerollKnobs()
 
 void RandomizationEngine::rerollBands()
 {
-    if (isLocked ("rnd_lock_bands"))
+    if (isLocked (ids::rndLockBands))
         return;
     shuffleBands();
     jitterCrossovers (intensity());
@@ -187,8 +186,8 @@ void RandomizationEngine::shuffleBands()
 
 void RandomizationEngine::jitterCrossovers (float width)
 {
-    auto* low = processor.parameters.getParameter ("xover_low");
-    auto* high = processor.parameters.getParameter ("xover_high");
+    auto* low = processor.parameters.getParameter (ids::xoverLow);
+    auto* high = processor.parameters.getParameter (ids::xoverHigh);
     if (low == nullptr || high == nullptr)
         return;
 
@@ -203,27 +202,27 @@ void RandomizationEngine::jitterCrossovers (float width)
 
 void RandomizationEngine::rerollTuning()
 {
-    if (isLocked ("rnd_lock_tuning") || isMelodic())
+    if (isLocked (ids::rndLockTuning) || isMelodic())
         return;
 
     const float width = intensity();
     for (int slot = 0; slot < kNumSlots; ++slot)
         if (! isSlotLocked (slot))
-            jitter (paramId (slot, "tune"), width);
+            jitter (paramId (slot, ids::tune), width);
 }
 
 void RandomizationEngine::rerollMaster()
 {
-    if (isLocked ("rnd_lock_master"))
+    if (isLocked (ids::rndLockMaster))
         return;
 
     const float width = intensity();
-    jitter ("master_decay", width);
-    jitter ("master_sustain", width);
+    jitter (ids::masterDecay, width);
+    jitter (ids::masterSustain, width);
     if (! isMelodic())
-        jitter ("master_pitch", width);
-    jitter ("trans_attack", width);
-    jitter ("trans_sustain", width);
+        jitter (ids::masterPitch, width);
+    jitter (ids::transAttack, width);
+    jitter (ids::transSustain, width);
 }
 
 void RandomizationEngine::rerollRoundRobin()
@@ -244,32 +243,32 @@ void RandomizationEngine::rerollRoundRobin()
     if (usable (highSlot))
     {
         if (! melodic)
-            setPlain (paramId (highSlot, "tune"), 12.0f * random.nextFloat() - 6.0f);
-        setPlain (paramId (highSlot, "dly"), 15.0f * random.nextFloat());
+            setPlain (paramId (highSlot, ids::tune), 12.0f * random.nextFloat() - 6.0f);
+        setPlain (paramId (highSlot, ids::dly), 15.0f * random.nextFloat());
     }
     if (! melodic)
         for (int slot : { lowSlot, midSlot })
             if (usable (slot))
-                setPlain (paramId (slot, "tune"), random.nextFloat() - 0.5f);
+                setPlain (paramId (slot, ids::tune), random.nextFloat() - 0.5f);
     if (usable (midSlot))
-        jitter (paramId (midSlot, "dly"), kRoundRobinJitter);
+        jitter (paramId (midSlot, ids::dly), kRoundRobinJitter);
 
     if (usable (kBandpassSlot))
     {
         if (! melodic)
-            jitter (paramId (kBandpassSlot, "tune"), kRoundRobinJitter);
-        setPlain (paramId (kBandpassSlot, "atk"), 100.0f * random.nextFloat());
-        setPlain (paramId (kBandpassSlot, "dly"), 15.0f * random.nextFloat());
-        nudge (paramId (kBandpassSlot, "bp_freq"), 20.0f, 20000.0f);
+            jitter (paramId (kBandpassSlot, ids::tune), kRoundRobinJitter);
+        setPlain (paramId (kBandpassSlot, ids::atk), 100.0f * random.nextFloat());
+        setPlain (paramId (kBandpassSlot, ids::dly), 15.0f * random.nextFloat());
+        nudge (paramId (kBandpassSlot, ids::bpFreq), 20.0f, 20000.0f);
     }
 
-    if (! isLocked ("rnd_lock_bands"))
+    if (! isLocked (ids::rndLockBands))
     {
-        nudge ("xover_low", 40.0f, 4000.0f);
-        nudge ("xover_high", 1000.0f, 12000.0f);
-        const float low = plainValue ("xover_low");
-        if (kMinCrossoverRatio * low > plainValue ("xover_high"))
-            setPlain ("xover_high", juce::jlimit (1000.0f, 12000.0f, kMinCrossoverRatio * low));
+        nudge (ids::xoverLow, 40.0f, 4000.0f);
+        nudge (ids::xoverHigh, 1000.0f, 12000.0f);
+        const float low = plainValue (ids::xoverLow);
+        if (kMinCrossoverRatio * low > plainValue (ids::xoverHigh))
+            setPlain (ids::xoverHigh, juce::jlimit (1000.0f, 12000.0f, kMinCrossoverRatio * low));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "TagSynonyms.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -305,6 +307,14 @@ bool matchesEightOhEight (std::string_view stem)
 }
 
 } // namespace
+
+TagChoice tagFromValue (float rawValue) noexcept
+{
+    if (! std::isfinite (rawValue))
+        return TagChoice::kick;
+    return static_cast<TagChoice> (juce::jlimit (0, kNumTagChoices - 1, static_cast<int> (
+                                                     juce::jlimit (-1.0f, static_cast<float> (kNumTagChoices), rawValue))));
+}
 
 bool isMelodicTag (TagChoice tag) noexcept
 {

@@ -63,6 +63,10 @@ inline constexpr std::array<TagChoice, 9> kNamedInstruments{ TagChoice::snare,
 // 808, Instrument and Instrument Bass: slots with these tags are tuned to C.
 bool isMelodicTag (TagChoice tag) noexcept;
 
+// The sample type a raw "global_tag" value stands for: truncated and held within the thirteen
+// types; a value that is not a number reads as Kick, the parameter's default. Any thread.
+TagChoice tagFromValue (float rawValue) noexcept;
+
 // The keywords of a tag; a value outside the thirteen tags has none.
 const juce::StringArray& synonymsFor (TagChoice tag);
 

@@ -12,12 +12,6 @@ constexpr int kParameterVersion = 1;
 
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 
-struct FloatSpec
-{
-    float start, end, step, skew, defaultValue;
-    const char* unit;
-};
-
 juce::ParameterID makeId (const juce::String& id)
 {
     return { id, kParameterVersion };
@@ -82,59 +76,52 @@ void addSlotParameters (Layout& layout, int slot)
     const auto id = [slot] (const char* leaf) { return paramId (slot, leaf); };
     const auto name = [slot] (const char* suffix) { return "Slot " + juce::String (slot + 1) + suffix; };
     const bool hasBandpass = slot == kBandpassSlot;
-    const float tuneRange = hasBandpass ? 12.0f : 6.0f;
 
-    layout.add (makeFloat (id ("vol"), name (" Vol"), { 0.0f, 1.0f, 0.0001f, 1.0f, 0.85f, "" }),
-                makeFloat (id ("tune"), name (" Tune"), { -tuneRange, tuneRange, 0.01f, 1.0f, 0.0f, "st" }),
-                makeFloat (id ("dly"), name (" Delay"), { 0.0f, 15.0f, 0.01f, 1.0f, 0.0f, "ms" }));
+    layout.add (makeFloat (id (ids::vol), name (" Vol"), specs::vol),
+                makeFloat (id (ids::tune), name (" Tune"), hasBandpass ? specs::bandpassTune : specs::tune),
+                makeFloat (id (ids::dly), name (" Delay"), specs::dly));
 
     if (hasBandpass)
-        layout.add (makeFloat (id ("bp_freq"), name (" BP Freq"),
-                               { 20.0f, 20000.0f, 0.0f, 0.19889383f, 1000.0f, "Hz" }),
-                    makeFloat (id ("bp_width"), name (" BP Width"), { 0.1f, 4.0f, 0.001f, 1.0f, 1.0f, "oct" }));
+        layout.add (makeFloat (id (ids::bpFreq), name (" BP Freq"), specs::bpFreq),
+                    makeFloat (id (ids::bpWidth), name (" BP Width"), specs::bpWidth));
 
-    layout.add (makeFloat (id ("atk"), name (" Attack"), { 0.0f, 100.0f, 0.1f, 1.0f, 0.0f, "ms" }),
-                makeFloat (id ("decay"), name (" Decay"), { 0.01f, 1.0f, 0.001f, 1.0f, 1.0f, "x" }),
-                makeFloat (id ("sat"), name (" Sat"), { 0.0f, 1.0f, 0.0001f, 1.0f, 0.0f, "" }),
-                makeFloat (id ("bend_up"), name (" Bend Up"), { 12.0f, 24.0f, 0.01f, 1.0f, 12.0f, "st" }),
-                makeFloat (id ("bend_down"), name (" Bend Dn"), { 0.0f, 24.0f, 0.01f, 1.0f, 0.0f, "st" }),
-                makeFloat (id ("btime"), name (" Bend Time"), { 0.0f, 500.0f, 0.1f, 1.0f, 0.0f, "ms" }),
-                makeFloat (id ("bits"), name (" Bits"), { 0.0f, 1.0f, 0.0001f, 1.0f, 0.0f, "" }),
-                makeSwitch (id ("mute"), name (" Mute")),
-                makeSwitch (id ("solo"), name (" Solo")),
-                makeSwitch (id ("slot_lock"), name (" Lock")));
+    layout.add (makeFloat (id (ids::atk), name (" Attack"), specs::atk),
+                makeFloat (id (ids::decay), name (" Decay"), specs::decay),
+                makeFloat (id (ids::sat), name (" Sat"), specs::sat),
+                makeFloat (id (ids::bendUp), name (" Bend Up"), specs::bendUp),
+                makeFloat (id (ids::bendDown), name (" Bend Dn"), specs::bendDown),
+                makeFloat (id (ids::btime), name (" Bend Time"), specs::btime),
+                makeFloat (id (ids::bits), name (" Bits"), specs::bits),
+                makeSwitch (id (ids::mute), name (" Mute")),
+                makeSwitch (id (ids::solo), name (" Solo")),
+                makeSwitch (id (ids::slotLock), name (" Lock")));
 }
 
 void addGlobalParameters (Layout& layout)
 {
     const auto& tagLabels = tags::kTagChoiceLabels;
     layout.add (std::make_unique<juce::AudioParameterChoice> (
-                    makeId ("global_tag"), "Global Tag", toStringArray (tagLabels.data(), tagLabels.size()),
+                    makeId (ids::globalTag), "Global Tag", toStringArray (tagLabels.data(), tagLabels.size()),
                     static_cast<int> (tags::TagChoice::kick)),
-                makeWholeNumber ("rnd_intensity", "Randomize Intensity", 1, 100, 5),
-                makeWholeNumber ("root_note", "Root Note", 0, 127, 60),
-                makeWholeNumber ("voices", "Voices", 1, 16, 4),
-                makeSwitch ("bits_enable", "Bitcrush Enable"),
-                makeFloat ("master_decay", "Master Decay", { 10.0f, 300.0f, 1.0f, 1.0f, 300.0f, "ms" }),
-                makeFloat ("master_sustain", "Master Sustain", { 0.0f, 1.0f, 0.0001f, 1.0f, 1.0f, "" }),
-                makeFloat ("master_pitch", "Master Pitch", { -36.0f, 36.0f, 0.01f, 1.0f, 0.0f, "st" }),
-                makeFloat ("trans_attack", "Transient Attack", { 0.0f, 100.0f, 0.1f, 1.0f, 70.0f, "%" }),
-                makeFloat ("trans_sustain", "Transient Sustain", { -100.0f, 100.0f, 0.1f, 1.0f, 0.0f, "%" }),
-                makeFloat ("xover_low", "Crossover Low", { 40.0f, 4000.0f, 0.0f, 0.28906482f, 500.0f, "Hz" }),
-                makeFloat ("xover_high", "Crossover High", { 1000.0f, 12000.0f, 0.0f, 0.46331263f, 4000.0f, "Hz" }),
+                makeWholeNumber (ids::rndIntensity, "Randomize Intensity", 1, 100, 5),
+                makeWholeNumber (ids::rootNote, "Root Note", 0, 127, kDefaultRootNote),
+                makeWholeNumber (ids::voices, "Voices", 1, 16, 4),
+                makeSwitch (ids::bitsEnable, "Bitcrush Enable"),
+                makeFloat (ids::masterDecay, "Master Decay", specs::masterDecay),
+                makeFloat (ids::masterSustain, "Master Sustain", specs::masterSustain),
+                makeFloat (ids::masterPitch, "Master Pitch", specs::masterPitch),
+                makeFloat (ids::transAttack, "Transient Attack", specs::transAttack),
+                makeFloat (ids::transSustain, "Transient Sustain", specs::transSustain),
+                makeFloat (ids::xoverLow, "Crossover Low", specs::xoverLow),
+                makeFloat (ids::xoverHigh, "Crossover High", specs::xoverHigh),
                 std::make_unique<juce::AudioParameterChoice> (
-                    makeId ("xover_slope"), "Crossover Slope", toStringArray (kSlopeLabels.data(), kSlopeLabels.size()), 1));
+                    makeId (ids::xoverSlope), "Crossover Slope", toStringArray (kSlopeLabels.data(), kSlopeLabels.size()), kDefaultSlope));
 
-    for (const char* lock : { "rnd_lock_samples", "rnd_lock_knobs", "rnd_lock_bands", "rnd_lock_tuning",
-                              "rnd_lock_master" })
+    for (const char* lock : { ids::rndLockSamples, ids::rndLockKnobs, ids::rndLockBands, ids::rndLockTuning,
+                              ids::rndLockMaster })
         layout.add (makeSwitch (lock, lock));
 }
 } // namespace
-
-juce::String paramId (int slotIndex, juce::StringRef leaf)
-{
-    return "slot" + juce::String (slotIndex) + "_" + juce::String (leaf);
-}
 
 int decimalsForStep (float step)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ParameterIds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -7,19 +9,12 @@
 namespace cv::vokra
 {
 
-constexpr int kNumSlots = 4;
-// Only the fourth slot has the band-pass and the wider tuning range.
-constexpr int kBandpassSlot = 3;
-
 inline constexpr std::array<const char*, 3> kSlopeLabels { "12 dB/oct", "24 dB/oct", "48 dB/oct" };
 
 // The per-slot knobs that resetToDefaults returns to their defaults, in order.
 inline constexpr std::array<const char*, 11> kSlotKnobLeaves {
-    "vol", "tune", "dly", "atk", "decay", "sat", "bits", "bend_up", "bend_down", "btime", "bp_freq"
+    ids::vol, ids::tune, ids::dly, ids::atk, ids::decay, ids::sat, ids::bits, ids::bendUp, ids::bendDown, ids::btime, ids::bpFreq
 };
-
-// "slot" + index + "_" + leaf, e.g. paramId (0, "vol") is "slot0_vol".
-juce::String paramId (int slotIndex, juce::StringRef leaf);
 
 // Decimals shown for a float parameter: 7 for a continuous one, 0 for an integral step,
 // otherwise the significant decimals of the step.

@@ -82,10 +82,10 @@ VokraProcessor::VokraProcessor()
     settings.load();
     formatManager.registerBasicFormats();
 
-    globalTag = parameters.getRawParameterValue ("global_tag");
+    globalTag = parameters.getRawParameterValue (ids::globalTag);
     chain.bindParameters ([this] (const juce::String& id) { return parameters.getRawParameterValue (id); });
 
-    parameters.addParameterListener ("global_tag", this);
+    parameters.addParameterListener (ids::globalTag, this);
     startTimer (kTagPollMs);
 }
 
@@ -96,7 +96,7 @@ VokraProcessor::~VokraProcessor()
     shuttingDown = true;
     // Callbacks still queued on the message thread must find no processor.
     masterReference.clear();
-    parameters.removeParameterListener ("global_tag", this);
+    parameters.removeParameterListener (ids::globalTag, this);
     // The running job uses the cache, the slots and the parameters: let it end before any goes.
     loadPool.removeAllJobs (true, -1);
 }
@@ -108,7 +108,7 @@ const juce::String VokraProcessor::getName() const
 
 int VokraProcessor::currentTag() const
 {
-    return juce::jlimit (0, tags::kNumTagChoices - 1, static_cast<int> (readOr (globalTag, 1.0f)));
+    return static_cast<int> (tags::tagFromValue (globalTag != nullptr ? globalTag->load() : static_cast<float> (tags::TagChoice::kick)));
 }
 
 bool VokraProcessor::isHostPlaying() const noexcept
@@ -324,16 +324,16 @@ void VokraProcessor::resetToDefaults()
         for (const char* leaf : kSlotKnobLeaves)
             resetParameterToDefault (paramId (slot, leaf));
 
-    resetParameterToDefault (paramId (kBandpassSlot, "bp_width"));
+    resetParameterToDefault (paramId (kBandpassSlot, ids::bpWidth));
 
-    for (const char* id : { "master_decay", "master_sustain", "master_pitch", "trans_attack", "trans_sustain" })
+    for (const char* id : { ids::masterDecay, ids::masterSustain, ids::masterPitch, ids::transAttack, ids::transSustain })
         resetParameterToDefault (id);
 }
 
 void VokraProcessor::parameterChanged (const juce::String& parameterID, float)
 {
     // Any thread, the audio thread included: only hand the facts to the message thread.
-    const bool tagChanged = parameterID == "global_tag";
+    const bool tagChanged = parameterID == ids::globalTag;
     const bool duringRestore = restoringState.load();
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
@@ -374,8 +374,8 @@ void VokraProcessor::reactToTagChange (bool tagChanged, bool duringRestore)
 
     const auto& profile = profileFor (tag);
     if (profile.xoverLow > 0.0f)
-        for (const auto& [id, hz] : { std::pair<const char*, float> { "xover_low", profile.xoverLow },
-                                      std::pair<const char*, float> { "xover_high", profile.xoverHigh } })
+        for (const auto& [id, hz] : { std::pair<const char*, float> { ids::xoverLow, profile.xoverLow },
+                                      std::pair<const char*, float> { ids::xoverHigh, profile.xoverHigh } })
             if (auto* parameter = parameters.getParameter (id))
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 (hz));
 

@@ -3,6 +3,8 @@
 #include "processor/Parameters.h"
 #include "TestSupport.h"
 
+#include "processor/ProcessorTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -289,7 +291,7 @@ TEST (EditorShell, InitResetsKnobsButNotSwitches)
         { "slot0_vol", 0.2f, 0.85f },     { "slot3_tune", -7.0f, 0.0f },
         { "slot3_bp_width", 2.0f, 1.0f }, { "master_decay", 100.0f, 300.0f },
         { "trans_attack", 5.0f, 70.0f },  { "slot1_mute", 1.0f, 1.0f },
-        { "bits_enable", 1.0f, 1.0f },    { "global_tag", 3.0f, 3.0f },
+        { "bits_enable", 1.0f, 1.0f },    { "global_tag", tagValue (cv::vokra::tags::TagChoice::clap), tagValue (cv::vokra::tags::TagChoice::clap) },
         { "root_note", 48.0f, 48.0f },    { "rnd_lock_knobs", 1.0f, 1.0f },
     };
     for (const auto& c : cases)

@@ -60,7 +60,7 @@ struct VoiceRig
         : index (slotIndex), block (blockSize)
     {
         const auto id = [slotIndex] (const char* leaf)
-        { return cv::vokra::slotParameterId (slotIndex, leaf); };
+        { return cv::vokra::paramId (slotIndex, leaf); };
         values.set (id ("vol"), 1.0f);
         values.set (id ("mute"), 0.0f);
         values.set (id ("tune"), 0.0f);
@@ -72,8 +72,8 @@ struct VoiceRig
         values.set (id ("bend_up"), 0.0f);
         values.set (id ("bend_down"), 0.0f);
         values.set (id ("btime"), 0.0f);
-        values.set (cv::vokra::slotParameterId (3, "bp_freq"), 1000.0f);
-        values.set (cv::vokra::slotParameterId (3, "bp_width"), 1.0f);
+        values.set (cv::vokra::paramId (3, "bp_freq"), 1000.0f);
+        values.set (cv::vokra::paramId (3, "bp_width"), 1.0f);
         values.set ("bits_enable", 0.0f);
         slot.prepare (kRate, blockSize, slotIndex);
         slot.bindParameters (values.lookup (), slotIndex);
@@ -81,7 +81,7 @@ struct VoiceRig
 
     void set (const char* leaf, float value)
     {
-        values.set (cv::vokra::slotParameterId (index, leaf), value);
+        values.set (cv::vokra::paramId (index, leaf), value);
     }
 
     juce::AudioBuffer<float> render (int numSamples, double masterPitch = 0.0, bool audible = true,

@@ -25,7 +25,7 @@ struct LiveChain
     {
         for (int s = 0; s < kSlots; ++s)
         {
-            const auto id = [s] (const char* leaf) { return slotParameterId (s, leaf); };
+            const auto id = [s] (const char* leaf) { return paramId (s, leaf); };
             values.set (id ("vol"), 0.8f);
             values.set (id ("tune"), 2.0f);
             values.set (id ("dly"), 3.0f);
@@ -37,8 +37,8 @@ struct LiveChain
             values.set (id ("bend_down"), 7.0f);
             values.set (id ("mute"), s == 1 ? 1.0f : 0.0f);
         }
-        values.set (slotParameterId (3, "bp_freq"), 800.0f);
-        values.set (slotParameterId (3, "bp_width"), 2.0f);
+        values.set (paramId (3, "bp_freq"), 800.0f);
+        values.set (paramId (3, "bp_width"), 2.0f);
         values.set ("bits_enable", 1.0f);
         values.set ("master_pitch", -3.0f);
         values.set ("xover_low", 500.0f);

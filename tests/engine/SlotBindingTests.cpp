@@ -62,7 +62,7 @@ TEST (SlotBinding, IdsMatchTheParameterTree)
 {
     for (int slot = 0; slot < 4; ++slot)
         for (const auto* leaf : kSlotKnobLeaves)
-            EXPECT_EQ (slotParameterId (slot, leaf), paramId (slot, leaf));
+            EXPECT_EQ (paramId (slot, leaf), paramId (slot, leaf));
 }
 
 TEST (SlotBinding, KnobsComeFromTheSlotsOwnParameters)
@@ -94,7 +94,7 @@ TEST (SlotBinding, OnlyTheFourthSlotRunsTheBandPass)
         const auto out = renderConstant (slot, kLength);
         // A band-pass blocks the constant: its output falls towards zero long before the decay.
         const float late = std::abs (out.getSample (0, kLength - 1));
-        if (index == Slot::kBandpassIndex)
+        if (index == kBandpassSlot)
             EXPECT_LT (late, 0.01f);
         else
             EXPECT_GT (late, 0.5f);

@@ -328,7 +328,7 @@ TEST (SlotVoice, TriggerWithoutASampleLeavesThePlayingVoiceAlone)
 TEST (SlotVoice, BlockLongerThanPreparedPlaysAsIfPreparedForIt)
 {
     constexpr int kLength = 3000;
-    VoiceRig small (Slot::kBandpassIndex, 64), large (Slot::kBandpassIndex, kLength);
+    VoiceRig small (kBandpassSlot, 64), large (kBandpassSlot, kLength);
     const auto sample = sineSample (kBaseHz, 1.0, 2);
     for (auto* rig : { &small, &large })
     {
@@ -386,8 +386,8 @@ TEST (SlotVoice, NonFiniteKnobValuesFallBackInsteadOfReachingTheReadPosition)
             VoiceRig rig (3);
             rig.values.set ("bits_enable", 1.0f);
             rig.set (leaf, value);
-            rig.values.set (slotParameterId (3, "bp_freq"), value);
-            rig.values.set (slotParameterId (3, "bp_width"), value);
+            rig.values.set (paramId (3, "bp_freq"), value);
+            rig.values.set (paramId (3, "bp_width"), value);
             rig.slot.installSample (sineSample (kBaseHz, 0.2));
             rig.slot.trigger (kRoot, kRoot, 1.0f);
             const auto out = rig.render (samplesFor (0.3), static_cast<double> (value));

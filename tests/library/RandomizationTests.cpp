@@ -167,7 +167,7 @@ TEST (Randomization, RoundRobinStepsStayWithinFivePercent)
         EXPECT_LE (rawValue (processor, "slot3_bp_freq"), 20000.0f);
     }
 
-    setParameter (processor, "global_tag", 9.0f); // melodic: no tuning moves
+    setParameter (processor, "global_tag", vokra_test::tagValue (cv::vokra::tags::TagChoice::eightOhEight)); // melodic: no tuning moves
     const auto before = normalisedValues (processor);
     processor.randomizer.rerollRoundRobin();
     for (const auto& id : changedBetween (before, normalisedValues (processor)))
@@ -198,13 +198,13 @@ TEST (Randomization, ChoosingATagMovesTheCrossoverAndPicksNewSamplesButARestoreD
 
     VokraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    setParameter (processor, "global_tag", 0.0f); // Snare
+    setParameter (processor, "global_tag", vokra_test::tagValue (cv::vokra::tags::TagChoice::snare));
     ASSERT_TRUE (vokra_test::settle (processor));
     processor.beginScan (0, temp.path(), {}, true);
     ASSERT_TRUE (vokra_test::settle (processor));
     EXPECT_TRUE (processor.slotStates[0].file.isEmpty()); // no snares in the folder
 
-    setParameter (processor, "global_tag", 1.0f); // Kick
+    setParameter (processor, "global_tag", vokra_test::tagValue (cv::vokra::tags::TagChoice::kick));
     ASSERT_TRUE (vokra_test::settle (processor));
     EXPECT_NEAR (rawValue (processor, "xover_low"), 60.0f, 0.01f);
     EXPECT_NEAR (rawValue (processor, "xover_high"), 1000.0f, 0.1f);
@@ -213,13 +213,13 @@ TEST (Randomization, ChoosingATagMovesTheCrossoverAndPicksNewSamplesButARestoreD
 
     // FX suggests no crossover: it stays, but samples are still picked again.
     setParameter (processor, "xover_low", 300.0f);
-    setParameter (processor, "global_tag", 7.0f);
+    setParameter (processor, "global_tag", vokra_test::tagValue (cv::vokra::tags::TagChoice::fx));
     ASSERT_TRUE (vokra_test::settle (processor));
     EXPECT_NEAR (rawValue (processor, "xover_low"), 300.0f, 0.01f);
 
     // A restored state with another tag refilters the pools but keeps its own crossover.
     VokraProcessor source;
-    setParameter (source, "global_tag", 2.0f); // Tom
+    setParameter (source, "global_tag", vokra_test::tagValue (cv::vokra::tags::TagChoice::tom));
     setParameter (source, "xover_low", 777.0f);
     juce::MemoryBlock state;
     source.getStateInformation (state);

@@ -138,7 +138,7 @@ TEST (Loading, PitchlessMelodicFilesAreRetriedThenTheSlotIsEmptied)
 
     VokraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    vokra_test::setParameter (processor, "global_tag", 11.0f); // Instrument
+    vokra_test::setParameter (processor, "global_tag", vokra_test::tagValue (cv::vokra::tags::TagChoice::instrument));
     ASSERT_TRUE (settle (processor));
     processor.beginScan (0, temp.path(), {}, true);
     ASSERT_TRUE (settle (processor));
@@ -162,7 +162,7 @@ TEST (Loading, MelodicSamplesAreTunedToCAndNeverCached)
 
     VokraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    vokra_test::setParameter (processor, "global_tag", 9.0f); // 808
+    vokra_test::setParameter (processor, "global_tag", vokra_test::tagValue (cv::vokra::tags::TagChoice::eightOhEight));
     ASSERT_TRUE (settle (processor));                          // the tag's own reaction runs first
     const auto sample = loadAndWait (processor, 0, file, true);
     ASSERT_NE (sample, nullptr);

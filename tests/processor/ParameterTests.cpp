@@ -1,6 +1,8 @@
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
+#include "processor/ProcessorTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace cv::vokra
@@ -212,7 +214,7 @@ TEST (ParameterSet, ResetToDefaultsReturnsKnobsButKeepsSwitchesChoicesAndCrossov
     set ("master_pitch", 7.0f);
     set ("trans_sustain", -50.0f);
     set ("master_sustain", 0.3f);
-    set ("global_tag", 9.0f);
+    set ("global_tag", vokra_test::tagValue (cv::vokra::tags::TagChoice::eightOhEight));
     set ("root_note", 48.0f);
     set ("xover_low", 120.0f);
     set ("xover_high", 9000.0f);
@@ -237,7 +239,7 @@ TEST (ParameterSet, ResetToDefaultsReturnsKnobsButKeepsSwitchesChoicesAndCrossov
     EXPECT_FLOAT_EQ (raw ("trans_sustain"), 0.0f);
     EXPECT_FLOAT_EQ (raw ("master_sustain"), 1.0f);
 
-    EXPECT_FLOAT_EQ (raw ("global_tag"), 9.0f);
+    EXPECT_FLOAT_EQ (raw ("global_tag"), vokra_test::tagValue (cv::vokra::tags::TagChoice::eightOhEight));
     EXPECT_FLOAT_EQ (raw ("root_note"), 48.0f);
     EXPECT_NEAR (raw ("xover_low"), 120.0f, 0.01f);
     EXPECT_NEAR (raw ("xover_high"), 9000.0f, 0.1f);

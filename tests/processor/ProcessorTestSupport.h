@@ -25,6 +25,12 @@ inline void setParameter (cv::vokra::VokraProcessor& processor, const juce::Stri
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 
+// The raw "global_tag" value of a sample type.
+inline float tagValue (cv::vokra::tags::TagChoice tag)
+{
+    return static_cast<float> (tag);
+}
+
 inline float rawValue (cv::vokra::VokraProcessor& processor, const juce::String& id)
 {
     return processor.parameters.getRawParameterValue (id)->load();
