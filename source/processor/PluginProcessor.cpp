@@ -48,11 +48,6 @@ void forEachNoteOn (const juce::MidiBuffer& first, const juce::MidiBuffer& secon
 
 const juce::Identifier kParameterTreeType { "VOKRA" };
 
-// A host may send NaN or infinity for any parameter; such a value reads as the fallback.
-float readOr (const std::atomic<float>* parameter, float fallback) noexcept
-{
-    return parameter != nullptr ? finiteOr (parameter->load (std::memory_order_relaxed), fallback) : fallback;
-}
 } // namespace
 
 SlotState::SlotState (juce::String folderPath, juce::String filePath, int bandIndex)
@@ -82,6 +77,7 @@ VokraProcessor::VokraProcessor()
     settings.load();
     formatManager.registerBasicFormats();
 
+    weakThis = this;
     globalTag = parameters.getRawParameterValue (ids::globalTag);
     chain.bindParameters ([this] (const juce::String& id) { return parameters.getRawParameterValue (id); });
 
@@ -343,7 +339,7 @@ void VokraProcessor::parameterChanged (const juce::String& parameterID, float)
         return;
     }
 
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<VokraProcessor> (this), tagChanged, duringRestore]
+    juce::MessageManager::callAsync ([weak = weakThis, tagChanged, duringRestore]
                                      {
                                          if (auto* processor = weak.get())
                                              processor->reactToTagChange (tagChanged, duringRestore);

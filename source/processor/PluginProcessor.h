@@ -226,6 +226,10 @@ private:
     juce::ValueTree pendingRestore;
     int restoreGeneration = 0;
 
+    // Made once on the message thread and only copied afterwards: creating a weak reference on
+    // the loader would race the destructor's clearing of the master.
+    juce::WeakReference<VokraProcessor> weakThis;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (VokraProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VokraProcessor)
 };

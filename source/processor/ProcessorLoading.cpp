@@ -128,7 +128,7 @@ void VokraProcessor::runLoadJob (int slot, const juce::File& file, bool requireP
 
     if (isMelodic() && requirePitch && ! sample->hasPitch)
     {
-        juce::MessageManager::callAsync ([weak = juce::WeakReference<VokraProcessor> (this), slot]
+        juce::MessageManager::callAsync ([weak = weakThis, slot]
                                          {
                                              if (auto* processor = weak.get())
                                                  processor->retryPitchlessLoad (slot);
@@ -228,7 +228,7 @@ void VokraProcessor::runScanJob (int slot, const ScanRequest& request, int gener
         return; // the newer scan reports for the slot
 
     juce::MessageManager::callAsync (
-        [weak = juce::WeakReference<VokraProcessor> (this), slot, request, generation, files = std::move (files),
+        [weak = weakThis, slot, request, generation, files = std::move (files),
          durations = std::move (durations)]() mutable
         {
             if (auto* processor = weak.get())

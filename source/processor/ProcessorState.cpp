@@ -120,7 +120,7 @@ void VokraProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<VokraProcessor> (this), copy = state.createCopy(), generation]
+    juce::MessageManager::callAsync ([weak = weakThis, copy = state.createCopy(), generation]
                                      {
                                          if (auto* processor = weak.get())
                                              processor->restoreSlotsAndSamples (copy, generation);

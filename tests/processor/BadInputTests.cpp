@@ -157,7 +157,7 @@ TEST (BadInput, ANonFiniteSampleHandedStraightToASlotIsSilencedByTheOutputStage)
     EXPECT_TRUE (finiteWithinFullScale (renderOffline (*processor)));
 }
 
-// A host sets a parameter through its normalised value; NaN and infinity arrive unchecked.
+// A host sets a parameter through its normalised value, and NaN and infinity pass unchecked.
 TEST (BadInput, NonFiniteParametersFromTheHostNeverReachTheReadPositionOrTheFilters)
 {
     juce::AudioBuffer<float> tone (2, 24000);
@@ -177,7 +177,9 @@ TEST (BadInput, NonFiniteParametersFromTheHostNeverReachTheReadPositionOrTheFilt
             auto processor = processorWithShaper();
             for (int slot = 0; slot < kNumSlots; ++slot)
                 processor->slot (slot).installSample (sample);
-            processor->parameters.getParameter (id)->setValue (value);
+            // Where the framework leaves a non-finite value a host sets (its own range check is
+            // an assertion only).
+            processor->parameters.getRawParameterValue (id)->store (value);
 
             const auto live = playNote (*processor, static_cast<int> (0.5 * kRate));
             EXPECT_TRUE (finiteWithinFullScale (live));
