@@ -1,5 +1,7 @@
 #include "engine/SlotChain.h"
 
+#include "engine/FastMath.h"
+
 #include <array>
 #include <cmath>
 #include <thread>
@@ -27,6 +29,44 @@ constexpr float kMinQ = 0.1f, kMaxQ = 20.0f;
 constexpr double kMaxCutoffPerRate = 0.49;
 
 using Binding = std::atomic<float>* Slot::*;
+
+// The distance, as a share of the step count, by which the fast tanh may move a sample on the
+// quantiser's grid (its own error, the division by norm and the roundings, with room to spare).
+constexpr float kGridUncertainty = 1.0e-6f;
+
+// tanh (x * drive) / norm over a channel, four samples at a time.
+void saturateChannel (float* samples, int numSamples, float drive, float norm) noexcept
+{
+    const auto driveLanes = Float4::broadcast (drive), normLanes = Float4::broadcast (norm);
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+        (fastTanh (Float4::load (samples + i) * driveLanes) / normLanes).store (samples + i);
+    for (; i < numSamples; ++i)
+        samples[i] = fastTanh (samples[i] * drive) / norm;
+}
+
+// A fresh sample of the bit reduction, saturated first when the saturation is on. The grid
+// turns a tiny change of the input into a whole step wherever it lands close to a rounding
+// boundary, so there the saturation is computed with the library's tanh and the step is the one
+// the exact value takes; everywhere else the fast tanh lands on the same step.
+struct Quantiser
+{
+    float operator() (float x) const noexcept
+    {
+        if (saturate)
+        {
+            const float scaled = fastTanh (x * drive) / norm * levels;
+            const float step = std::round (scaled);
+            if (std::abs (scaled - step) < 0.5f - levels * kGridUncertainty)
+                return step / levels;
+            x = std::tanh (x * drive) / norm;
+        }
+        return std::round (x * levels) / levels;
+    }
+
+    bool saturate;
+    float drive, norm, levels;
+};
 } // namespace
 
 std::array<bool, 4> audibleSlots (const std::array<float, 4>& solo, const std::array<float, 4>& mute) noexcept
@@ -306,41 +346,37 @@ void Slot::saturateAndReduce (int numSamples, const Settings& settings)
 
     const float drive = kSatDriveRange * settings.sat + 1.0f;
     const float norm = std::tanh (drive);
-    const float levels = std::exp2 (kBitsMaxExponent - kBitsExponentRange * settings.bits);
-    const float holdLength = 1.0f + kHoldRange * settings.bits;
     float* left = scratch.getWritePointer (0);
     float* right = scratch.getWritePointer (1);
 
+    if (! reduce)
+    {
+        saturateChannel (left, numSamples, drive, norm);
+        saturateChannel (right, numSamples, drive, norm);
+        return;
+    }
+
+    const float levels = std::exp2 (kBitsMaxExponent - kBitsExponentRange * settings.bits);
+    const float holdLength = 1.0f + kHoldRange * settings.bits;
+    const Quantiser quantise { saturate, drive, norm, levels };
     for (int i = 0; i < numSamples; ++i)
     {
-        float l = left[i], r = right[i];
-        if (saturate)
+        // One counter for both channels; the first sample of a call always takes a fresh value.
+        // Only fresh samples are saturated: the held ones are thrown away.
+        bool fresh = i == 0;
+        holdCounter += 1.0f;
+        if (holdCounter >= holdLength)
         {
-            l = std::tanh (l * drive) / norm;
-            r = std::tanh (r * drive) / norm;
+            holdCounter -= holdLength;
+            fresh = true;
         }
-
-        if (reduce)
+        if (fresh)
         {
-            // One counter for both channels; the first sample of a call always takes a fresh value.
-            bool fresh = i == 0;
-            holdCounter += 1.0f;
-            if (holdCounter >= holdLength)
-            {
-                holdCounter -= holdLength;
-                fresh = true;
-            }
-            if (fresh)
-            {
-                heldLeft = std::round (l * levels) / levels;
-                heldRight = std::round (r * levels) / levels;
-            }
-            l = heldLeft;
-            r = heldRight;
+            heldLeft = quantise (left[i]);
+            heldRight = quantise (right[i]);
         }
-
-        left[i] = l;
-        right[i] = r;
+        left[i] = heldLeft;
+        right[i] = heldRight;
     }
 }
 

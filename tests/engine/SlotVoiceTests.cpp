@@ -258,6 +258,52 @@ TEST (SlotVoice, SaturationSwitchesOnAboveItsThresholdWithAGainOfOneOverTanhOne)
     }
 }
 
+TEST (SlotVoice, SaturatedBitReductionTakesTheStepsOfTheLibraryTanh)
+{
+    // The saturation's fast tanh may differ from the library's in the last place; the bit
+    // reduction after it must still put every fresh sample on the step the library's value
+    // rounds to, or a sample near a rounding boundary would jump a whole step.
+    constexpr int kLength = 48000;
+    struct Case
+    {
+        float sat, bits;
+    };
+    const Case cases[]{ { 0.5f, 0.0002f }, { 0.05f, 0.02f }, { 1.0f, 0.4f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("sat ") + juce::String (c.sat) + ", bits " + juce::String (c.bits));
+        const auto render = [&c] (float sat, float bitsEnabled)
+        {
+            VoiceRig rig (0, kLength);
+            rig.set ("sat", sat);
+            rig.set ("bits", c.bits);
+            rig.values.set ("bits_enable", bitsEnabled);
+            rig.slot.installSample (sineSample (31.0, 1.0, 2, 0.9f));
+            rig.slot.trigger (kRoot, kRoot, 1.0f);
+            return rig.render (kLength); // one call: the hold restarts with every call
+        };
+        const auto clean = render (0.0f, 0.0f);
+        const auto crushed = render (c.sat, 1.0f);
+
+        const float drive = 24.0f * c.sat + 1.0f, norm = std::tanh (drive);
+        const float levels = std::exp2 (16.0f - 13.0f * c.bits);
+        int fresh = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < kLength; ++i)
+            {
+                const float y = crushed.getSample (ch, i);
+                const float exact =
+                    std::round (std::tanh (clean.getSample (ch, i) * drive) / norm * levels) / levels;
+                fresh += y == exact ? 1 : 0;
+                // Each sample either takes a fresh value or holds the one before it.
+                ASSERT_TRUE (y == exact || (i > 0 && y == crushed.getSample (ch, i - 1)))
+                    << "channel " << ch << " at " << i << ": " << y << " instead of " << exact;
+            }
+        EXPECT_GT (fresh, kLength / 24);
+    }
+}
+
 TEST (SlotVoice, RetriggerRestartsAtTheFirstFrameWithTheNewVelocity)
 {
     constexpr int kFrames = 10000;
