@@ -30,18 +30,22 @@ struct Setting
 };
 
 // Band-pass always runs on the fourth slot; the bands are the default LOW, MID, HIGH, OTHER.
-constexpr Setting kMostExpensive { "MostExpensive", 0.5f, 0.5f, 1.0f, 2.0f, 70.0f, 50.0f, 300.0f };
-constexpr Setting kTypical { "Typical", 0.0f, 0.0f, 0.0f, 1.0f, 70.0f, 0.0f, 300.0f };
-// Only compared, not timed: the shallowest slope with every voice stage on.
-constexpr Setting kShallow { "Shallow", 0.8f, 0.3f, 1.0f, 0.0f, 100.0f, -60.0f, 120.0f };
+constexpr Setting kMostExpensive{ "MostExpensive", 0.5f, 0.5f, 1.0f, 2.0f, 70.0f, 50.0f, 300.0f };
+constexpr Setting kTypical{ "Typical", 0.0f, 0.0f, 0.0f, 1.0f, 70.0f, 0.0f, 300.0f };
+// Only compared, not timed: the shallowest slope with every voice stage on, and saturation
+// without bit reduction under the transient shaper's largest gains.
+constexpr Setting kShallow{ "Shallow", 0.8f, 0.3f, 1.0f, 0.0f, 100.0f, -60.0f, 120.0f };
+constexpr Setting kSaturationOnly{
+    "SaturationOnly", 0.5f, 0.0f, 0.0f, 2.0f, 100.0f, 100.0f, 300.0f
+};
 
 cv::vokra::SampleBuffer::Ptr noiseSample (int seed)
 {
     juce::AudioBuffer<float> audio (2, static_cast<int> (kSampleSeconds * kRate));
     juce::Random random (seed);
     for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample (channel, i, 0.8f * (random.nextFloat() * 2.0f - 1.0f));
+        for (int i = 0; i < audio.getNumSamples (); ++i)
+            audio.setSample (channel, i, 0.8f * (random.nextFloat () * 2.0f - 1.0f));
     return new cv::vokra::SampleBuffer (std::move (audio), kRate, "noise");
 }
 
@@ -54,7 +58,7 @@ void setParameter (VokraProcessor& processor, const juce::String& id, float plai
 // A prepared instance with the four samples installed and, unless setting is null, the knobs set.
 std::unique_ptr<VokraProcessor> makeProcessor (const Setting* setting)
 {
-    auto processor = std::make_unique<VokraProcessor>();
+    auto processor = std::make_unique<VokraProcessor> ();
     processor->setRateAndBufferSizeDetails (kRate, kBlock);
     processor->prepareToPlay (kRate, kBlock);
     for (int slot = 0; slot < kNumSlots; ++slot)
@@ -78,7 +82,8 @@ std::unique_ptr<VokraProcessor> makeProcessor (const Setting* setting)
 
 // One note's worth of blocks, the note on the first.
 void playNote (VokraProcessor& processor, juce::AudioBuffer<float>& block, juce::MidiBuffer& noteOn,
-               juce::MidiBuffer& none, juce::AudioBuffer<float>* record = nullptr, int recordStart = 0)
+               juce::MidiBuffer& none, juce::AudioBuffer<float>* record = nullptr,
+               int recordStart = 0)
 {
     for (int b = 0; b < kBlocksPerNote; ++b)
     {
@@ -89,32 +94,34 @@ void playNote (VokraProcessor& processor, juce::AudioBuffer<float>& block, juce:
     }
 }
 
-juce::String outputFolder()
+juce::String outputFolder ()
 {
     return juce::SystemStats::getEnvironmentVariable ("VOKRA_BENCH_OUTPUT_DIR", {});
 }
 
 void writeRaw (const juce::AudioBuffer<float>& audio, const juce::String& name)
 {
-    juce::FileOutputStream stream (juce::File (outputFolder()).getChildFile (name + ".f32"));
+    juce::FileOutputStream stream (juce::File (outputFolder ()).getChildFile (name + ".f32"));
     stream.setPosition (0);
-    stream.truncate();
-    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
-        stream.write (audio.getReadPointer (channel), sizeof (float) * static_cast<size_t> (audio.getNumSamples()));
+    stream.truncate ();
+    for (int channel = 0; channel < audio.getNumChannels (); ++channel)
+        stream.write (audio.getReadPointer (channel),
+                      sizeof (float) * static_cast<size_t> (audio.getNumSamples ()));
 }
 
-juce::MidiBuffer noteOnBuffer()
+juce::MidiBuffer noteOnBuffer ()
 {
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
     return midi;
 }
 
 void writeLive (const Setting& setting)
 {
     auto processor = makeProcessor (&setting);
-    juce::AudioBuffer<float> block (2, kBlock), record (2, kNotesInOutputDump * kBlocksPerNote * kBlock);
-    auto noteOn = noteOnBuffer();
+    juce::AudioBuffer<float> block (2, kBlock),
+        record (2, kNotesInOutputDump * kBlocksPerNote * kBlock);
+    auto noteOn = noteOnBuffer ();
     juce::MidiBuffer none;
     for (int note = 0; note < kNotesInOutputDump; ++note)
         playNote (*processor, block, noteOn, none, &record, note * kBlocksPerNote * kBlock);
@@ -125,19 +132,25 @@ void runProcessBlock (benchmark::State& state, const Setting& setting)
 {
     auto processor = makeProcessor (&setting);
     juce::AudioBuffer<float> block (2, kBlock);
-    auto noteOn = noteOnBuffer();
+    auto noteOn = noteOnBuffer ();
     juce::MidiBuffer none;
     for (auto _ : state)
     {
         playNote (*processor, block, noteOn, none);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
-    state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * kSecondsPerNote,
-                                                       benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter (
+        static_cast<double> (state.iterations ()) * kSecondsPerNote, benchmark::Counter::kIsRate);
 }
 
-void ProcessBlockMostExpensive (benchmark::State& state) { runProcessBlock (state, kMostExpensive); }
-void ProcessBlockTypical (benchmark::State& state) { runProcessBlock (state, kTypical); }
+void ProcessBlockMostExpensive (benchmark::State& state)
+{
+    runProcessBlock (state, kMostExpensive);
+}
+void ProcessBlockTypical (benchmark::State& state)
+{
+    runProcessBlock (state, kTypical);
+}
 
 void OfflineRenderDefault (benchmark::State& state)
 {
@@ -145,24 +158,24 @@ void OfflineRenderDefault (benchmark::State& state)
     cv::vokra::ExportRenderer renderer (*processor);
     for (auto _ : state)
     {
-        renderer.renderOfflineToWaveform();
+        renderer.renderOfflineToWaveform ();
         benchmark::DoNotOptimize (renderer.renderBuffer.getReadPointer (0));
     }
-    state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (state.iterations())
-                                                           * cv::vokra::ExportRenderer::kRenderSeconds,
-                                                       benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter (
+        static_cast<double> (state.iterations ()) * cv::vokra::ExportRenderer::kRenderSeconds,
+        benchmark::Counter::kIsRate);
 }
 void WriteOutputsForComparison (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        if (outputFolder().isEmpty())
+        if (outputFolder ().isEmpty ())
             continue;
-        for (const auto* setting : { &kMostExpensive, &kTypical, &kShallow })
+        for (const auto* setting : { &kMostExpensive, &kTypical, &kShallow, &kSaturationOnly })
             writeLive (*setting);
         auto processor = makeProcessor (nullptr);
         cv::vokra::ExportRenderer renderer (*processor);
-        renderer.renderOfflineToWaveform();
+        renderer.renderOfflineToWaveform ();
         writeRaw (renderer.renderBuffer, "OfflineRenderDefault");
     }
 }
