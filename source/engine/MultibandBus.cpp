@@ -312,8 +312,8 @@ void runBand (float* const* channels, int numChannels, int numSamples, const Cas
         {
             if (stereo)
             {
-                runWavefrontPair<numStages, numStages> (channels[0], channels[1], numSamples,
-                                                        *high, *low);
+                runWavefrontPair<numStages, numStages> (channels[0], channels[1], numSamples, *high,
+                                                        *low);
                 return;
             }
         }

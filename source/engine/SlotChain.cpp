@@ -358,7 +358,7 @@ void Slot::saturateAndReduce (int numSamples, const Settings& settings)
 
     const float levels = std::exp2 (kBitsMaxExponent - kBitsExponentRange * settings.bits);
     const float holdLength = 1.0f + kHoldRange * settings.bits;
-    const Quantiser quantise { saturate, drive, norm, levels };
+    const Quantiser quantise{ saturate, drive, norm, levels };
     for (int i = 0; i < numSamples; ++i)
     {
         // One counter for both channels; the first sample of a call always takes a fresh value.

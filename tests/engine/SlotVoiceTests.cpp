@@ -272,7 +272,8 @@ TEST (SlotVoice, SaturatedBitReductionTakesTheStepsOfTheLibraryTanh)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String ("sat ") + juce::String (c.sat) + ", bits " + juce::String (c.bits));
+        SCOPED_TRACE (juce::String ("sat ") + juce::String (c.sat) + ", bits " +
+                      juce::String (c.bits));
         const auto render = [&c] (float sat, float bitsEnabled)
         {
             VoiceRig rig (0, kLength);
@@ -294,7 +295,8 @@ TEST (SlotVoice, SaturatedBitReductionTakesTheStepsOfTheLibraryTanh)
             {
                 const float y = crushed.getSample (ch, i);
                 const float exact =
-                    std::round (std::tanh (clean.getSample (ch, i) * drive) / norm * levels) / levels;
+                    std::round (std::tanh (clean.getSample (ch, i) * drive) / norm * levels) /
+                    levels;
                 fresh += y == exact ? 1 : 0;
                 // Each sample either takes a fresh value or holds the one before it.
                 ASSERT_TRUE (y == exact || (i > 0 && y == crushed.getSample (ch, i - 1)))
