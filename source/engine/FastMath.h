@@ -121,20 +121,29 @@ inline Float4 fastTanh (Float4 x) noexcept
     const Float4 one = splat (1.0f);
     const Float4 magnitude = x.magnitude ();
 
-    // Sound is mostly loud or mostly quiet for a few samples on end: the work is for the lanes'
-    // ranges only.
+    // Sound is silent, quiet or loud for many samples on end: only the ranges that the lanes
+    // are in are computed.
     const Float4 belowOne = Float4::lessThan (magnitude, one);
     const Float4 isOne = Float4::lessThan (splat (kTanhBelowOne), magnitude);
+    const Float4 isTiny = Float4::lessThan (magnitude, splat (kTanhTiny));
     const int lanesBelowOne = belowOne.laneBits ();
     Float4 z = one;
     if (lanesBelowOne == 0xf)
-        z = tanhBelowOne (magnitude);
-    else if (lanesBelowOne == 0 && isOne.laneBits () != 0xf)
-        z = tanhFromOne (magnitude);
-    else if (lanesBelowOne != 0)
+    {
+        if (isTiny.laneBits () != 0xf)
+            z = tanhBelowOne (magnitude);
+    }
+    else if (lanesBelowOne == 0)
+    {
+        if (isOne.laneBits () != 0xf)
+            z = tanhFromOne (magnitude);
+    }
+    else
+    {
         z = Float4::select (belowOne, tanhBelowOne (magnitude), tanhFromOne (magnitude));
+    }
 
-    z = Float4::select (Float4::lessThan (magnitude, splat (kTanhTiny)),
+    z = Float4::select (isTiny,
                         magnitude * (one + magnitude), z);
     z = Float4::select (isOne, one, z);
     return Float4::bitOr (z, x.signBits ());

@@ -30,10 +30,6 @@ constexpr double kMaxCutoffPerRate = 0.49;
 
 using Binding = std::atomic<float>* Slot::*;
 
-// The distance, as a share of the step count, by which the fast tanh may move a sample on the
-// quantiser's grid (its own error, the division by norm and the roundings, with room to spare).
-constexpr float kGridUncertainty = 1.0e-6f;
-
 // tanh (x * drive) / norm over a channel, four samples at a time.
 void saturateChannel (float* samples, int numSamples, float drive, float norm) noexcept
 {
@@ -45,22 +41,15 @@ void saturateChannel (float* samples, int numSamples, float drive, float norm) n
         samples[i] = fastTanh (samples[i] * drive) / norm;
 }
 
-// A fresh sample of the bit reduction, saturated first when the saturation is on. The grid
-// turns a tiny change of the input into a whole step wherever it lands close to a rounding
-// boundary, so there the saturation is computed with the library's tanh and the step is the one
-// the exact value takes; everywhere else the fast tanh lands on the same step.
+// A fresh sample of the bit reduction, saturated first when the saturation is on. These come
+// one at a time, so the library's tanh does them; on the grid even the last place of the
+// saturated value can decide a whole step.
 struct Quantiser
 {
     float operator() (float x) const noexcept
     {
         if (saturate)
-        {
-            const float scaled = fastTanh (x * drive) / norm * levels;
-            const float step = std::round (scaled);
-            if (std::abs (scaled - step) < 0.5f - levels * kGridUncertainty)
-                return step / levels;
             x = std::tanh (x * drive) / norm;
-        }
         return std::round (x * levels) / levels;
     }
 

@@ -260,9 +260,9 @@ TEST (SlotVoice, SaturationSwitchesOnAboveItsThresholdWithAGainOfOneOverTanhOne)
 
 TEST (SlotVoice, SaturatedBitReductionTakesTheStepsOfTheLibraryTanh)
 {
-    // The saturation's fast tanh may differ from the library's in the last place; the bit
-    // reduction after it must still put every fresh sample on the step the library's value
-    // rounds to, or a sample near a rounding boundary would jump a whole step.
+    // Under bit reduction only the samples that take a fresh value are saturated. Each must land
+    // on the step that the library's tanh rounds to: near a rounding boundary the last place of
+    // the saturated value decides a whole step.
     constexpr int kLength = 48000;
     struct Case
     {
