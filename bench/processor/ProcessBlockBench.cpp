@@ -27,6 +27,9 @@ struct Setting
 {
     const char* name;
     float sat, bits, bitsEnable, slope, transAttack, transSustain, masterDecay;
+    // Per-slot voice knobs; the defaults are the parameters' own.
+    float attackMs = 0.0f, delayMs = 0.0f, bendDown = 0.0f, decay = 1.0f, tune = 0.0f;
+    float bandpassHz = 1000.0f, bandpassOctaves = 1.0f;
 };
 
 // Band-pass always runs on the fourth slot; the bands are the default LOW, MID, HIGH, OTHER.
@@ -38,6 +41,10 @@ constexpr Setting kShallow{ "Shallow", 0.8f, 0.3f, 1.0f, 0.0f, 100.0f, -60.0f, 1
 constexpr Setting kSaturationOnly{
     "SaturationOnly", 0.5f, 0.0f, 0.0f, 2.0f, 100.0f, 100.0f, 300.0f
 };
+// Only compared: every voice stage away from its default (attack, delay, bend down, short
+// decay, tuning, another band-pass).
+constexpr Setting kVoiceShaped{ "VoiceShaped", 0.3f, 0.0f, 0.0f, 2.0f,  40.0f,   20.0f, 250.0f,
+                                20.0f,         5.0f, 7.0f, 0.3f, -2.5f, 3000.0f, 2.5f };
 
 cv::vokra::SampleBuffer::Ptr noiseSample (int seed)
 {
@@ -70,7 +77,15 @@ std::unique_ptr<VokraProcessor> makeProcessor (const Setting* setting)
         {
             setParameter (*processor, cv::vokra::slotParameterId (slot, "sat"), setting->sat);
             setParameter (*processor, cv::vokra::slotParameterId (slot, "bits"), setting->bits);
+            setParameter (*processor, cv::vokra::slotParameterId (slot, "atk"), setting->attackMs);
+            setParameter (*processor, cv::vokra::slotParameterId (slot, "dly"), setting->delayMs);
+            setParameter (*processor, cv::vokra::slotParameterId (slot, "bend_down"),
+                          setting->bendDown);
+            setParameter (*processor, cv::vokra::slotParameterId (slot, "decay"), setting->decay);
+            setParameter (*processor, cv::vokra::slotParameterId (slot, "tune"), setting->tune);
         }
+        setParameter (*processor, "slot3_bp_freq", setting->bandpassHz);
+        setParameter (*processor, "slot3_bp_width", setting->bandpassOctaves);
         setParameter (*processor, "bits_enable", setting->bitsEnable);
         setParameter (*processor, "xover_slope", setting->slope);
         setParameter (*processor, "trans_attack", setting->transAttack);
@@ -171,7 +186,8 @@ void WriteOutputsForComparison (benchmark::State& state)
     {
         if (outputFolder ().isEmpty ())
             continue;
-        for (const auto* setting : { &kMostExpensive, &kTypical, &kShallow, &kSaturationOnly })
+        for (const auto* setting :
+             { &kMostExpensive, &kTypical, &kShallow, &kSaturationOnly, &kVoiceShaped })
             writeLive (*setting);
         auto processor = makeProcessor (nullptr);
         cv::vokra::ExportRenderer renderer (*processor);

@@ -1,6 +1,6 @@
 #include "engine/MultibandBus.h"
 
-#include "engine/Float4.h"
+#include "engine/StateVariableLanes.h"
 
 #include <cmath>
 
@@ -15,37 +15,16 @@ constexpr double kMaxCutoffPerRate = 0.49;
 const float kButterworthResonance = static_cast<float> (1.0 / std::sqrt (2.0));
 constexpr int kMaxChannels = 2;
 
-// The framework's rule for flushing a filter state that has decayed to nothing.
-inline void snapToZero (float& x) noexcept
-{
-    if (! (x < -1.0e-8f || x > 1.0e-8f))
-        x = 0.0f;
-}
+using statevariable::runSection;
+using statevariable::snapToZero;
+using LaneCoefficients = statevariable::Coefficients;
+using Output = statevariable::Output;
 
 using StageStates = std::array<std::array<float, 2>, 4>;
 
-// One cascade's coefficients in every lane.
-struct LaneCoefficients
-{
-    Float4 g, h, gPlusR2;
-};
-
-// One sample through one topology-preserving state-variable section, in every lane.
-template <bool highpass>
-inline Float4 runSection (Float4 x, Float4& s1, Float4& s2, const LaneCoefficients& k) noexcept
-{
-    const Float4 yHP = k.h * (x - s1 * k.gPlusR2 - s2);
-    const Float4 yBP = yHP * k.g + s1;
-    s1 = yHP * k.g + yBP;
-    const Float4 yLP = yBP * k.g + s2;
-    s2 = yBP * k.g + yLP;
-    return highpass ? yHP : yLP;
-}
-
 // numHigh highpass sections followed by numLow lowpass ones, left channel in lane 0 and right in
 // lane 1; lanes 2 and 3 carry whatever the caller's shuffles leave there and are never read.
-template <size_t numHigh, size_t numLow>
-struct SectionChain
+template <size_t numHigh, size_t numLow> struct SectionChain
 {
     LaneCoefficients high{}, low{};
     std::array<Float4, numHigh> highS1{}, highS2{};
@@ -54,17 +33,12 @@ struct SectionChain
     Float4 run (Float4 x) noexcept
     {
         for (size_t st = 0; st < numHigh; ++st)
-            x = runSection<true> (x, highS1[st], highS2[st], high);
+            x = runSection<Output::highpass> (x, highS1[st], highS2[st], high);
         for (size_t st = 0; st < numLow; ++st)
-            x = runSection<false> (x, lowS1[st], lowS2[st], low);
+            x = runSection<Output::lowpass> (x, lowS1[st], lowS2[st], low);
         return x;
     }
 };
-
-LaneCoefficients laneCoefficients (float g, float h, float r2) noexcept
-{
-    return { Float4::broadcast (g), Float4::broadcast (h), Float4::broadcast (g + r2) };
-}
 
 template <size_t numStages>
 void loadStates (std::array<Float4, numStages>& lanes, const StageStates& states) noexcept
@@ -89,33 +63,7 @@ void storeStates (const std::array<Float4, numStages>& lanes, StageStates& state
     }
 }
 
-template <typename Chain>
-void runStereo (Chain& chain, float* left, float* right, int numSamples) noexcept
-{
-    // Four samples of each channel per step, turned into four left/right pairs and back.
-    int i = 0;
-    for (; i + 4 <= numSamples; i += 4)
-    {
-        const auto l = Float4::load (left + i), r = Float4::load (right + i);
-        const auto pairs01 = Float4::interleaveLow (l, r), pairs23 = Float4::interleaveHigh (l, r);
-        const auto y0 = chain.run (pairs01);
-        const auto y1 = chain.run (pairs01.upperHalfTwice ());
-        const auto y2 = chain.run (pairs23);
-        const auto y3 = chain.run (pairs23.upperHalfTwice ());
-        const auto out01 = Float4::lowHalves (y0, y1), out23 = Float4::lowHalves (y2, y3);
-        Float4::evenLanes (out01, out23).store (left + i);
-        Float4::oddLanes (out01, out23).store (right + i);
-    }
-    for (; i < numSamples; ++i)
-    {
-        const auto y = chain.run (Float4::lanes (left[i], right[i], 0.0f, 0.0f));
-        left[i] = y.lane0 ();
-        right[i] = y.lane1 ();
-    }
-}
-
-template <typename Chain>
-void runMono (Chain& chain, float* samples, int numSamples) noexcept
+template <typename Chain> void runMono (Chain& chain, float* samples, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
         samples[i] = chain.run (Float4::broadcast (samples[i])).lane0 ();
@@ -133,8 +81,7 @@ struct CascadeRef
 // within a step. Vector v holds section 2v for the left and right channel in lanes 0 and 1 and
 // section 2v + 1 in lanes 2 and 3. The first numHighpass sections are highpass, the rest
 // lowpass; neither kind shares a vector with the other.
-template <size_t numVectors, size_t numHighpass>
-struct Wavefront
+template <size_t numVectors, size_t numHighpass> struct Wavefront
 {
     static constexpr int kLag = 2 * static_cast<int> (numVectors) - 1;
 
@@ -152,8 +99,8 @@ struct Wavefront
         for (size_t v = 1; v < numVectors; ++v)
             in[v] = Float4::highThenLow (out[v - 1], out[v]);
         for (size_t v = 0; v < numVectors; ++v)
-            out[v] = isHighpass (v) ? runSection<true> (in[v], s1[v], s2[v], high)
-                                    : runSection<false> (in[v], s1[v], s2[v], low);
+            out[v] = isHighpass (v) ? runSection<Output::highpass> (in[v], s1[v], s2[v], high)
+                                    : runSection<Output::lowpass> (in[v], s1[v], s2[v], low);
         return out[numVectors - 1];
     }
 
@@ -227,8 +174,8 @@ void runWavefrontPair (float* left, float* right, int numSamples, const CascadeR
                        const CascadeRef& low) noexcept
 {
     Wavefront<numVectors, numHighpass> chain;
-    chain.high = laneCoefficients (high.g, high.h, high.r2);
-    chain.low = laneCoefficients (low.g, low.h, low.r2);
+    chain.high = LaneCoefficients::of (high.g, high.h, high.r2);
+    chain.low = LaneCoefficients::of (low.g, low.h, low.r2);
 
     // Section j of the wavefront is section j of the highpass cascade, or of the lowpass one
     // counted from where the highpass ones end.
@@ -271,19 +218,19 @@ void runChain (float* const* channels, int numChannels, int numSamples, const Ca
     SectionChain<numHigh, numLow> chain;
     if constexpr (numHigh > 0)
     {
-        chain.high = laneCoefficients (high.g, high.h, high.r2);
+        chain.high = LaneCoefficients::of (high.g, high.h, high.r2);
         loadStates (chain.highS1, *high.s1);
         loadStates (chain.highS2, *high.s2);
     }
     if constexpr (numLow > 0)
     {
-        chain.low = laneCoefficients (low.g, low.h, low.r2);
+        chain.low = LaneCoefficients::of (low.g, low.h, low.r2);
         loadStates (chain.lowS1, *low.s1);
         loadStates (chain.lowS2, *low.s2);
     }
 
     if (numChannels > 1)
-        runStereo (chain, channels[0], channels[1], numSamples);
+        statevariable::runStereoPairs (chain, channels[0], channels[1], numSamples);
     else
         runMono (chain, channels[0], numSamples);
 

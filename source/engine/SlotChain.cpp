@@ -1,6 +1,7 @@
 #include "engine/SlotChain.h"
 
 #include "engine/FastMath.h"
+#include "engine/StateVariableLanes.h"
 
 #include <array>
 #include <cmath>
@@ -12,7 +13,6 @@ namespace cv::vokra
 namespace
 {
 constexpr double kBendSegmentSeconds = 0.25;
-constexpr int kBandpassMaxBlock = 512;
 constexpr int kMinScratchSamples = 16;
 constexpr float kSatThreshold = 0.0001f;
 constexpr float kSatDriveRange = 24.0f;
@@ -125,9 +125,7 @@ void Slot::prepare (double newSampleRate, int blockSize, int slotIndex)
     envSampleRate = newSampleRate;
     bandpassEnabled = slotIndex == kBandpassIndex;
 
-    bandpass.prepare ({ newSampleRate, static_cast<juce::uint32> (kBandpassMaxBlock), 2 });
-    bandpass.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
-    bandpass.reset ();
+    bandpass.prepare (newSampleRate);
 
     holdCounter = 0.0f;
     heldLeft = 0.0f;
@@ -315,15 +313,51 @@ void Slot::applyBandpass (int numSamples, const Settings& settings)
     const float cutoff = juce::jlimit (kMinBandpassHz, maxCutoff, settings.bpFreq);
     const float resonance = juce::jlimit (kMinQ, kMaxQ, q);
 
-    // Setting a coefficient costs a tan; most calls see the values of the previous one.
-    if (bandpass.getCutoffFrequency () != cutoff)
-        bandpass.setCutoffFrequency (cutoff);
-    if (bandpass.getResonance () != resonance)
-        bandpass.setResonance (resonance);
+    bandpass.set (cutoff, resonance);
+    bandpass.process (scratch.getWritePointer (0), scratch.getWritePointer (1), numSamples);
+}
 
-    juce::dsp::AudioBlock<float> block (scratch);
-    auto part = block.getSubBlock (0, static_cast<size_t> (numSamples));
-    bandpass.process (juce::dsp::ProcessContextReplacing<float> (part));
+void Slot::Bandpass::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    s1 = {};
+    s2 = {};
+    // Recompute for the new rate, as the framework filter does when prepared.
+    const float hz = cutoff;
+    cutoff = -1.0f;
+    set (hz, resonance);
+}
+
+void Slot::Bandpass::set (float newCutoff, float newResonance)
+{
+    // A coefficient update costs a tan; most calls see the values of the previous one.
+    if (newCutoff == cutoff && newResonance == resonance)
+        return;
+    // Same types and order as the framework filter's coefficient update.
+    cutoff = newCutoff;
+    resonance = newResonance;
+    g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate));
+    r2 = static_cast<float> (1.0 / resonance);
+    h = static_cast<float> (1.0 / (1.0 + r2 * g + g * g));
+}
+
+void Slot::Bandpass::process (float* left, float* right, int numSamples) noexcept
+{
+    using namespace statevariable;
+    struct Section
+    {
+        Coefficients k;
+        Float4 s1, s2;
+        Float4 run (Float4 x) noexcept { return runSection<Output::bandpass> (x, s1, s2, k); }
+    };
+    Section section{ Coefficients::of (g, h, r2), Float4::lanes (s1[0], s1[1], 0.0f, 0.0f),
+                     Float4::lanes (s2[0], s2[1], 0.0f, 0.0f) };
+    runStereoPairs (section, left, right, numSamples);
+
+    s1 = { section.s1.lane0 (), section.s1.lane1 () };
+    s2 = { section.s2.lane0 (), section.s2.lane1 () };
+    for (float* state : { &s1[0], &s1[1], &s2[0], &s2[1] })
+        snapToZero (*state);
 }
 
 void Slot::saturateAndReduce (int numSamples, const Settings& settings)

@@ -393,6 +393,46 @@ TEST (SlotVoice, BlockLongerThanPreparedPlaysAsIfPreparedForIt)
             ASSERT_EQ (out.getSample (c, i), expected.getSample (c, i)) << "at " << i;
 }
 
+TEST (SlotVoice, FourthSlotBandPassIsTheFrameworkFilterToTheBit)
+{
+    // One octave wide is a Q of the square root of two; blocks of an odd length.
+    constexpr int kBlock = 101, kLength = 24000;
+    constexpr float kHz = 1500.0f;
+    juce::Random random (4);
+    const auto noise = makeSample (
+        2, 2 * kLength, [&random] (int, int) { return random.nextFloat () * 2.0f - 1.0f; });
+
+    VoiceRig plain (0, kBlock), filtered (Slot::kBandpassIndex, kBlock);
+    filtered.values.set (slotParameterId (Slot::kBandpassIndex, "bp_freq"), kHz);
+    for (auto* rig : { &plain, &filtered })
+    {
+        rig->slot.installSample (noise);
+        rig->slot.trigger (kRoot, kRoot, 1.0f);
+    }
+    const auto input = plain.render (kLength);
+    const auto ours = filtered.render (kLength);
+
+    juce::dsp::StateVariableTPTFilter<float> framework;
+    framework.prepare ({ kRate, static_cast<juce::uint32> (kBlock), 2 });
+    framework.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
+    framework.setCutoffFrequency (kHz);
+    framework.setResonance (std::sqrt (2.0f));
+    auto theirs = input;
+    for (int start = 0; start < kLength; start += kBlock)
+    {
+        juce::dsp::AudioBlock<float> block (
+            theirs.getArrayOfWritePointers (), 2, static_cast<size_t> (start),
+            static_cast<size_t> (std::min (kBlock, kLength - start)));
+        framework.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    ASSERT_GT (ours.getMagnitude (0, kLength), 0.1f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kLength; ++i)
+            ASSERT_EQ (ours.getSample (c, i), theirs.getSample (c, i))
+                << "channel " << c << " at " << i;
+}
+
 TEST (SlotVoice, IdleSlotLeavesTheOutputUntouched)
 {
     VoiceRig rig;
