@@ -228,42 +228,51 @@ void Slot::renderVoice (int numSamples, const Settings& settings)
     const double segment = sampleRate * kBendSegmentSeconds;
     const double bendUp = settings.bendUp, bendDown = settings.bendDown;
     const double pitch = noteOffset + settings.basePitch;
+    // After both segments the bend holds still, and so does the rate: one exp2 for the block
+    // instead of one per sample, the same value.
+    const bool bends = segment > 0.0;
+    const double steadyRate = std::exp2 ((pitch + (bends ? -bendDown : 0.0)) / 12.0);
 
-    for (int i = 0; i < numSamples; ++i)
+    // The start delay leaves the cleared scratch buffer's zeros.
+    int i = std::min (numSamples, std::max (delayRemaining, 0));
+    delayRemaining -= i;
+
+    // Reads the sample at readPos into slot i; false once the voice has run off its end.
+    const auto read = [&] (int index)
     {
-        if (delayRemaining > 0)
-        {
-            --delayRemaining;
-            continue;
-        }
-
         const auto k = static_cast<juce::int64> (readPos);
         if (k >= length - 1)
+            return false;
+        const auto f = static_cast<float> (readPos - static_cast<double> (k));
+        left[index] = (src0[k] + (src0[k + 1] - src0[k]) * f) * velocityGain;
+        right[index] = (src1[k] + (src1[k + 1] - src1[k]) * f) * velocityGain;
+        return true;
+    };
+
+    // Falls from bend_up above the base to the base over one segment, then to bend_down below
+    // it over the next, and stays there.
+    for (; i < numSamples && bends && static_cast<double> (elapsed) < 2.0 * segment; ++i)
+    {
+        if (! read (i))
         {
             endVoice ();
             return;
         }
-
-        // Falls from bend_up above the base to the base over one segment, then to bend_down
-        // below it over the next, and stays there.
         const auto t = static_cast<double> (elapsed);
-        double bend = 0.0;
-        if (segment > 0.0)
+        const double bend =
+            t < segment ? bendUp * (1.0 - t / segment) : -bendDown * (t - segment) / segment;
+        readPos += std::exp2 ((pitch + bend) / 12.0);
+        ++elapsed;
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        if (! read (i))
         {
-            if (t < segment)
-                bend = bendUp * (1.0 - t / segment);
-            else if (t < 2.0 * segment)
-                bend = -bendDown * (t - segment) / segment;
-            else
-                bend = -bendDown;
+            endVoice ();
+            return;
         }
-        const double rate = std::exp2 ((pitch + bend) / 12.0);
-
-        const auto f = static_cast<float> (readPos - static_cast<double> (k));
-        left[i] = (src0[k] + (src0[k + 1] - src0[k]) * f) * velocityGain;
-        right[i] = (src1[k] + (src1[k + 1] - src1[k]) * f) * velocityGain;
-
-        readPos += rate;
+        readPos += steadyRate;
         ++elapsed;
     }
 }
