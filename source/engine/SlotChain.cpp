@@ -291,25 +291,42 @@ void Slot::applyEnvelope (int numSamples, const Settings& settings)
     const double decay = std::max (settings.decaySeconds * 1000.0 * 0.001 * envSampleRate, 1.0);
     float* left = scratch.getWritePointer (0);
     float* right = scratch.getWritePointer (1);
-
-    for (int i = 0; i < numSamples; ++i)
+    const auto apply = [left, right] (int i, double e)
     {
-        double e = 0.0;
-        if (envActive)
-        {
-            const auto c = static_cast<double> (envCounter);
-            if (c < attack)
-                e = c / attack;
-            else if (c < attack + decay)
-                e = 1.0 - (c - attack) / decay;
-            else
-                envActive = false;
-            ++envCounter;
-        }
         const auto gain = static_cast<float> (e);
         left[i] *= gain;
         right[i] *= gain;
+    };
+
+    int i = 0;
+    for (; i < numSamples && envActive && static_cast<double> (envCounter) < attack;
+         ++i, ++envCounter)
+        apply (i, static_cast<double> (envCounter) / attack);
+
+    // The decay's samples do not depend on one another, so they are computed in bulk, each
+    // from its own counter value as before.
+    if (envActive && i < numSamples)
+    {
+        const double end = attack + decay;
+        const auto first = static_cast<double> (envCounter);
+        const int length = first < end
+                               ? static_cast<int> (std::min (static_cast<double> (numSamples - i),
+                                                             std::ceil (end) - first))
+                               : 0;
+        for (int j = 0; j < length; ++j)
+            apply (i + j, 1.0 - (first + static_cast<double> (j) - attack) / decay);
+        i += length;
+        envCounter += length;
+        if (i < numSamples)
+        {
+            // The envelope ends at this sample.
+            envActive = false;
+            ++envCounter;
+        }
     }
+
+    for (; i < numSamples; ++i)
+        apply (i, 0.0);
 }
 
 void Slot::applyBandpass (int numSamples, const Settings& settings)
