@@ -237,44 +237,52 @@ void Slot::renderVoice (int numSamples, const Settings& settings)
     int i = std::min (numSamples, std::max (delayRemaining, 0));
     delayRemaining -= i;
 
-    // Reads the sample at readPos into slot i; false once the voice has run off its end.
+    // The position, the count and the gain stay in registers for the block (stores to the
+    // scratch buffer could otherwise be taken to change the gain).
+    double position = readPos;
+    juce::int64 count = elapsed;
+    const float gain = velocityGain;
+    const auto finish = [&] (bool ended)
+    {
+        readPos = position;
+        elapsed = count;
+        if (ended)
+            endVoice ();
+    };
+
+    // Reads the sample at the position into slot i; false once the voice has run off its end.
     const auto read = [&] (int index)
     {
-        const auto k = static_cast<juce::int64> (readPos);
+        const auto k = static_cast<juce::int64> (position);
         if (k >= length - 1)
             return false;
-        const auto f = static_cast<float> (readPos - static_cast<double> (k));
-        left[index] = (src0[k] + (src0[k + 1] - src0[k]) * f) * velocityGain;
-        right[index] = (src1[k] + (src1[k + 1] - src1[k]) * f) * velocityGain;
+        const auto f = static_cast<float> (position - static_cast<double> (k));
+        left[index] = (src0[k] + (src0[k + 1] - src0[k]) * f) * gain;
+        right[index] = (src1[k] + (src1[k + 1] - src1[k]) * f) * gain;
         return true;
     };
 
     // Falls from bend_up above the base to the base over one segment, then to bend_down below
     // it over the next, and stays there.
-    for (; i < numSamples && bends && static_cast<double> (elapsed) < 2.0 * segment; ++i)
+    for (; i < numSamples && bends && static_cast<double> (count) < 2.0 * segment; ++i)
     {
         if (! read (i))
-        {
-            endVoice ();
-            return;
-        }
-        const auto t = static_cast<double> (elapsed);
+            return finish (true);
+        const auto t = static_cast<double> (count);
         const double bend =
             t < segment ? bendUp * (1.0 - t / segment) : -bendDown * (t - segment) / segment;
-        readPos += std::exp2 ((pitch + bend) / 12.0);
-        ++elapsed;
+        position += std::exp2 ((pitch + bend) / 12.0);
+        ++count;
     }
 
     for (; i < numSamples; ++i)
     {
         if (! read (i))
-        {
-            endVoice ();
-            return;
-        }
-        readPos += steadyRate;
-        ++elapsed;
+            return finish (true);
+        position += steadyRate;
+        ++count;
     }
+    finish (false);
 }
 
 void Slot::endVoice ()
