@@ -3,6 +3,7 @@
 #include "engine/FastMath.h"
 #include "engine/StateVariableLanes.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <thread>
@@ -41,9 +42,25 @@ void saturateChannel (float* samples, int numSamples, float drive, float norm) n
         samples[i] = fastTanh (samples[i] * drive) / norm;
 }
 
-// A fresh sample of the bit reduction, saturated first when the saturation is on. These come
-// one at a time, so the library's tanh does them; on the grid even the last place of the
-// saturated value can decide a whole step.
+// How close to a rounding boundary of the bit reduction's grid, as a share of its number of
+// steps, a saturated value from the fast tanh must land before the library's tanh decides its
+// step instead: elsewhere a difference in the last place cannot change the step. (Where the fast
+// tanh is the library's to the bit, that never changes anything.)
+constexpr float kGridUncertainty = 1.0e-6f;
+// The bit reduction looks at this many samples at a time to find the fresh ones.
+constexpr int kHoldChunk = 64;
+
+// std::round (halves away from zero) of four values below 2^23 in magnitude.
+Float4 roundHalfAway (Float4 x) noexcept
+{
+    const Float4 toward = x.truncated ();
+    const Float4 away = Float4::bitOr (Float4::broadcast (1.0f), x.signBits ());
+    const Float4 belowHalf = Float4::lessThan ((x - toward).magnitude (), Float4::broadcast (0.5f));
+    const Float4 rounded = toward + Float4::select (belowHalf, Float4::broadcast (0.0f), away);
+    return Float4::bitOr (rounded, x.signBits ());
+}
+
+// The fresh samples of the bit reduction, saturated first when the saturation is on.
 struct Quantiser
 {
     float operator() (float x) const noexcept
@@ -51,6 +68,42 @@ struct Quantiser
         if (saturate)
             x = std::tanh (x * drive) / norm;
         return std::round (x * levels) / levels;
+    }
+
+    // Quantises count values in place, four at a time where they are saturated; values has
+    // room for three more, which are overwritten.
+    void operator() (float* values, int count) const noexcept
+    {
+        if (! saturate)
+        {
+            for (int i = 0; i < count; ++i)
+                values[i] = (*this) (values[i]);
+            return;
+        }
+        std::fill (values + count, values + count + 3, 0.0f);
+        for (int i = 0; i < count; i += 4)
+            saturateAndQuantise4 (values + i);
+    }
+
+    void saturateAndQuantise4 (float* values) const noexcept
+    {
+        const Float4 x = Float4::load (values);
+        const Float4 scaled = fastTanh (x * Float4::broadcast (drive)) / Float4::broadcast (norm) *
+                              Float4::broadcast (levels);
+        const Float4 step = roundHalfAway (scaled);
+        const Float4 settled = Float4::lessThan (
+            (scaled - step).magnitude (), Float4::broadcast (0.5f - levels * kGridUncertainty));
+        (step / Float4::broadcast (levels)).store (values);
+
+        const int settledLanes = settled.laneBits ();
+        if (settledLanes != 0xf)
+        {
+            float inputs[4];
+            x.store (inputs);
+            for (int lane = 0; lane < 4; ++lane)
+                if ((settledLanes & (1 << lane)) == 0)
+                    values[lane] = (*this) (inputs[lane]);
+        }
     }
 
     bool saturate;
@@ -416,25 +469,52 @@ void Slot::saturateAndReduce (int numSamples, const Settings& settings)
     const float levels = std::exp2 (kBitsMaxExponent - kBitsExponentRange * settings.bits);
     const float holdLength = 1.0f + kHoldRange * settings.bits;
     const Quantiser quantise{ saturate, drive, norm, levels };
-    for (int i = 0; i < numSamples; ++i)
+    // The counter and the held values stay in registers for the block: as members they made a
+    // store and a load of their own part of every sample's chain.
+    float counter = holdCounter, held[2]{ heldLeft, heldRight };
+    for (int start = 0; start < numSamples; start += kHoldChunk)
     {
+        const int length = std::min (kHoldChunk, numSamples - start);
         // One counter for both channels; the first sample of a call always takes a fresh value.
-        // Only fresh samples are saturated: the held ones are thrown away.
-        bool fresh = i == 0;
-        holdCounter += 1.0f;
-        if (holdCounter >= holdLength)
+        // The counter alone decides which samples are fresh, so those are found first and
+        // saturated together: the held ones are thrown away.
+        std::array<int, kHoldChunk> fresh;
+        std::array<float, 2 * kHoldChunk + 4> values;
+        int numFresh = 0;
+        for (int i = 0; i < length; ++i)
         {
-            holdCounter -= holdLength;
-            fresh = true;
+            bool isFresh = start + i == 0;
+            counter += 1.0f;
+            if (counter >= holdLength)
+            {
+                counter -= holdLength;
+                isFresh = true;
+            }
+            if (isFresh)
+            {
+                const auto index = static_cast<size_t> (numFresh++);
+                fresh[index] = i;
+                values[2 * index] = left[start + i];
+                values[2 * index + 1] = right[start + i];
+            }
         }
-        if (fresh)
+        quantise (values.data (), 2 * numFresh);
+
+        for (int i = 0, next = 0; i < length; ++i)
         {
-            heldLeft = quantise (left[i]);
-            heldRight = quantise (right[i]);
+            if (next < numFresh && fresh[static_cast<size_t> (next)] == i)
+            {
+                held[0] = values[static_cast<size_t> (2 * next)];
+                held[1] = values[static_cast<size_t> (2 * next + 1)];
+                ++next;
+            }
+            left[start + i] = held[0];
+            right[start + i] = held[1];
         }
-        left[i] = heldLeft;
-        right[i] = heldRight;
     }
+    holdCounter = counter;
+    heldLeft = held[0];
+    heldRight = held[1];
 }
 
 void Slot::writeOutput (juce::AudioBuffer<float>& out, int startSample, int numSamples, float gain)
