@@ -4,11 +4,16 @@
 #include <cstdint>
 #include <cstring>
 
+// Defining VOKRA_FLOAT4_SSE2 as 0 builds the lane-by-lane code on x86 too, to test it there.
+#ifndef VOKRA_FLOAT4_SSE2
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define VOKRA_FLOAT4_SSE2 1
-#include <emmintrin.h>
 #else
 #define VOKRA_FLOAT4_SSE2 0
+#endif
+#endif
+#if VOKRA_FLOAT4_SSE2
+#include <emmintrin.h>
 #endif
 
 namespace cv::vokra
@@ -272,9 +277,10 @@ struct Float4
 
     Float4 truncated () const noexcept
     {
+        // Adding zero turns -0 into +0, as the conversion through an integer does.
         return map (
             [&] (int i)
-            { return std::abs (v[i]) < 2147483648.0f ? std::trunc (v[i]) : -2147483648.0f; });
+            { return std::abs (v[i]) < 2147483648.0f ? std::trunc (v[i]) + 0.0f : -2147483648.0f; });
     }
     Float4 timesPowerOfTwo (Float4 n) const noexcept
     {
