@@ -1,5 +1,6 @@
 #include "engine/MasterFx.h"
 
+#include "engine/FastMath.h"
 #include "engine/Finite.h"
 
 #include <cmath>
@@ -130,11 +131,17 @@ bool MasterFx::isIdle (const Params& params) const noexcept
 void softClip (juce::AudioBuffer<float>& buffer, int numSamples)
 {
     // Audio thread: allocates nothing, takes no locks, touches no files.
+    // Four samples at a time; the library's tanh, one sample at a time, cost more than the
+    // whole master stage.
+    const auto drive = Float4::broadcast (kSoftClipDrive), gain = Float4::broadcast (kSoftClipGain);
     for (int c = 0; c < buffer.getNumChannels (); ++c)
     {
         float* samples = buffer.getWritePointer (c);
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = std::tanh (kSoftClipDrive * samples[i]) * kSoftClipGain;
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+            (fastTanh (drive * Float4::load (samples + i)) * gain).store (samples + i);
+        for (; i < numSamples; ++i)
+            samples[i] = fastTanh (kSoftClipDrive * samples[i]) * kSoftClipGain;
     }
 }
 

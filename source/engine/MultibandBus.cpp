@@ -1,5 +1,7 @@
 #include "engine/MultibandBus.h"
 
+#include "engine/StateVariableLanes.h"
+
 #include <cmath>
 
 namespace cv::vokra
@@ -13,81 +15,282 @@ constexpr double kMaxCutoffPerRate = 0.49;
 const float kButterworthResonance = static_cast<float> (1.0 / std::sqrt (2.0));
 constexpr int kMaxChannels = 2;
 
-// The framework's rule for flushing a filter state that has decayed to nothing.
-inline void snapToZero (float& x) noexcept
-{
-    if (! (x < -1.0e-8f || x > 1.0e-8f))
-        x = 0.0f;
-}
-
-struct Coefficients
-{
-    float g, h, gPlusR2;
-};
-
-// One sample through one topology-preserving state-variable section.
-template <bool highpass>
-inline float runSection (float x, float& s1, float& s2, const Coefficients& k) noexcept
-{
-    const float yHP = k.h * (x - s1 * k.gPlusR2 - s2);
-    const float yBP = yHP * k.g + s1;
-    s1 = yHP * k.g + yBP;
-    const float yLP = yBP * k.g + s2;
-    s2 = yBP * k.g + yLP;
-    return highpass ? yHP : yLP;
-}
+using statevariable::runSection;
+using statevariable::snapToZero;
+using LaneCoefficients = statevariable::Coefficients;
+using Output = statevariable::Output;
 
 using StageStates = std::array<std::array<float, 2>, 4>;
 
-template <bool highpass, size_t numStages, size_t numChannels>
-void runCascade (float* const* channels, int numSamples, const Coefficients& k, StageStates& s1,
-                 StageStates& s2) noexcept
+// numHigh highpass sections followed by numLow lowpass ones, left channel in lane 0 and right in
+// lane 1; lanes 2 and 3 carry whatever the caller's shuffles leave there and are never read.
+template <size_t numHigh, size_t numLow> struct SectionChain
 {
-    // Local copies let the compiler keep every state in a register for the whole block.
-    float a[numStages][numChannels], b[numStages][numChannels];
-    for (size_t st = 0; st < numStages; ++st)
-        for (size_t c = 0; c < numChannels; ++c)
-        {
-            a[st][c] = s1[st][c];
-            b[st][c] = s2[st][c];
-        }
+    LaneCoefficients high{}, low{};
+    std::array<Float4, numHigh> highS1{}, highS2{};
+    std::array<Float4, numLow> lowS1{}, lowS2{};
 
+    Float4 run (Float4 x) noexcept
+    {
+        for (size_t st = 0; st < numHigh; ++st)
+            x = runSection<Output::highpass> (x, highS1[st], highS2[st], high);
+        for (size_t st = 0; st < numLow; ++st)
+            x = runSection<Output::lowpass> (x, lowS1[st], lowS2[st], low);
+        return x;
+    }
+};
+
+template <size_t numStages>
+void loadStates (std::array<Float4, numStages>& lanes, const StageStates& states) noexcept
+{
+    for (size_t st = 0; st < numStages; ++st)
+        lanes[st] = Float4::lanes (states[st][0], states[st][1], 0.0f, 0.0f);
+}
+
+template <size_t numStages>
+void storeStates (const std::array<Float4, numStages>& lanes, StageStates& states,
+                  int numChannels) noexcept
+{
+    for (size_t st = 0; st < numStages; ++st)
+    {
+        states[st][0] = lanes[st].lane0 ();
+        snapToZero (states[st][0]);
+        if (numChannels > 1)
+        {
+            states[st][1] = lanes[st].lane1 ();
+            snapToZero (states[st][1]);
+        }
+    }
+}
+
+template <typename Chain> void runMono (Chain& chain, float* samples, int numSamples) noexcept
+{
     for (int i = 0; i < numSamples; ++i)
-        for (size_t c = 0; c < numChannels; ++c)
+        samples[i] = chain.run (Float4::broadcast (samples[i])).lane0 ();
+}
+
+struct CascadeRef
+{
+    float g, h, r2;
+    StageStates* s1;
+    StageStates* s2;
+};
+
+// A cascade of 2 * numVectors sections as a wavefront: section j takes, at step t, what
+// section j - 1 gave at step t - 1, so it works on sample t - j and no section waits for another
+// within a step. Vector v holds section 2v for the left and right channel in lanes 0 and 1 and
+// section 2v + 1 in lanes 2 and 3. The first numHighpass sections are highpass, the rest
+// lowpass; neither kind shares a vector with the other.
+template <size_t numVectors, size_t numHighpass> struct Wavefront
+{
+    static constexpr int kLag = 2 * static_cast<int> (numVectors) - 1;
+
+    static constexpr bool isHighpass (size_t v) { return 2 * v < numHighpass; }
+    static_assert (numHighpass % 2 == 0, "a vector holds sections of one kind");
+
+    LaneCoefficients high{}, low{};
+    std::array<Float4, numVectors> s1{}, s2{}, out{};
+
+    // One step; lanes 2 and 3 of the result are the cascade's output for sample t - kLag.
+    Float4 step (Float4 x) noexcept
+    {
+        std::array<Float4, numVectors> in;
+        in[0] = Float4::lowHalves (x, out[0]);
+        for (size_t v = 1; v < numVectors; ++v)
+            in[v] = Float4::highThenLow (out[v - 1], out[v]);
+        for (size_t v = 0; v < numVectors; ++v)
+            out[v] = isHighpass (v) ? runSection<Output::highpass> (in[v], s1[v], s2[v], high)
+                                    : runSection<Output::lowpass> (in[v], s1[v], s2[v], low);
+        return out[numVectors - 1];
+    }
+
+    // A step at either end of a block of numSamples, where only the sections whose sample
+    // t - j lies inside the block may change their states.
+    Float4 edgeStep (Float4 x, int t, int numSamples) noexcept
+    {
+        const auto oldS1 = s1, oldS2 = s2;
+        const Float4 y = step (x);
+        const auto first = Float4::broadcast (static_cast<float> (t - numSamples) + 0.5f);
+        const auto last = Float4::broadcast (static_cast<float> (t) + 0.5f);
+        for (size_t v = 0; v < numVectors; ++v)
         {
-            float x = channels[c][i];
-            for (size_t st = 0; st < numStages; ++st)
-                x = runSection<highpass> (x, a[st][c], b[st][c], k);
-            channels[c][i] = x;
+            const auto j = static_cast<float> (2 * v);
+            const auto section = Float4::lanes (j, j, j + 1.0f, j + 1.0f);
+            const auto active = Float4::bitAnd (Float4::lessThan (first, section),
+                                                Float4::lessThan (section, last));
+            s1[v] = Float4::select (active, s1[v], oldS1[v]);
+            s2[v] = Float4::select (active, s2[v], oldS2[v]);
+        }
+        return y;
+    }
+};
+
+template <typename Chain>
+void runWavefront (Chain& chain, float* left, float* right, int numSamples) noexcept
+{
+    constexpr int lag = Chain::kLag;
+    const auto input = [&] (int t)
+    {
+        return t < numSamples ? Float4::lanes (left[t], right[t], 0.0f, 0.0f)
+                              : Float4::broadcast (0.0f);
+    };
+    const auto output = [&] (int t, Float4 y)
+    {
+        if (t >= lag)
+        {
+            left[t - lag] = y.lane2 ();
+            right[t - lag] = y.lane3 ();
+        }
+    };
+
+    int t = 0;
+    for (; t < lag; ++t)
+        output (t, chain.edgeStep (input (t), t, numSamples));
+
+    // Every section has a sample: four at a time, turned into left/right pairs and back.
+    for (; t + 4 <= numSamples; t += 4)
+    {
+        const auto l = Float4::load (left + t), r = Float4::load (right + t);
+        const auto pairs01 = Float4::interleaveLow (l, r), pairs23 = Float4::interleaveHigh (l, r);
+        const auto y0 = chain.step (pairs01);
+        const auto y1 = chain.step (pairs01.upperHalfTwice ());
+        const auto y2 = chain.step (pairs23);
+        const auto y3 = chain.step (pairs23.upperHalfTwice ());
+        const auto out01 = Float4::highHalves (y0, y1), out23 = Float4::highHalves (y2, y3);
+        Float4::evenLanes (out01, out23).store (left + t - lag);
+        Float4::oddLanes (out01, out23).store (right + t - lag);
+    }
+    for (; t < numSamples; ++t)
+        output (t, chain.step (input (t)));
+
+    for (; t < numSamples + lag; ++t)
+        output (t, chain.edgeStep (input (t), t, numSamples));
+}
+
+// Runs numHighpass sections of high and then the rest of 2 * numVectors sections from low
+// through a Wavefront; a single cascade is passed as both.
+template <size_t numVectors, size_t numHighpass>
+void runWavefrontPair (float* left, float* right, int numSamples, const CascadeRef& high,
+                       const CascadeRef& low) noexcept
+{
+    Wavefront<numVectors, numHighpass> chain;
+    chain.high = LaneCoefficients::of (high.g, high.h, high.r2);
+    chain.low = LaneCoefficients::of (low.g, low.h, low.r2);
+
+    // Section j of the wavefront is section j of the highpass cascade, or of the lowpass one
+    // counted from where the highpass ones end.
+    const auto locate = [&] (size_t j, bool firstState) -> std::array<float, 2>&
+    {
+        const bool isHigh = j < numHighpass;
+        const auto& ref = isHigh ? high : low;
+        const size_t index = isHigh ? j : j - numHighpass;
+        return (firstState ? *ref.s1 : *ref.s2)[index];
+    };
+
+    for (size_t v = 0; v < numVectors; ++v)
+        for (bool firstState : { true, false })
+        {
+            const auto& a = locate (2 * v, firstState);
+            const auto& b = locate (2 * v + 1, firstState);
+            (firstState ? chain.s1 : chain.s2)[v] = Float4::lanes (a[0], a[1], b[0], b[1]);
         }
 
-    for (size_t st = 0; st < numStages; ++st)
-        for (size_t c = 0; c < numChannels; ++c)
+    runWavefront (chain, left, right, numSamples);
+
+    for (size_t v = 0; v < numVectors; ++v)
+        for (bool firstState : { true, false })
         {
-            snapToZero (a[st][c]);
-            snapToZero (b[st][c]);
-            s1[st][c] = a[st][c];
-            s2[st][c] = b[st][c];
+            const Float4 lanes = (firstState ? chain.s1 : chain.s2)[v];
+            auto& a = locate (2 * v, firstState);
+            auto& b = locate (2 * v + 1, firstState);
+            a = { lanes.lane0 (), lanes.lane1 () };
+            b = { lanes.lane2 (), lanes.lane3 () };
+            for (float* state : { &a[0], &a[1], &b[0], &b[1] })
+                snapToZero (*state);
         }
 }
 
-template <bool highpass, size_t numChannels>
-void runStages (int numStages, float* const* channels, int numSamples, const Coefficients& k,
-                StageStates& s1, StageStates& s2) noexcept
+template <size_t numHigh, size_t numLow>
+void runChain (float* const* channels, int numChannels, int numSamples, const CascadeRef& high,
+               const CascadeRef& low) noexcept
 {
-    switch (numStages)
+    // Local copies let the compiler keep every state in a register for the whole block.
+    SectionChain<numHigh, numLow> chain;
+    if constexpr (numHigh > 0)
     {
-    case 1:
-        runCascade<highpass, 1, numChannels> (channels, numSamples, k, s1, s2);
-        break;
-    case 2:
-        runCascade<highpass, 2, numChannels> (channels, numSamples, k, s1, s2);
-        break;
-    case 4:
-        runCascade<highpass, 4, numChannels> (channels, numSamples, k, s1, s2);
-        break;
-    default:
-        break;
+        chain.high = LaneCoefficients::of (high.g, high.h, high.r2);
+        loadStates (chain.highS1, *high.s1);
+        loadStates (chain.highS2, *high.s2);
+    }
+    if constexpr (numLow > 0)
+    {
+        chain.low = LaneCoefficients::of (low.g, low.h, low.r2);
+        loadStates (chain.lowS1, *low.s1);
+        loadStates (chain.lowS2, *low.s2);
+    }
+
+    if (numChannels > 1)
+        statevariable::runStereoPairs (chain, channels[0], channels[1], numSamples);
+    else
+        runMono (chain, channels[0], numSamples);
+
+    if constexpr (numHigh > 0)
+    {
+        storeStates (chain.highS1, *high.s1, numChannels);
+        storeStates (chain.highS2, *high.s2, numChannels);
+    }
+    if constexpr (numLow > 0)
+    {
+        storeStates (chain.lowS1, *low.s1, numChannels);
+        storeStates (chain.lowS2, *low.s2, numChannels);
+    }
+}
+
+template <size_t numStages>
+void runBand (float* const* channels, int numChannels, int numSamples, const CascadeRef* high,
+              const CascadeRef* low) noexcept
+{
+    // The plain chain fills two of the four lanes; the wavefront fills all four but pays for
+    // filling and draining at each end of the block, which is worth it from four sections on.
+    const bool stereo = numChannels > 1;
+    if (high != nullptr && low != nullptr)
+    {
+        if constexpr (numStages >= 2)
+        {
+            if (stereo)
+            {
+                runWavefrontPair<numStages, numStages> (channels[0], channels[1], numSamples, *high,
+                                                        *low);
+                return;
+            }
+        }
+        runChain<numStages, numStages> (channels, numChannels, numSamples, *high, *low);
+    }
+    else if (high != nullptr)
+    {
+        if constexpr (numStages >= 4)
+        {
+            if (stereo)
+            {
+                runWavefrontPair<numStages / 2, numStages> (channels[0], channels[1], numSamples,
+                                                            *high, *high);
+                return;
+            }
+        }
+        runChain<numStages, 0> (channels, numChannels, numSamples, *high, *high);
+    }
+    else if (low != nullptr)
+    {
+        if constexpr (numStages >= 4)
+        {
+            if (stereo)
+            {
+                runWavefrontPair<numStages / 2, 0> (channels[0], channels[1], numSamples, *low,
+                                                    *low);
+                return;
+            }
+        }
+        runChain<0, numStages> (channels, numChannels, numSamples, *low, *low);
     }
 }
 } // namespace
@@ -135,23 +338,36 @@ void MultibandBus::Cascade::setCutoff (float hz)
     h = static_cast<float> (1.0 / (1.0 + r2 * g + g * g));
 }
 
-void MultibandBus::Cascade::process (float* const* channels, int numChannels, int numSamples,
-                                     int numStages)
+void MultibandBus::runCascades (float* const* channels, int numChannels, int numSamples,
+                                int numStages, Cascade* highpass, Cascade* lowpass)
 {
-    const Coefficients k{ g, h, g + r2 };
-    if (numChannels >= kMaxChannels)
+    // Audio thread: allocates nothing, takes no locks, touches no files.
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    const auto refer = [] (Cascade& c) { return CascadeRef{ c.g, c.h, c.r2, &c.s1, &c.s2 }; };
+    CascadeRef high{}, low{};
+    if (highpass != nullptr)
+        high = refer (*highpass);
+    if (lowpass != nullptr)
+        low = refer (*lowpass);
+    const auto* highRef = highpass != nullptr ? &high : nullptr;
+    const auto* lowRef = lowpass != nullptr ? &low : nullptr;
+    numChannels = std::min (numChannels, kMaxChannels);
+
+    switch (numStages)
     {
-        if (highpass)
-            runStages<true, 2> (numStages, channels, numSamples, k, s1, s2);
-        else
-            runStages<false, 2> (numStages, channels, numSamples, k, s1, s2);
-    }
-    else if (numChannels == 1)
-    {
-        if (highpass)
-            runStages<true, 1> (numStages, channels, numSamples, k, s1, s2);
-        else
-            runStages<false, 1> (numStages, channels, numSamples, k, s1, s2);
+    case 1:
+        runBand<1> (channels, numChannels, numSamples, highRef, lowRef);
+        break;
+    case 2:
+        runBand<2> (channels, numChannels, numSamples, highRef, lowRef);
+        break;
+    case 4:
+        runBand<4> (channels, numChannels, numSamples, highRef, lowRef);
+        break;
+    default:
+        break;
     }
 }
 
@@ -235,17 +451,17 @@ void MultibandBus::processSlot (int slot, Band band, juce::AudioBuffer<float>& b
     {
     case Band::LOW:
         filters.lowLowpass.setCutoff (lo);
-        filters.lowLowpass.process (channels, numChannels, numSamples, stages);
+        runCascades (channels, numChannels, numSamples, stages, nullptr, &filters.lowLowpass);
         break;
     case Band::MID:
         filters.midHighpass.setCutoff (lo);
         filters.midLowpass.setCutoff (hi);
-        filters.midHighpass.process (channels, numChannels, numSamples, stages);
-        filters.midLowpass.process (channels, numChannels, numSamples, stages);
+        runCascades (channels, numChannels, numSamples, stages, &filters.midHighpass,
+                     &filters.midLowpass);
         break;
     case Band::HIGH:
         filters.highHighpass.setCutoff (hi);
-        filters.highHighpass.process (channels, numChannels, numSamples, stages);
+        runCascades (channels, numChannels, numSamples, stages, &filters.highHighpass, nullptr);
         break;
     case Band::OTHER:
         break;

@@ -48,14 +48,12 @@ private:
     // Up to four equal second-order Butterworth sections of one type; the slope decides how
     // many run. The arithmetic is that of juce::dsp::StateVariableTPTFilter (same coefficients,
     // same operations in the same order, the same snapping of tiny states after each block), so
-    // the output is the same to the bit; the sections are inlined and run both channels at once
-    // because the crossover is most of the engine's work.
+    // the output is the same to the bit.
     struct Cascade
     {
         void prepare (double newSampleRate, bool isHighpass);
         void reset ();
         void setCutoff (float hz);
-        void process (float* const* channels, int numChannels, int numSamples, int numStages);
         bool isSilent (int numStages) const noexcept;
 
         bool highpass = false;
@@ -64,6 +62,13 @@ private:
         float g = 0.0f, h = 0.0f, r2 = 0.0f;
         std::array<std::array<float, 2>, 4> s1{}, s2{};
     };
+
+    // Runs a block through a highpass cascade and then a lowpass one (either may be null),
+    // sample by sample in one pass, with both channels side by side in vector lanes. The
+    // crossover is the largest part of the engine's work, and each section's feedback makes it
+    // wait on its own previous sample: one pass keeps several sections in flight at once.
+    static void runCascades (float* const* channels, int numChannels, int numSamples, int numStages,
+                             Cascade* highpass, Cascade* lowpass);
 
     struct SlotFilters
     {

@@ -1,25 +1,66 @@
 #include "engine/SafetyLimiter.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int kLimiterChannels = 2;
 constexpr float kReleaseMs = 50.0f;
+
+// The framework limiter's fixed first stage and its fast second stage.
+constexpr float kFirstStageThresholdDb = -10.0f, kFirstStageRatio = 4.0f;
+constexpr float kFirstStageAttackMs = 2.0f, kFirstStageReleaseMs = 200.0f;
+constexpr float kSecondStageRatio = 1000.0f, kSecondStageAttackMs = 0.001f;
 } // namespace
+
+void SafetyLimiter::Stage::configure (double sampleRate, float thresholdDb, float newRatio,
+                                      float attackMs, float releaseMs)
+{
+    // Same types and order as juce::dsp::Compressor::update and BallisticsFilter's coefficients.
+    threshold = juce::Decibels::decibelsToGain (thresholdDb, -200.0f);
+    thresholdInverse = 1.0f / threshold;
+    ratioInverse = 1.0f / newRatio;
+
+    const double expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / sampleRate;
+    const auto coefficient = [expFactor] (float timeMs)
+    { return timeMs < 1.0e-3f ? 0.0f : static_cast<float> (std::exp (expFactor / timeMs)); };
+    attackCoefficient = coefficient (attackMs);
+    releaseCoefficient = coefficient (releaseMs);
+}
+
+float SafetyLimiter::Stage::process (size_t channel, float x) noexcept
+{
+    const float level = std::abs (x);
+    const float previous = envelope[channel];
+    const float coefficient = level > previous ? attackCoefficient : releaseCoefficient;
+    const float env = level + coefficient * (previous - level);
+    envelope[channel] = env;
+
+    const float gain =
+        env < threshold ? 1.0f : std::pow (env * thresholdInverse, ratioInverse - 1.0f);
+    return gain * x;
+}
 
 void SafetyLimiter::prepare (double sampleRate, int blockSize, int numChannels)
 {
-    juce::ignoreUnused (numChannels);
-    limiter.prepare ({ sampleRate, static_cast<juce::uint32> (std::max (blockSize, 1)),
-                       static_cast<juce::uint32> (kLimiterChannels) });
-    limiter.setThreshold (ceilingDb);
-    limiter.setRelease (kReleaseMs);
-    // Start at the new threshold's output gain instead of ramping from the default one.
-    limiter.reset ();
+    juce::ignoreUnused (blockSize, numChannels);
+    first.configure (sampleRate, kFirstStageThresholdDb, kFirstStageRatio, kFirstStageAttackMs,
+                     kFirstStageReleaseMs);
+    second.configure (sampleRate, ceilingDb, kSecondStageRatio, kSecondStageAttackMs, kReleaseMs);
+
+    // The framework limiter's make-up gain: what the first stage takes off at full scale, and
+    // the ceiling; it applies it settled, without a ramp.
+    const auto firstRatioInverse = static_cast<float> (1.0 / kFirstStageRatio);
+    auto gain = static_cast<float> (std::pow (10.0, 10.0 * (1.0 - firstRatioInverse) / 40.0));
+    gain *= juce::Decibels::decibelsToGain (-ceilingDb, -100.0f);
+    outputGain = gain;
+    reset ();
 }
 
 void SafetyLimiter::reset ()
 {
-    limiter.reset ();
+    first.envelope = {};
+    second.envelope = {};
 }
 
 void SafetyLimiter::process (float* const* channels, int numChannels, int numSamples)
@@ -31,9 +72,18 @@ void SafetyLimiter::process (float* const* channels, int numChannels, int numSam
         return;
 
     silenceNonFinite (channels, numChannels, numSamples);
-    juce::dsp::AudioBlock<float> block (channels, static_cast<size_t> (numChannels),
-                                        static_cast<size_t> (numSamples));
-    limiter.process (juce::dsp::ProcessContextReplacing<float> (block));
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto channel = static_cast<size_t> (c);
+            channels[c][i] = second.process (channel, first.process (channel, channels[c][i]));
+        }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        juce::FloatVectorOperations::multiply (channels[c], outputGain, numSamples);
+        juce::FloatVectorOperations::clip (channels[c], channels[c], -1.0f, 1.0f, numSamples);
+    }
 }
 
 void SafetyLimiter::silenceNonFinite (float* const* channels, int numChannels, int numSamples) noexcept

@@ -1,7 +1,10 @@
 #include "engine/SlotChain.h"
 
+#include "engine/FastMath.h"
 #include "engine/Finite.h"
+#include "engine/StateVariableLanes.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <thread>
@@ -12,7 +15,6 @@ namespace cv::vokra
 namespace
 {
 constexpr double kBendSegmentSeconds = 0.25;
-constexpr int kBandpassMaxBlock = 512;
 constexpr int kMinScratchSamples = 16;
 constexpr float kSatThreshold = 0.0001f;
 constexpr float kSatDriveRange = 24.0f;
@@ -28,6 +30,85 @@ constexpr float kMinQ = 0.1f, kMaxQ = 20.0f;
 constexpr double kMaxCutoffPerRate = 0.49;
 
 using Binding = std::atomic<float>* Slot::*;
+
+// tanh (x * drive) / norm over a channel, four samples at a time.
+void saturateChannel (float* samples, int numSamples, float drive, float norm) noexcept
+{
+    const auto driveLanes = Float4::broadcast (drive), normLanes = Float4::broadcast (norm);
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+        (fastTanh (Float4::load (samples + i) * driveLanes) / normLanes).store (samples + i);
+    for (; i < numSamples; ++i)
+        samples[i] = fastTanh (samples[i] * drive) / norm;
+}
+
+// How close to a rounding boundary of the bit reduction's grid, as a share of its number of
+// steps, a saturated value from the fast tanh must land before the library's tanh decides its
+// step instead: elsewhere a difference in the last place cannot change the step. (Where the fast
+// tanh is the library's to the bit, that never changes anything.)
+constexpr float kGridUncertainty = 1.0e-6f;
+// The bit reduction looks at this many samples at a time to find the fresh ones.
+constexpr int kHoldChunk = 64;
+
+// std::round (halves away from zero) of four values below 2^23 in magnitude.
+Float4 roundHalfAway (Float4 x) noexcept
+{
+    const Float4 toward = x.truncated ();
+    const Float4 away = Float4::bitOr (Float4::broadcast (1.0f), x.signBits ());
+    const Float4 belowHalf = Float4::lessThan ((x - toward).magnitude (), Float4::broadcast (0.5f));
+    const Float4 rounded = toward + Float4::select (belowHalf, Float4::broadcast (0.0f), away);
+    return Float4::bitOr (rounded, x.signBits ());
+}
+
+// The fresh samples of the bit reduction, saturated first when the saturation is on.
+struct Quantiser
+{
+    float operator() (float x) const noexcept
+    {
+        if (saturate)
+            x = std::tanh (x * drive) / norm;
+        return std::round (x * levels) / levels;
+    }
+
+    // Quantises count values in place, four at a time where they are saturated; values has
+    // room for three more, which are overwritten.
+    void operator() (float* values, int count) const noexcept
+    {
+        if (! saturate)
+        {
+            for (int i = 0; i < count; ++i)
+                values[i] = (*this) (values[i]);
+            return;
+        }
+        std::fill (values + count, values + count + 3, 0.0f);
+        for (int i = 0; i < count; i += 4)
+            saturateAndQuantise4 (values + i);
+    }
+
+    void saturateAndQuantise4 (float* values) const noexcept
+    {
+        const Float4 x = Float4::load (values);
+        const Float4 scaled = fastTanh (x * Float4::broadcast (drive)) / Float4::broadcast (norm) *
+                              Float4::broadcast (levels);
+        const Float4 step = roundHalfAway (scaled);
+        const Float4 settled = Float4::lessThan (
+            (scaled - step).magnitude (), Float4::broadcast (0.5f - levels * kGridUncertainty));
+        (step / Float4::broadcast (levels)).store (values);
+
+        const int settledLanes = settled.laneBits ();
+        if (settledLanes != 0xf)
+        {
+            float inputs[4];
+            x.store (inputs);
+            for (int lane = 0; lane < 4; ++lane)
+                if ((settledLanes & (1 << lane)) == 0)
+                    values[lane] = (*this) (inputs[lane]);
+        }
+    }
+
+    bool saturate;
+    float drive, norm, levels;
+};
 } // namespace
 
 std::array<bool, kNumSlots> audibleSlots (const std::array<float, kNumSlots>& solo,
@@ -93,9 +174,7 @@ void Slot::prepare (double newSampleRate, int blockSize, int slotIndex)
     envSampleRate = newSampleRate;
     bandpassEnabled = slotIndex == kBandpassSlot;
 
-    bandpass.prepare ({ newSampleRate, static_cast<juce::uint32> (kBandpassMaxBlock), 2 });
-    bandpass.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
-    bandpass.reset ();
+    bandpass.prepare (newSampleRate);
 
     holdCounter = 0.0f;
     heldLeft = 0.0f;
@@ -205,45 +284,62 @@ void Slot::renderVoice (int numSamples, const Settings& settings)
     // plays at its own speed.
     const double rateRatio = playing->sampleRate > 0.0 ? playing->sampleRate / sampleRate : 1.0;
     const auto lastFrame = static_cast<double> (length - 1);
+    // After both segments the bend holds still, and so does the rate: one exp2 for the block
+    // instead of one per sample, the same value.
+    const bool bends = segment > 0.0;
+    const double steadyRate = std::exp2 ((pitch + (bends ? -bendDown : 0.0)) / 12.0) * rateRatio;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The start delay leaves the cleared scratch buffer's zeros.
+    int i = std::min (numSamples, std::max (delayRemaining, 0));
+    delayRemaining -= i;
+
+    // The position, the count and the gain stay in registers for the block (stores to the
+    // scratch buffer could otherwise be taken to change the gain).
+    double position = readPos;
+    juce::int64 count = elapsed;
+    const float gain = velocityGain;
+    const auto finish = [&] (bool ended)
     {
-        if (delayRemaining > 0)
-        {
-            --delayRemaining;
-            continue;
-        }
-
-        // Compared as a double first, so that no position can become an index out of range.
-        if (! (readPos < lastFrame))
-        {
+        readPos = position;
+        elapsed = count;
+        if (ended)
             endVoice ();
-            return;
-        }
-        const auto k = static_cast<juce::int64> (readPos);
+    };
 
-        // Falls from bend_up above the base to the base over one segment, then to bend_down
-        // below it over the next, and stays there.
-        const auto t = static_cast<double> (elapsed);
-        double bend = 0.0;
-        if (segment > 0.0)
-        {
-            if (t < segment)
-                bend = bendUp * (1.0 - t / segment);
-            else if (t < 2.0 * segment)
-                bend = -bendDown * (t - segment) / segment;
-            else
-                bend = -bendDown;
-        }
-        const double rate = std::exp2 ((pitch + bend) / 12.0) * rateRatio;
+    // Reads the sample at the position into slot i; false once the voice has run off its end.
+    // The position is compared as a double first, so that none can become an index out of range.
+    const auto read = [&] (int index)
+    {
+        if (! (position < lastFrame))
+            return false;
+        const auto k = static_cast<juce::int64> (position);
+        const auto f = static_cast<float> (position - static_cast<double> (k));
+        left[index] = (src0[k] + (src0[k + 1] - src0[k]) * f) * gain;
+        right[index] = (src1[k] + (src1[k + 1] - src1[k]) * f) * gain;
+        return true;
+    };
 
-        const auto f = static_cast<float> (readPos - static_cast<double> (k));
-        left[i] = (src0[k] + (src0[k + 1] - src0[k]) * f) * velocityGain;
-        right[i] = (src1[k] + (src1[k + 1] - src1[k]) * f) * velocityGain;
-
-        readPos += rate;
-        ++elapsed;
+    // Falls from bend_up above the base to the base over one segment, then to bend_down below
+    // it over the next, and stays there.
+    for (; i < numSamples && bends && static_cast<double> (count) < 2.0 * segment; ++i)
+    {
+        if (! read (i))
+            return finish (true);
+        const auto t = static_cast<double> (count);
+        const double bend =
+            t < segment ? bendUp * (1.0 - t / segment) : -bendDown * (t - segment) / segment;
+        position += std::exp2 ((pitch + bend) / 12.0) * rateRatio;
+        ++count;
     }
+
+    for (; i < numSamples; ++i)
+    {
+        if (! read (i))
+            return finish (true);
+        position += steadyRate;
+        ++count;
+    }
+    finish (false);
 }
 
 void Slot::endVoice ()
@@ -260,25 +356,42 @@ void Slot::applyEnvelope (int numSamples, const Settings& settings)
     const double decay = std::max (settings.decaySeconds * 1000.0 * 0.001 * envSampleRate, 1.0);
     float* left = scratch.getWritePointer (0);
     float* right = scratch.getWritePointer (1);
-
-    for (int i = 0; i < numSamples; ++i)
+    const auto apply = [left, right] (int i, double e)
     {
-        double e = 0.0;
-        if (envActive)
-        {
-            const auto c = static_cast<double> (envCounter);
-            if (c < attack)
-                e = c / attack;
-            else if (c < attack + decay)
-                e = 1.0 - (c - attack) / decay;
-            else
-                envActive = false;
-            ++envCounter;
-        }
         const auto gain = static_cast<float> (e);
         left[i] *= gain;
         right[i] *= gain;
+    };
+
+    int i = 0;
+    for (; i < numSamples && envActive && static_cast<double> (envCounter) < attack;
+         ++i, ++envCounter)
+        apply (i, static_cast<double> (envCounter) / attack);
+
+    // The decay's samples do not depend on one another, so they are computed in bulk, each
+    // from its own counter value as before.
+    if (envActive && i < numSamples)
+    {
+        const double end = attack + decay;
+        const auto first = static_cast<double> (envCounter);
+        const int length = first < end
+                               ? static_cast<int> (std::min (static_cast<double> (numSamples - i),
+                                                             std::ceil (end) - first))
+                               : 0;
+        for (int j = 0; j < length; ++j)
+            apply (i + j, 1.0 - (first + static_cast<double> (j) - attack) / decay);
+        i += length;
+        envCounter += length;
+        if (i < numSamples)
+        {
+            // The envelope ends at this sample.
+            envActive = false;
+            ++envCounter;
+        }
     }
+
+    for (; i < numSamples; ++i)
+        apply (i, 0.0);
 }
 
 void Slot::applyBandpass (int numSamples, const Settings& settings)
@@ -291,15 +404,51 @@ void Slot::applyBandpass (int numSamples, const Settings& settings)
     const float cutoff = juce::jlimit (kMinBandpassHz, maxCutoff, settings.bpFreq);
     const float resonance = juce::jlimit (kMinQ, kMaxQ, q);
 
-    // Setting a coefficient costs a tan; most calls see the values of the previous one.
-    if (bandpass.getCutoffFrequency () != cutoff)
-        bandpass.setCutoffFrequency (cutoff);
-    if (bandpass.getResonance () != resonance)
-        bandpass.setResonance (resonance);
+    bandpass.set (cutoff, resonance);
+    bandpass.process (scratch.getWritePointer (0), scratch.getWritePointer (1), numSamples);
+}
 
-    juce::dsp::AudioBlock<float> block (scratch);
-    auto part = block.getSubBlock (0, static_cast<size_t> (numSamples));
-    bandpass.process (juce::dsp::ProcessContextReplacing<float> (part));
+void Slot::Bandpass::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    s1 = {};
+    s2 = {};
+    // Recompute for the new rate, as the framework filter does when prepared.
+    const float hz = cutoff;
+    cutoff = -1.0f;
+    set (hz, resonance);
+}
+
+void Slot::Bandpass::set (float newCutoff, float newResonance)
+{
+    // A coefficient update costs a tan; most calls see the values of the previous one.
+    if (newCutoff == cutoff && newResonance == resonance)
+        return;
+    // Same types and order as the framework filter's coefficient update.
+    cutoff = newCutoff;
+    resonance = newResonance;
+    g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate));
+    r2 = static_cast<float> (1.0 / resonance);
+    h = static_cast<float> (1.0 / (1.0 + r2 * g + g * g));
+}
+
+void Slot::Bandpass::process (float* left, float* right, int numSamples) noexcept
+{
+    using namespace statevariable;
+    struct Section
+    {
+        Coefficients k;
+        Float4 s1, s2;
+        Float4 run (Float4 x) noexcept { return runSection<Output::bandpass> (x, s1, s2, k); }
+    };
+    Section section{ Coefficients::of (g, h, r2), Float4::lanes (s1[0], s1[1], 0.0f, 0.0f),
+                     Float4::lanes (s2[0], s2[1], 0.0f, 0.0f) };
+    runStereoPairs (section, left, right, numSamples);
+
+    s1 = { section.s1.lane0 (), section.s1.lane1 () };
+    s2 = { section.s2.lane0 (), section.s2.lane1 () };
+    for (float* state : { &s1[0], &s1[1], &s2[0], &s2[1] })
+        snapToZero (*state);
 }
 
 void Slot::saturateAndReduce (int numSamples, const Settings& settings)
@@ -311,42 +460,65 @@ void Slot::saturateAndReduce (int numSamples, const Settings& settings)
 
     const float drive = kSatDriveRange * settings.sat + 1.0f;
     const float norm = std::tanh (drive);
-    const float levels = std::exp2 (kBitsMaxExponent - kBitsExponentRange * settings.bits);
-    const float holdLength = 1.0f + kHoldRange * settings.bits;
     float* left = scratch.getWritePointer (0);
     float* right = scratch.getWritePointer (1);
 
-    for (int i = 0; i < numSamples; ++i)
+    if (! reduce)
     {
-        float l = left[i], r = right[i];
-        if (saturate)
-        {
-            l = std::tanh (l * drive) / norm;
-            r = std::tanh (r * drive) / norm;
-        }
-
-        if (reduce)
-        {
-            // One counter for both channels; the first sample of a call always takes a fresh value.
-            bool fresh = i == 0;
-            holdCounter += 1.0f;
-            if (holdCounter >= holdLength)
-            {
-                holdCounter -= holdLength;
-                fresh = true;
-            }
-            if (fresh)
-            {
-                heldLeft = std::round (l * levels) / levels;
-                heldRight = std::round (r * levels) / levels;
-            }
-            l = heldLeft;
-            r = heldRight;
-        }
-
-        left[i] = l;
-        right[i] = r;
+        saturateChannel (left, numSamples, drive, norm);
+        saturateChannel (right, numSamples, drive, norm);
+        return;
     }
+
+    const float levels = std::exp2 (kBitsMaxExponent - kBitsExponentRange * settings.bits);
+    const float holdLength = 1.0f + kHoldRange * settings.bits;
+    const Quantiser quantise{ saturate, drive, norm, levels };
+    // The counter and the held values stay in registers for the block: as members they made a
+    // store and a load of their own part of every sample's chain.
+    float counter = holdCounter, held[2]{ heldLeft, heldRight };
+    for (int start = 0; start < numSamples; start += kHoldChunk)
+    {
+        const int length = std::min (kHoldChunk, numSamples - start);
+        // One counter for both channels; the first sample of a call always takes a fresh value.
+        // The counter alone decides which samples are fresh, so those are found first and
+        // saturated together: the held ones are thrown away.
+        std::array<int, kHoldChunk> fresh;
+        std::array<float, 2 * kHoldChunk + 4> values;
+        int numFresh = 0;
+        for (int i = 0; i < length; ++i)
+        {
+            bool isFresh = start + i == 0;
+            counter += 1.0f;
+            if (counter >= holdLength)
+            {
+                counter -= holdLength;
+                isFresh = true;
+            }
+            if (isFresh)
+            {
+                const auto index = static_cast<size_t> (numFresh++);
+                fresh[index] = i;
+                values[2 * index] = left[start + i];
+                values[2 * index + 1] = right[start + i];
+            }
+        }
+        quantise (values.data (), 2 * numFresh);
+
+        for (int i = 0, next = 0; i < length; ++i)
+        {
+            if (next < numFresh && fresh[static_cast<size_t> (next)] == i)
+            {
+                held[0] = values[static_cast<size_t> (2 * next)];
+                held[1] = values[static_cast<size_t> (2 * next + 1)];
+                ++next;
+            }
+            left[start + i] = held[0];
+            right[start + i] = held[1];
+        }
+    }
+    holdCounter = counter;
+    heldLeft = held[0];
+    heldRight = held[1];
 }
 
 void Slot::writeOutput (juce::AudioBuffer<float>& out, int startSample, int numSamples, float gain)

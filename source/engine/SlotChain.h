@@ -77,7 +77,22 @@ private:
     double envSampleRate = 44100.0;
     juce::int64 envCounter = 0;
     bool envActive = false;
-    juce::dsp::StateVariableTPTFilter<float> bandpass;
+
+    // The fourth slot's band-pass: the framework's state-variable filter (its coefficients, its
+    // arithmetic, its snapping of tiny states after each block), both channels at once.
+    struct Bandpass
+    {
+        void prepare (double newSampleRate);
+        void set (float newCutoff, float newResonance);
+        void process (float* left, float* right, int numSamples) noexcept;
+
+        double sampleRate = 44100.0;
+        float cutoff = 1000.0f, resonance = 0.70710678f;
+        float g = 0.0f, h = 0.0f, r2 = 0.0f;
+        std::array<float, 2> s1{}, s2{};
+    };
+    Bandpass bandpass;
+
     float heldLeft = 0.0f, heldRight = 0.0f;
     float holdCounter = 0.0f;
     juce::AudioBuffer<float> scratch;

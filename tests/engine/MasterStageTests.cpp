@@ -327,5 +327,44 @@ TEST (OutputStage, NonFiniteInputLeavesNoTraceInTheMasterStageOrTheLimiter)
     }
 }
 
+TEST (OutputStage, LimiterIsTheFrameworkLimiterToTheBit)
+{
+    // The framework limiter set up as the safety limiter describes itself: -0.5 dB, 50 ms
+    // release. Loud and quiet stretches, over blocks of odd lengths, in mono and in stereo.
+    constexpr int kBlockLengths[]{ 128, 1, 37, 512, 3 };
+    for (int numChannels : { 2, 1 })
+    {
+        SCOPED_TRACE (juce::String (numChannels) + " channels");
+        SafetyLimiter ours;
+        ours.prepare (kRate, 512, 2);
+        ours.reset ();
+        juce::dsp::Limiter<float> theirs;
+        theirs.prepare ({ kRate, 512, 2 });
+        theirs.setThreshold (-0.5f);
+        theirs.setRelease (50.0f);
+        theirs.reset ();
+
+        juce::Random random (23);
+        for (int block = 0; block < 400; ++block)
+        {
+            const int n = kBlockLengths[static_cast<size_t> (block) % std::size (kBlockLengths)];
+            const float scale = (block / 40) % 2 == 0 ? 3.0f : 0.05f;
+            juce::AudioBuffer<float> a (numChannels, n);
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                    a.setSample (c, i, scale * (random.nextFloat () * 2.0f - 1.0f));
+            auto b = a;
+
+            ours.process (a.getArrayOfWritePointers (), numChannels, n);
+            juce::dsp::AudioBlock<float> frameworkBlock (b);
+            theirs.process (juce::dsp::ProcessContextReplacing<float> (frameworkBlock));
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (a.getSample (c, i), b.getSample (c, i))
+                        << "block " << block << ", channel " << c << " at " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace cv::vokra

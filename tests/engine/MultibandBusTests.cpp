@@ -158,7 +158,8 @@ struct FrameworkCascade
 
     void process (juce::AudioBuffer<float>& buffer, int n, float hz, int numStages)
     {
-        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers (), 2,
+        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers (),
+                                            static_cast<size_t> (buffer.getNumChannels ()),
                                             static_cast<size_t> (n));
         for (int i = 0; i < numStages; ++i)
         {
@@ -179,48 +180,55 @@ TEST (MultibandBus, MatchesTheFrameworkFilterToTheBit)
     input.clear (samplesFor (0.05), input.getNumSamples () - samplesFor (0.05));
     const auto lowAt = [] (int start) { return start < samplesFor (0.02) ? 300.0f : 700.0f; };
     const auto highAt = [] (int start) { return start < samplesFor (0.03) ? 5000.0f : 3000.0f; };
+    // Hosts send any block length; short ones are shorter than the filters' internal pipeline.
+    constexpr int kBlockLengths[]{ kBlock, 1, 3, 7, 64, 301, 2, 5, 4, 6 };
 
-    for (auto slope : kSlopes)
-        for (auto band : kFilteredBands)
-        {
-            SCOPED_TRACE (juce::String (slopeStages (slope)) + " stages, band " +
-                          juce::String (static_cast<int> (band)));
-            const int stages = slopeStages (slope);
-            MultibandBus bus;
-            preparedBus (bus);
-            FrameworkCascade highpassLow (Type::highpass), lowpassLow (Type::lowpass),
-                highpassHigh (Type::highpass), lowpassHigh (Type::lowpass);
-
-            juce::AudioBuffer<float> ours (2, kBlock), theirs (2, kBlock);
-            bool tailReachedZero = false;
-            for (int start = 0; start < input.getNumSamples (); start += kBlock)
+    for (int numChannels : { 2, 1 })
+        for (auto slope : kSlopes)
+            for (auto band : kFilteredBands)
             {
-                const int n = std::min (kBlock, input.getNumSamples () - start);
-                for (int c = 0; c < 2; ++c)
-                {
-                    ours.copyFrom (c, 0, input, c, start, n);
-                    theirs.copyFrom (c, 0, input, c, start, n);
-                }
-                const float lo = lowAt (start), hi = highAt (start);
-                bus.processSlot (0, band, ours, n, lo, hi, slope);
-                if (band == Band::LOW)
-                    lowpassLow.process (theirs, n, lo, stages);
-                if (band == Band::MID)
-                {
-                    highpassLow.process (theirs, n, lo, stages);
-                    lowpassHigh.process (theirs, n, hi, stages);
-                }
-                if (band == Band::HIGH)
-                    highpassHigh.process (theirs, n, hi, stages);
+                SCOPED_TRACE (juce::String (numChannels) + " channels, " +
+                              juce::String (slopeStages (slope)) + " stages, band " +
+                              juce::String (static_cast<int> (band)));
+                const int stages = slopeStages (slope);
+                MultibandBus bus;
+                preparedBus (bus);
+                FrameworkCascade highpassLow (Type::highpass), lowpassLow (Type::lowpass),
+                    highpassHigh (Type::highpass), lowpassHigh (Type::lowpass);
 
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < n; ++i)
-                        ASSERT_EQ (ours.getSample (c, i), theirs.getSample (c, i))
-                            << "at " << start + i;
-                tailReachedZero = tailReachedZero || ours.getMagnitude (0, n) == 0.0f;
+                bool tailReachedZero = false;
+                int start = 0;
+                for (size_t block = 0; start < input.getNumSamples (); ++block)
+                {
+                    const int n = std::min (kBlockLengths[block % std::size (kBlockLengths)],
+                                            input.getNumSamples () - start);
+                    juce::AudioBuffer<float> ours (numChannels, n), theirs (numChannels, n);
+                    for (int c = 0; c < numChannels; ++c)
+                    {
+                        ours.copyFrom (c, 0, input, c, start, n);
+                        theirs.copyFrom (c, 0, input, c, start, n);
+                    }
+                    const float lo = lowAt (start), hi = highAt (start);
+                    bus.processSlot (0, band, ours, n, lo, hi, slope);
+                    if (band == Band::LOW)
+                        lowpassLow.process (theirs, n, lo, stages);
+                    if (band == Band::MID)
+                    {
+                        highpassLow.process (theirs, n, lo, stages);
+                        lowpassHigh.process (theirs, n, hi, stages);
+                    }
+                    if (band == Band::HIGH)
+                        highpassHigh.process (theirs, n, hi, stages);
+
+                    for (int c = 0; c < numChannels; ++c)
+                        for (int i = 0; i < n; ++i)
+                            ASSERT_EQ (ours.getSample (c, i), theirs.getSample (c, i))
+                                << "at " << start + i;
+                    tailReachedZero = tailReachedZero || ours.getMagnitude (0, n) == 0.0f;
+                    start += n;
+                }
+                EXPECT_TRUE (tailReachedZero);
             }
-            EXPECT_TRUE (tailReachedZero);
-        }
 }
 
 } // namespace

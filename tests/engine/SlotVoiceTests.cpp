@@ -261,6 +261,54 @@ TEST (SlotVoice, SaturationSwitchesOnAboveItsThresholdWithAGainOfOneOverTanhOne)
     }
 }
 
+TEST (SlotVoice, SaturatedBitReductionTakesTheStepsOfTheLibraryTanh)
+{
+    // Under bit reduction only the samples that take a fresh value are saturated. Each must land
+    // on the step that the library's tanh rounds to: near a rounding boundary the last place of
+    // the saturated value decides a whole step.
+    constexpr int kLength = 48000;
+    struct Case
+    {
+        float sat, bits;
+    };
+    const Case cases[]{ { 0.5f, 0.0002f }, { 0.05f, 0.02f }, { 1.0f, 0.4f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("sat ") + juce::String (c.sat) + ", bits " +
+                      juce::String (c.bits));
+        const auto render = [&c] (float sat, float bitsEnabled)
+        {
+            VoiceRig rig (0, kLength);
+            rig.set ("sat", sat);
+            rig.set ("bits", c.bits);
+            rig.values.set ("bits_enable", bitsEnabled);
+            rig.slot.installSample (sineSample (31.0, 1.0, 2, 0.9f));
+            rig.slot.trigger (kRoot, kRoot, 1.0f);
+            return rig.render (kLength); // one call: the hold restarts with every call
+        };
+        const auto clean = render (0.0f, 0.0f);
+        const auto crushed = render (c.sat, 1.0f);
+
+        const float drive = 24.0f * c.sat + 1.0f, norm = std::tanh (drive);
+        const float levels = std::exp2 (16.0f - 13.0f * c.bits);
+        int fresh = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < kLength; ++i)
+            {
+                const float y = crushed.getSample (ch, i);
+                const float exact =
+                    std::round (std::tanh (clean.getSample (ch, i) * drive) / norm * levels) /
+                    levels;
+                fresh += y == exact ? 1 : 0;
+                // Each sample either takes a fresh value or holds the one before it.
+                ASSERT_TRUE (y == exact || (i > 0 && y == crushed.getSample (ch, i - 1)))
+                    << "channel " << ch << " at " << i << ": " << y << " instead of " << exact;
+            }
+        EXPECT_GT (fresh, kLength / 24);
+    }
+}
+
 TEST (SlotVoice, RetriggerRestartsAtTheFirstFrameWithTheNewVelocity)
 {
     constexpr int kFrames = 10000;
@@ -346,6 +394,46 @@ TEST (SlotVoice, BlockLongerThanPreparedPlaysAsIfPreparedForIt)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < kLength; ++i)
             ASSERT_EQ (out.getSample (c, i), expected.getSample (c, i)) << "at " << i;
+}
+
+TEST (SlotVoice, FourthSlotBandPassIsTheFrameworkFilterToTheBit)
+{
+    // One octave wide is a Q of the square root of two; blocks of an odd length.
+    constexpr int kBlock = 101, kLength = 24000;
+    constexpr float kHz = 1500.0f;
+    juce::Random random (4);
+    const auto noise = makeSample (
+        2, 2 * kLength, [&random] (int, int) { return random.nextFloat () * 2.0f - 1.0f; });
+
+    VoiceRig plain (0, kBlock), filtered (kBandpassSlot, kBlock);
+    filtered.values.set (paramId (kBandpassSlot, "bp_freq"), kHz);
+    for (auto* rig : { &plain, &filtered })
+    {
+        rig->slot.installSample (noise);
+        rig->slot.trigger (kRoot, kRoot, 1.0f);
+    }
+    const auto input = plain.render (kLength);
+    const auto ours = filtered.render (kLength);
+
+    juce::dsp::StateVariableTPTFilter<float> framework;
+    framework.prepare ({ kRate, static_cast<juce::uint32> (kBlock), 2 });
+    framework.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
+    framework.setCutoffFrequency (kHz);
+    framework.setResonance (std::sqrt (2.0f));
+    auto theirs = input;
+    for (int start = 0; start < kLength; start += kBlock)
+    {
+        juce::dsp::AudioBlock<float> block (
+            theirs.getArrayOfWritePointers (), 2, static_cast<size_t> (start),
+            static_cast<size_t> (std::min (kBlock, kLength - start)));
+        framework.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    ASSERT_GT (ours.getMagnitude (0, kLength), 0.1f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kLength; ++i)
+            ASSERT_EQ (ours.getSample (c, i), theirs.getSample (c, i))
+                << "channel " << c << " at " << i;
 }
 
 TEST (SlotVoice, IdleSlotLeavesTheOutputUntouched)
