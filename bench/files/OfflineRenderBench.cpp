@@ -1,7 +1,7 @@
 // The editor renders three seconds of the sound on the message thread after every change; this
 // measures that render at 48 kHz with default settings and four playing slots, as times faster
 // than real time.
-#include "files/ExportRenderer.h"
+#include "processor/ExportRenderer.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 // With VOKRA_BENCH_OUTPUT_DIR set, WriteOutputsForComparison writes what every case renders from
 // a fresh instance (six seconds live, the three seconds offline) into that folder as raw 32-bit
 // floats, left then right, so that two builds can be compared sample by sample.
-#include "files/ExportRenderer.h"
+#include "processor/ExportRenderer.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "editor/BandNames.h"
 
-#include "library/RandomizationEngine.h"
+#include "library/BandProfiles.h"
 
 namespace cv::vokra
 {

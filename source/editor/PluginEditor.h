@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/ExportRenderer.h"
+#include "processor/ExportRenderer.h"
 
 #include "editor/Canvas.h"
 #include "editor/IconButtons.h"

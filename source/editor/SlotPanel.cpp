@@ -1,6 +1,6 @@
 #include "editor/SlotPanel.h"
 
-#include "library/RandomizationEngine.h"
+#include "processor/RandomizationEngine.h"
 
 #include "editor/BandNames.h"
 #include "editor/VokraLookAndFeel.h"

@@ -1,7 +1,7 @@
 #include "editor/WaveformView.h"
 
 #include "editor/VokraLookAndFeel.h"
-#include "files/ExportRenderer.h"
+#include "processor/ExportRenderer.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "engine/LayerChain.h"
 
 #include "engine/Finite.h"
-#include "library/TagSynonyms.h"
+#include "library/TagClassifier.h"
 
 namespace cv::vokra
 {

@@ -2,7 +2,7 @@
 
 #include "files/XmlFiles.h"
 
-#include "library/TagSynonyms.h"
+#include "library/TagClassifier.h"
 
 namespace
 {

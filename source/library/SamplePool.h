@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TagSynonyms.h"
+#include "TagClassifier.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,6 +1,6 @@
 #include "processor/Parameters.h"
 
-#include "library/TagSynonyms.h"
+#include "library/TagClassifier.h"
 
 #include <cmath>
 

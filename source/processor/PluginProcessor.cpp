@@ -2,7 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "engine/Finite.h"
-#include "library/TagSynonyms.h"
+#include "library/TagClassifier.h"
 #include "processor/Parameters.h"
 
 namespace cv::vokra

@@ -5,7 +5,7 @@
 
 #include "engine/LayerChain.h"
 #include "files/VokraSettings.h"
-#include "library/RandomizationEngine.h"
+#include "processor/RandomizationEngine.h"
 #include "library/SlotSource.h"
 #include "processor/SampleCache.h"
 

@@ -3,7 +3,7 @@
 #include "editor/PresetBar.h"
 #include "editor/PresetBrowser.h"
 #include "editor/SavePresetDialog.h"
-#include "files/ExportRenderer.h"
+#include "processor/ExportRenderer.h"
 #include "processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "files/ExportRenderer.h"
+#include "processor/ExportRenderer.h"
 #include "processor/Parameters.h"
 #include "processor/ProcessorTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "library/TagSynonyms.h"
+#include "library/TagClassifier.h"
 
 #include <gtest/gtest.h>
 

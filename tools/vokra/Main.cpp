@@ -1,8 +1,8 @@
 // vokra: the instrument's main job without a window. Points the four slots at sample folders,
 // rolls samples (and, if asked, settings), renders each result offline and exports it.
-#include "files/ExportRenderer.h"
+#include "processor/ExportRenderer.h"
 #include "files/PresetManager.h"
-#include "library/TagSynonyms.h"
+#include "library/TagClassifier.h"
 #include "processor/PluginProcessor.h"
 
 #include <iostream>

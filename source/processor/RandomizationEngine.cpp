@@ -1,4 +1,4 @@
-#include "library/RandomizationEngine.h"
+#include "processor/RandomizationEngine.h"
 
 #include "engine/MultibandBus.h"
 #include "processor/Parameters.h"
@@ -33,11 +33,6 @@ bool isSkippedByKnobRoll (const juce::String& id)
     return id == ids::rndIntensity || id == ids::xoverLow || id == ids::xoverHigh;
 }
 } // namespace
-
-const TagProfile& profileFor (int tag)
-{
-    return kProfiles[static_cast<size_t> (juce::jlimit (0, static_cast<int> (kProfiles.size()) - 1, tag))];
-}
 
 RandomizationEngine::RandomizationEngine (VokraProcessor& owner) : processor (owner) {}
 

@@ -1,4 +1,4 @@
-#include "TagSynonyms.h"
+#include "TagClassifier.h"
 
 #include <cmath>
 

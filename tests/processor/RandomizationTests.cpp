@@ -1,4 +1,4 @@
-#include "library/RandomizationEngine.h"
+#include "processor/RandomizationEngine.h"
 #include "processor/Parameters.h"
 #include "processor/ProcessorTestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "files/ExportRenderer.h"
+#include "processor/ExportRenderer.h"
 
-#include "library/TagSynonyms.h"
+#include "library/TagClassifier.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
