@@ -23,5 +23,4 @@ jobs=$(nproc)
 run_ctest --test-dir "$repo/build" --output-on-failure -j "$jobs"
 run_ctest --test-dir "$repo/build-debug" --output-on-failure -j "$jobs" -LE "host|cli"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    run_ctest --test-dir "$repo/build-tsan" --output-on-failure -j "$jobs" -LE "host|cli" \
-    -R "Concurrency|Loading|SessionState|BlockRendering|RealTime|Slot"
+    run_ctest --test-dir "$repo/build-tsan" --output-on-failure -j "$jobs" -L threads

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace cv::vokra
@@ -122,15 +123,43 @@ TEST (RealTime, AllocationCounterSeesAllocationsOnItsOwnThreadOnly)
 {
     if (! vokra_test::ScopedAllocationCounter::isAvailable())
         GTEST_SKIP() << "allocations are not counted in sanitizer builds";
-    ScopedAllocationCounter counter;
+    const auto countWhile = [] (const std::function<void ()>& work)
     {
-        std::vector<int> vector (100);
-        juce::AudioBuffer<float> buffer (2, 100);
-        std::thread other ([] { std::vector<int> elsewhere (100); });
-        other.join ();
-    }
-    EXPECT_GE (counter.allocations (), 2);
-    EXPECT_GE (counter.frees (), 2);
+        ScopedAllocationCounter counter;
+        work ();
+        return std::make_pair (counter.allocations (), counter.frees ());
+    };
+
+    // Every allocation and free of the counting thread, exactly.
+    static int* volatile sink = nullptr;
+    const auto own = countWhile ([]
+                                 {
+                                     for (int i = 0; i < 10; ++i)
+                                     {
+                                         sink = new int (i);
+                                         delete sink;
+                                     }
+                                 });
+    EXPECT_EQ (own, std::make_pair (10, 10));
+
+    // None of another thread's: a thread that allocates a thousand times counts the same as one
+    // that allocates nothing (starting a thread costs its starter the same either way, once the
+    // process has started its first).
+    std::thread ([] {}).join ();
+    const auto idle = countWhile ([] { std::thread ([] {}).join (); });
+    const auto busy = countWhile ([]
+                                  {
+                                      std::thread ([]
+                                                   {
+                                                       for (int i = 0; i < 1000; ++i)
+                                                       {
+                                                           sink = new int (i);
+                                                           delete sink;
+                                                       }
+                                                   })
+                                          .join ();
+                                  });
+    EXPECT_EQ (busy, idle);
 }
 
 // A sample that spoils its audio when destroyed and remembers on which thread that happened.
