@@ -66,12 +66,16 @@ bool writeAudioFile (const juce::File& file, double sampleRate, int numSamples, 
 std::function<float (int, int)> sine (double frequency, double sampleRate, float amplitude)
 {
     return [=] (int, int i)
-    { return amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate)); };
+    {
+        return amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi *
+                                                         frequency * i / sampleRate));
+    };
 }
 
 bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    const auto deadline =
+        juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
     for (;;)
     {
         while (juce::dispatchNextMessageOnSystemQueue (true))

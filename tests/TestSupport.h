@@ -15,7 +15,10 @@ public:
     ~TempFolder();
 
     const juce::File& path() const { return folder; }
-    juce::File file (const juce::String& relativePath) const { return folder.getChildFile (relativePath); }
+    juce::File file (const juce::String& relativePath) const
+    {
+        return folder.getChildFile (relativePath);
+    }
 
 private:
     juce::File folder;

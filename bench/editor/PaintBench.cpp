@@ -26,14 +26,22 @@ void paintWholeEditor (benchmark::State& state, bool fromScratch)
         editor->paintEntireComponent (g, true);
     }
 
-    // Frames of 16.7 ms per second of painting: the share of a frame one paint takes is its inverse.
-    state.counters["frame_share"] = benchmark::Counter (static_cast<double> (state.iterations()) * kFrameSeconds,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Frames of 16.7 ms per second of painting: the share of a frame one paint takes is its
+    // inverse.
+    state.counters["frame_share"] =
+        benchmark::Counter (static_cast<double> (state.iterations()) * kFrameSeconds,
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     processor.editorBeingDeleted (editor.get());
 }
 
-void PaintWholeEditorFromScratch (benchmark::State& state) { paintWholeEditor (state, true); }
-void PaintWholeEditorUnchanged (benchmark::State& state) { paintWholeEditor (state, false); }
+void PaintWholeEditorFromScratch (benchmark::State& state)
+{
+    paintWholeEditor (state, true);
+}
+void PaintWholeEditorUnchanged (benchmark::State& state)
+{
+    paintWholeEditor (state, false);
+}
 } // namespace
 
 BENCHMARK (PaintWholeEditorFromScratch)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -16,13 +16,13 @@ void runCrossover (benchmark::State& state)
     const auto slope = static_cast<XoverSlope> (state.range (1));
     MultibandBus bus;
     bus.prepare (48000.0, kBlock);
-    bus.reset ();
+    bus.reset();
 
     juce::AudioBuffer<float> noise (2, kBlock), block (2, kBlock);
     juce::Random random (1);
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < kBlock; ++i)
-            noise.setSample (channel, i, random.nextFloat () * 2.0f - 1.0f);
+            noise.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
 
     for (auto _ : state)
     {
@@ -31,7 +31,7 @@ void runCrossover (benchmark::State& state)
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
     state.counters["ns_per_sample"] =
-        benchmark::Counter (static_cast<double> (state.iterations ()) * kBlock,
+        benchmark::Counter (static_cast<double> (state.iterations()) * kBlock,
                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace

@@ -20,8 +20,10 @@ void OfflineRenderThreeSeconds (benchmark::State& state)
         juce::AudioBuffer<float> audio (2, static_cast<int> (kRate));
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < audio.getNumSamples(); ++i)
-                audio.setSample (channel, i, 0.5f * std::sin (0.01f * static_cast<float> ((slot + 1) * i)));
-        processor.slot (static_cast<size_t> (slot)).installSample (new cv::vokra::SampleBuffer (std::move (audio), kRate, "layer"));
+                audio.setSample (channel, i,
+                                 0.5f * std::sin (0.01f * static_cast<float> ((slot + 1) * i)));
+        processor.slot (static_cast<size_t> (slot))
+            .installSample (new cv::vokra::SampleBuffer (std::move (audio), kRate, "layer"));
     }
 
     cv::vokra::ExportRenderer renderer (processor);
@@ -30,8 +32,9 @@ void OfflineRenderThreeSeconds (benchmark::State& state)
         renderer.renderOfflineToWaveform();
         benchmark::DoNotOptimize (renderer.renderBuffer.getReadPointer (0));
     }
-    state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) * cv::vokra::ExportRenderer::kRenderSeconds,
-                                                       benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter (
+        static_cast<double> (state.iterations()) * cv::vokra::ExportRenderer::kRenderSeconds,
+        benchmark::Counter::kIsRate);
 }
 } // namespace
 

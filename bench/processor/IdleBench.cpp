@@ -30,7 +30,7 @@ void runIdle (benchmark::State& state, bool skipping)
 
     juce::AudioBuffer<float> block (2, kBlock);
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
     processor.processBlock (block, midi);
     midi.clear();
     for (int i = 0; i < static_cast<int> (10.0 * kRate / kBlock); ++i) // let every tail settle
@@ -47,8 +47,14 @@ void runIdle (benchmark::State& state, bool skipping)
     state.counters["skipped"] = processor.skippedLastBlock() ? 1.0 : 0.0;
 }
 
-void IdleProcessBlock (benchmark::State& state) { runIdle (state, true); }
-void IdleProcessBlockFullChain (benchmark::State& state) { runIdle (state, false); }
+void IdleProcessBlock (benchmark::State& state)
+{
+    runIdle (state, true);
+}
+void IdleProcessBlockFullChain (benchmark::State& state)
+{
+    runIdle (state, false);
+}
 } // namespace
 
 BENCHMARK (IdleProcessBlock);

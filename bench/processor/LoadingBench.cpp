@@ -11,14 +11,17 @@ constexpr double kEngineRate = 48000.0;
 
 juce::File writeOneSecondStereoWav()
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vokra-bench-kick.wav");
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("vokra-bench-kick.wav");
     file.deleteFile();
     juce::AudioBuffer<float> audio (2, static_cast<int> (kFileRate));
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample (channel, i, 0.5f * std::sin (0.01f * static_cast<float> (i * (channel + 1))));
+            audio.setSample (channel, i,
+                             0.5f * std::sin (0.01f * static_cast<float> (i * (channel + 1))));
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), kFileRate, 2, 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), kFileRate, 2, 24, {}, 0));
     writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     return file;
 }
@@ -47,12 +50,19 @@ void runLoads (benchmark::State& state, bool fromCache)
 
     // One second of audio per iteration: items per second is the speed against real time.
     state.SetItemsProcessed (state.iterations());
-    state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter (static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
     file.deleteFile();
 }
 
-void LoadDecodeAndResample (benchmark::State& state) { runLoads (state, false); }
-void LoadFromCache (benchmark::State& state) { runLoads (state, true); }
+void LoadDecodeAndResample (benchmark::State& state)
+{
+    runLoads (state, false);
+}
+void LoadFromCache (benchmark::State& state)
+{
+    runLoads (state, true);
+}
 } // namespace
 
 BENCHMARK (LoadDecodeAndResample)->Unit (benchmark::kMillisecond)->UseRealTime();

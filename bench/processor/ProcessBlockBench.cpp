@@ -33,26 +33,26 @@ struct Setting
 };
 
 // Band-pass always runs on the fourth slot; the bands are the default LOW, MID, HIGH, OTHER.
-constexpr Setting kMostExpensive{ "MostExpensive", 0.5f, 0.5f, 1.0f, 2.0f, 70.0f, 50.0f, 300.0f };
-constexpr Setting kTypical{ "Typical", 0.0f, 0.0f, 0.0f, 1.0f, 70.0f, 0.0f, 300.0f };
+constexpr Setting kMostExpensive { "MostExpensive", 0.5f, 0.5f, 1.0f, 2.0f, 70.0f, 50.0f, 300.0f };
+constexpr Setting kTypical { "Typical", 0.0f, 0.0f, 0.0f, 1.0f, 70.0f, 0.0f, 300.0f };
 // Only compared, not timed: the shallowest slope with every voice stage on, and saturation
 // without bit reduction under the transient shaper's largest gains.
-constexpr Setting kShallow{ "Shallow", 0.8f, 0.3f, 1.0f, 0.0f, 100.0f, -60.0f, 120.0f };
-constexpr Setting kSaturationOnly{
+constexpr Setting kShallow { "Shallow", 0.8f, 0.3f, 1.0f, 0.0f, 100.0f, -60.0f, 120.0f };
+constexpr Setting kSaturationOnly {
     "SaturationOnly", 0.5f, 0.0f, 0.0f, 2.0f, 100.0f, 100.0f, 300.0f
 };
 // Only compared: every voice stage away from its default (attack, delay, bend down, short
 // decay, tuning, another band-pass).
-constexpr Setting kVoiceShaped{ "VoiceShaped", 0.3f, 0.0f, 0.0f, 2.0f,  40.0f,   20.0f, 250.0f,
-                                20.0f,         5.0f, 7.0f, 0.3f, -2.5f, 3000.0f, 2.5f };
+constexpr Setting kVoiceShaped { "VoiceShaped", 0.3f, 0.0f, 0.0f, 2.0f,  40.0f,   20.0f, 250.0f,
+                                 20.0f,         5.0f, 7.0f, 0.3f, -2.5f, 3000.0f, 2.5f };
 
 cv::vokra::SampleBuffer::Ptr noiseSample (int seed)
 {
     juce::AudioBuffer<float> audio (2, static_cast<int> (kSampleSeconds * kRate));
     juce::Random random (seed);
     for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < audio.getNumSamples (); ++i)
-            audio.setSample (channel, i, 0.8f * (random.nextFloat () * 2.0f - 1.0f));
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (channel, i, 0.8f * (random.nextFloat() * 2.0f - 1.0f));
     return new cv::vokra::SampleBuffer (std::move (audio), kRate, "noise");
 }
 
@@ -65,7 +65,7 @@ void setParameter (VokraProcessor& processor, const juce::String& id, float plai
 // A prepared instance with the four samples installed and, unless setting is null, the knobs set.
 std::unique_ptr<VokraProcessor> makeProcessor (const Setting* setting)
 {
-    auto processor = std::make_unique<VokraProcessor> ();
+    auto processor = std::make_unique<VokraProcessor>();
     processor->setRateAndBufferSizeDetails (kRate, kBlock);
     processor->prepareToPlay (kRate, kBlock);
     for (int slot = 0; slot < kNumSlots; ++slot)
@@ -79,8 +79,7 @@ std::unique_ptr<VokraProcessor> makeProcessor (const Setting* setting)
             setParameter (*processor, cv::vokra::paramId (slot, "bits"), setting->bits);
             setParameter (*processor, cv::vokra::paramId (slot, "atk"), setting->attackMs);
             setParameter (*processor, cv::vokra::paramId (slot, "dly"), setting->delayMs);
-            setParameter (*processor, cv::vokra::paramId (slot, "bend_down"),
-                          setting->bendDown);
+            setParameter (*processor, cv::vokra::paramId (slot, "bend_down"), setting->bendDown);
             setParameter (*processor, cv::vokra::paramId (slot, "decay"), setting->decay);
             setParameter (*processor, cv::vokra::paramId (slot, "tune"), setting->tune);
         }
@@ -109,22 +108,22 @@ void playNote (VokraProcessor& processor, juce::AudioBuffer<float>& block, juce:
     }
 }
 
-juce::String outputFolder ()
+juce::String outputFolder()
 {
     return juce::SystemStats::getEnvironmentVariable ("VOKRA_BENCH_OUTPUT_DIR", {});
 }
 
 void writeRaw (const juce::AudioBuffer<float>& audio, const juce::String& name)
 {
-    juce::FileOutputStream stream (juce::File (outputFolder ()).getChildFile (name + ".f32"));
+    juce::FileOutputStream stream (juce::File (outputFolder()).getChildFile (name + ".f32"));
     stream.setPosition (0);
-    stream.truncate ();
-    for (int channel = 0; channel < audio.getNumChannels (); ++channel)
+    stream.truncate();
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
         stream.write (audio.getReadPointer (channel),
-                      sizeof (float) * static_cast<size_t> (audio.getNumSamples ()));
+                      sizeof (float) * static_cast<size_t> (audio.getNumSamples()));
 }
 
-juce::MidiBuffer noteOnBuffer ()
+juce::MidiBuffer noteOnBuffer()
 {
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
@@ -136,7 +135,7 @@ void writeLive (const Setting& setting)
     auto processor = makeProcessor (&setting);
     juce::AudioBuffer<float> block (2, kBlock),
         record (2, kNotesInOutputDump * kBlocksPerNote * kBlock);
-    auto noteOn = noteOnBuffer ();
+    auto noteOn = noteOnBuffer();
     juce::MidiBuffer none;
     for (int note = 0; note < kNotesInOutputDump; ++note)
         playNote (*processor, block, noteOn, none, &record, note * kBlocksPerNote * kBlock);
@@ -147,7 +146,7 @@ void runProcessBlock (benchmark::State& state, const Setting& setting)
 {
     auto processor = makeProcessor (&setting);
     juce::AudioBuffer<float> block (2, kBlock);
-    auto noteOn = noteOnBuffer ();
+    auto noteOn = noteOnBuffer();
     juce::MidiBuffer none;
     for (auto _ : state)
     {
@@ -155,7 +154,7 @@ void runProcessBlock (benchmark::State& state, const Setting& setting)
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
     state.counters["x_realtime"] = benchmark::Counter (
-        static_cast<double> (state.iterations ()) * kSecondsPerNote, benchmark::Counter::kIsRate);
+        static_cast<double> (state.iterations()) * kSecondsPerNote, benchmark::Counter::kIsRate);
 }
 
 void ProcessBlockMostExpensive (benchmark::State& state)
@@ -173,25 +172,25 @@ void OfflineRenderDefault (benchmark::State& state)
     cv::vokra::ExportRenderer renderer (*processor);
     for (auto _ : state)
     {
-        renderer.renderOfflineToWaveform ();
+        renderer.renderOfflineToWaveform();
         benchmark::DoNotOptimize (renderer.renderBuffer.getReadPointer (0));
     }
     state.counters["x_realtime"] = benchmark::Counter (
-        static_cast<double> (state.iterations ()) * cv::vokra::ExportRenderer::kRenderSeconds,
+        static_cast<double> (state.iterations()) * cv::vokra::ExportRenderer::kRenderSeconds,
         benchmark::Counter::kIsRate);
 }
 void WriteOutputsForComparison (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        if (outputFolder ().isEmpty ())
+        if (outputFolder().isEmpty())
             continue;
         for (const auto* setting :
              { &kMostExpensive, &kTypical, &kShallow, &kSaturationOnly, &kVoiceShaped })
             writeLive (*setting);
         auto processor = makeProcessor (nullptr);
         cv::vokra::ExportRenderer renderer (*processor);
-        renderer.renderOfflineToWaveform ();
+        renderer.renderOfflineToWaveform();
         writeRaw (renderer.renderBuffer, "OfflineRenderDefault");
     }
 }

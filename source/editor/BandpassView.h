@@ -11,8 +11,7 @@ class VokraProcessor;
 // mouse's horizontal place and widens (down) or narrows (up) the band; a double-click restores
 // 1 kHz and one octave. Repaints every 33 ms so changes made elsewhere show at once.
 // Message thread only.
-class BandpassView : public juce::Component,
-                     public juce::Timer
+class BandpassView : public juce::Component, public juce::Timer
 {
 public:
     static constexpr int kRepaintIntervalMs = 33;

@@ -28,7 +28,8 @@ CallOutHandle::~CallOutHandle()
     close();
 }
 
-void CallOutHandle::launch (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea)
+void CallOutHandle::launch (std::unique_ptr<juce::Component> content,
+                            juce::Rectangle<int> screenArea)
 {
     close();
     auto newHolder = std::make_unique<Holder> (std::move (content));

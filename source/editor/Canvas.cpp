@@ -59,9 +59,11 @@ void Canvas::paint (juce::Graphics& g)
 
 const juce::Image& Canvas::backgroundFor (juce::Colour accent)
 {
-    if (background.getWidth() != getWidth() || background.getHeight() != getHeight() || backgroundAccent != accent)
+    if (background.getWidth() != getWidth() || background.getHeight() != getHeight() ||
+        backgroundAccent != accent)
     {
-        background = juce::Image (juce::Image::RGB, std::max (1, getWidth()), std::max (1, getHeight()), false);
+        background = juce::Image (juce::Image::RGB, std::max (1, getWidth()),
+                                  std::max (1, getHeight()), false);
         juce::Graphics g (background);
         g.fillAll (accent);
         g.setTiledImageFill (texture, 0, 0, 1.0f);

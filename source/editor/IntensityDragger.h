@@ -14,8 +14,7 @@ namespace cv::vokra
 // fine steps), turned with the wheel, double-clicked back to its default. The value keeps its
 // fraction between whole-number writes, so slow drags and small wheel steps add up.
 // Message thread only; parameter changes from any thread are handed to it asynchronously.
-class IntensityDragger : public juce::Component,
-                         public juce::SettableTooltipClient
+class IntensityDragger : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     static constexpr double kMinValue = 1.0;

@@ -34,9 +34,9 @@ MasterFxPanel::MasterFxPanel (juce::AudioProcessorValueTreeState& state)
                                                               slotHue (row.hueRow), row.tooltip,
                                                               juce::Colour (kKnobBackground))));
 
-    chip =
-        std::make_unique<ToggleChip> (state, ids::bitsEnable, "BITCRUSH", "BITCRUSH - master on/off.",
-                                      juce::Colours::white, juce::Colour (kChipOnColour));
+    chip = std::make_unique<ToggleChip> (state, ids::bitsEnable, "BITCRUSH",
+                                         "BITCRUSH - master on/off.", juce::Colours::white,
+                                         juce::Colour (kChipOnColour));
     addAndMakeVisible (*chip);
 }
 

@@ -17,8 +17,7 @@ class VokraProcessor;
 // (a click moves the nearer one there, a double-click resets it), and the slope has its box.
 // Message thread only; changes of the crossover parameters from any thread repaint it
 // asynchronously. The editor repaints it when bands or the sample type change.
-class MultibandVisualizer : public juce::Component,
-                            public juce::SettableTooltipClient
+class MultibandVisualizer : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     static constexpr int kPaddingX = 18;

@@ -96,7 +96,8 @@ public:
 } // namespace
 
 VokraEditor::VokraEditor (VokraProcessor& p)
-    : AudioProcessorEditor (p), processor (p), exportRenderer (p), masterPanel (p.parameters), bandView (p)
+    : AudioProcessorEditor (p), processor (p), exportRenderer (p), masterPanel (p.parameters),
+      bandView (p)
 {
     connectActions();
     setLookAndFeel (&lookAndFeel);
@@ -586,7 +587,8 @@ void VokraEditor::timerCallback()
 void VokraEditor::buildPresetBar()
 {
     // Under the "PRESET BROWSER" title.
-    const juce::Rectangle<int> bounds { kPresetTitleBounds.getX(), 948, PresetBar::kWidth, PresetBar::kHeight };
+    const juce::Rectangle<int> bounds { kPresetTitleBounds.getX(), 948, PresetBar::kWidth,
+                                        PresetBar::kHeight };
     presetBar = std::make_unique<PresetBar> (processor);
     presetBar->setComponentID ("presetBar");
     presetBar->setBounds (bounds);
@@ -596,8 +598,8 @@ void VokraEditor::buildPresetBar()
 
 void VokraEditor::mouseDown (const juce::MouseEvent& e)
 {
-    const bool onOptions = e.eventComponent == &optionsButton
-                           || optionsButton.isParentOf (e.eventComponent);
+    const bool onOptions =
+        e.eventComponent == &optionsButton || optionsButton.isParentOf (e.eventComponent);
     if (prefsWindow != nullptr && ! onOptions)
         prefsWindow.reset();
 }
@@ -644,7 +646,8 @@ void VokraEditor::openPreferences()
     page.onPickScreenColour = [this] { pickScreenColour(); };
 
     tabs->setLookAndFeel (&lookAndFeel);
-    tabs->setSize (PreferencesTabs::kWidth, PreferencesTabs::kTabBarDepth + PreferencesTabs::kPageHeight);
+    tabs->setSize (PreferencesTabs::kWidth,
+                   PreferencesTabs::kTabBarDepth + PreferencesTabs::kPageHeight);
 
     auto window = std::make_unique<PrefsWindow> (lookAndFeel.accent);
     window->setUsingNativeTitleBar (false);

@@ -48,8 +48,7 @@ struct EditorActions
 // panels, the computer-keyboard playing, and a 66 ms timer that keeps the offline render and the
 // automatic audition in step with every change. Message thread only, except parameterChanged
 // (any thread). Exists while the host shows the window.
-class VokraEditor : public juce::AudioProcessorEditor,
-                    public juce::Timer
+class VokraEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     static constexpr int kInitialWidth = 1092;

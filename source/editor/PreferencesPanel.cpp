@@ -28,7 +28,8 @@ bool parseHexColour (const juce::String& text, juce::Colour& result)
         digits = digits.substring (1);
     if (digits.length() != kHexDigits || ! digits.containsOnly (kHexCharacters))
         return false;
-    result = juce::Colour (static_cast<juce::uint32> (digits.getHexValue32())).withAlpha (static_cast<juce::uint8> (0xff));
+    result = juce::Colour (static_cast<juce::uint32> (digits.getHexValue32()))
+                 .withAlpha (static_cast<juce::uint8> (0xff));
     return true;
 }
 } // namespace
@@ -46,7 +47,8 @@ void PipetteButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const auto box = pill.reduced (kPipetteInset * pill.getHeight());
     const auto s = juce::jmin (box.getWidth(), box.getHeight());
     const auto square = juce::Rectangle<float> (s, s).withCentre (box.getCentre());
-    const auto at = [&] (float x, float y) { return square.getPosition() + juce::Point<float> (x * s, y * s); };
+    const auto at = [&] (float x, float y)
+    { return square.getPosition() + juce::Point<float> (x * s, y * s); };
 
     // A tapered body from the bulb down-left to the tip.
     const auto tip = at (0.18f, 0.76f);
@@ -108,7 +110,8 @@ void SettingsPage::setUpColourRow()
 
     pasteButton.setComponentID ("pasteButton");
     pasteButton.setTooltip ("Paste a #RRGGBB colour from the clipboard and apply it.");
-    pasteButton.onClick = [this] { applyPastedText (juce::SystemClipboard::getTextFromClipboard()); };
+    pasteButton.onClick = [this]
+    { applyPastedText (juce::SystemClipboard::getTextFromClipboard()); };
 
     pipetteButton.setComponentID ("pipetteButton");
     pipetteButton.setTooltip (juce::String::fromUTF8 (
@@ -154,11 +157,23 @@ void SettingsPage::setUpExportRows()
             onSettingsChanged();
     };
     setUpChoice (formatBox, VokraSettings::formatNames(), settings.format,
-                 [this, changed] (int index) { settings.setFormat (index); changed(); });
+                 [this, changed] (int index)
+                 {
+                     settings.setFormat (index);
+                     changed();
+                 });
     setUpChoice (bitDepthBox, VokraSettings::bitDepthNames(), settings.bitDepth,
-                 [this, changed] (int index) { settings.setBitDepth (index); changed(); });
+                 [this, changed] (int index)
+                 {
+                     settings.setBitDepth (index);
+                     changed();
+                 });
     setUpChoice (rateBox, VokraSettings::rateNames(), settings.rate,
-                 [this, changed] (int index) { settings.setRate (index); changed(); });
+                 [this, changed] (int index)
+                 {
+                     settings.setRate (index);
+                     changed();
+                 });
 }
 
 juce::String SettingsPage::hexText (juce::Colour c)
@@ -206,9 +221,10 @@ juce::File SettingsPage::chooserStartFolder() const
 
 void SettingsPage::chooseFolder()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Export folder", chooserStartFolder(), juce::String());
-    chooser->launchAsync (juce::FileBrowserComponent::openMode
-                              | juce::FileBrowserComponent::canSelectDirectories,
+    chooser =
+        std::make_unique<juce::FileChooser> ("Export folder", chooserStartFolder(), juce::String());
+    chooser->launchAsync (juce::FileBrowserComponent::openMode |
+                              juce::FileBrowserComponent::canSelectDirectories,
                           [this] (const juce::FileChooser& finished)
                           {
                               const auto result = finished.getResult();
@@ -235,8 +251,8 @@ void SettingsPage::openColourPicker()
     // The old selector reports to the old listener until it is gone.
     colourBox.close();
     auto selector = std::make_unique<juce::ColourSelector> (
-        juce::ColourSelector::showColourAtTop | juce::ColourSelector::showSliders
-            | juce::ColourSelector::showColourspace,
+        juce::ColourSelector::showColourAtTop | juce::ColourSelector::showSliders |
+            juce::ColourSelector::showColourspace,
         4, 7);
     selector->setCurrentColour (colour, juce::dontSendNotification);
     selector->setSize (kSelectorWidth, kSelectorHeight);
@@ -260,8 +276,10 @@ void SettingsPage::lookAndFeelChanged()
 
     hexEditor.setColour (juce::TextEditor::textColourId, ink);
     hexEditor.applyColourToAllText (ink);
-    hexEditor.setColour (juce::TextEditor::backgroundColourId, accent.interpolatedWith (ink, kInkShare));
-    hexEditor.setColour (juce::TextEditor::outlineColourId, ink.withAlpha (VokraLookAndFeel::kFaintAlpha));
+    hexEditor.setColour (juce::TextEditor::backgroundColourId,
+                         accent.interpolatedWith (ink, kInkShare));
+    hexEditor.setColour (juce::TextEditor::outlineColourId,
+                         ink.withAlpha (VokraLookAndFeel::kFaintAlpha));
 }
 
 void SettingsPage::paint (juce::Graphics& g)
@@ -277,7 +295,8 @@ void SettingsPage::resized()
     constexpr int kFieldHeight = 26;
     constexpr int kGap = 8;
 
-    auto area = juce::Rectangle<int> (18, 16, juce::jmax (getWidth() - 36, 0), juce::jmax (getHeight() - 32, 0));
+    auto area = juce::Rectangle<int> (18, 16, juce::jmax (getWidth() - 36, 0),
+                                      juce::jmax (getHeight() - 32, 0));
     titleLabel.setBounds (area.removeFromTop (kLabelHeight));
 
     auto colourRow = area.removeFromTop (28);
@@ -296,9 +315,10 @@ void SettingsPage::resized()
     folderLabel.setBounds (area.removeFromTop (kLabelHeight));
     folderButton.setBounds (area.removeFromTop (kFieldHeight));
 
-    for (auto [label, box] : { std::pair<juce::Label*, juce::ComboBox*> { &formatLabel, &formatBox },
-                               { &bitDepthLabel, &bitDepthBox },
-                               { &rateLabel, &rateBox } })
+    for (auto [label, box] :
+         { std::pair<juce::Label*, juce::ComboBox*> { &formatLabel, &formatBox },
+           { &bitDepthLabel, &bitDepthBox },
+           { &rateLabel, &rateBox } })
     {
         area.removeFromTop (10);
         label->setBounds (area.removeFromTop (kLabelHeight));

@@ -84,8 +84,8 @@ void PresetBar::resized()
 {
     auto area = getLocalBounds();
     presetName.setBounds (area.removeFromLeft (kNameWidth));
-    for (auto* button : std::initializer_list<juce::Component*> {
-             &prevButton, &nextButton, &saveButton, &saveOverButton })
+    for (auto* button : std::initializer_list<juce::Component*> { &prevButton, &nextButton,
+                                                                  &saveButton, &saveOverButton })
     {
         area.removeFromLeft (kIconGap);
         button->setBounds (area.removeFromLeft (kIconWidth));
@@ -161,12 +161,13 @@ void PresetBar::saveOverCurrent()
         return;
 
     const auto entry = splitEntry (presetList[currentPreset]);
-    const auto options = juce::MessageBoxOptions()
-                             .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                             .withTitle ("Overwrite preset")
-                             .withMessage ("Overwrite \"" + entry.name + "\" with the current settings?")
-                             .withButton ("Overwrite")
-                             .withButton ("Cancel");
+    const auto options =
+        juce::MessageBoxOptions()
+            .withIconType (juce::MessageBoxIconType::QuestionIcon)
+            .withTitle ("Overwrite preset")
+            .withMessage ("Overwrite \"" + entry.name + "\" with the current settings?")
+            .withButton ("Overwrite")
+            .withButton ("Cancel");
     juce::AlertWindow::showAsync (
         options,
         [safeThis = juce::Component::SafePointer<PresetBar> (this), entry] (int result)
@@ -178,12 +179,14 @@ void PresetBar::saveOverCurrent()
             safeThis->presetName.setText (entry.name, juce::dontSendNotification);
         });
     // The box is on screen and in front once showAsync returns on the message thread.
-    overwriteQuestion = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    overwriteQuestion =
+        dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
 }
 
 void PresetBar::openSaveDialog()
 {
-    auto dialog = std::make_unique<SavePresetDialog> (*presetManager, juce::String(), juce::String());
+    auto dialog =
+        std::make_unique<SavePresetDialog> (*presetManager, juce::String(), juce::String());
     dialog->setLookAndFeel (&getLookAndFeel());
     dialog->setSize (SavePresetDialog::kWidth, SavePresetDialog::kHeight);
     dialog->onSave = [safeThis = juce::Component::SafePointer<PresetBar> (this)] (
@@ -212,7 +215,8 @@ void PresetBar::openPresetBrowser()
 // The browser opens on the category named like the current sample type.
 juce::String PresetBar::currentTagText() const
 {
-    if (auto* tag = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (ids::globalTag)))
+    if (auto* tag = dynamic_cast<juce::AudioParameterChoice*> (
+            processor.parameters.getParameter (ids::globalTag)))
         return tag->getCurrentChoiceName().toUpperCase();
     return {};
 }

@@ -23,7 +23,8 @@ const juce::String kFavoritesRow { "Favorites" };
 const juce::String kQuote { "\"" };
 
 // A five-pointed star, the first point straight up, clockwise on screen.
-void drawStar (juce::Graphics& g, float cx, float cy, float radius, bool filled, juce::Colour colour)
+void drawStar (juce::Graphics& g, float cx, float cy, float radius, bool filled,
+               juce::Colour colour)
 {
     juce::Path star;
     for (int k = 0; k < 10; ++k)
@@ -95,7 +96,8 @@ public:
         const int x = juce::roundToInt (box.getX());
         const int y = juce::roundToInt (box.getY());
         const int textWidth = juce::jmax (juce::roundToInt (box.getWidth()) - 32, 0);
-        const int textHeight = juce::jmin (juce::jmax (juce::roundToInt (box.getHeight()) - 32, 0), 60);
+        const int textHeight =
+            juce::jmin (juce::jmax (juce::roundToInt (box.getHeight()) - 32, 0), 60);
         g.setColour (juce::Colours::white);
         g.setFont (VokraLookAndFeel::inter (13.0f, false));
         g.drawFittedText (message, x + 16, y + 16, textWidth, textHeight,
@@ -122,7 +124,8 @@ public:
         const int rest = inner - cancelWidth;
         const int confirmRight = rest - juce::jmin (rest, kButtonGap);
         const int confirmWidth = juce::jmin (confirmRight, kButtonWidth);
-        confirmButton.setBounds (left + confirmRight - confirmWidth, top, confirmWidth, kButtonHeight);
+        confirmButton.setBounds (left + confirmRight - confirmWidth, top, confirmWidth,
+                                 kButtonHeight);
     }
 
     juce::TextButton confirmButton { "Delete" };
@@ -151,8 +154,8 @@ void PresetBrowser::ListModel::paintListBoxItem (int row, juce::Graphics& g, int
 
     g.setColour (rowTextColour.withAlpha (kRowTextAlpha));
     g.setFont (VokraLookAndFeel::inter (12.0f, false));
-    g.drawText (rows[row].toUpperCase(), 6, 0, width - 32, height,
-                juce::Justification::centredLeft, true);
+    g.drawText (rows[row].toUpperCase(), 6, 0, width - 32, height, juce::Justification::centredLeft,
+                true);
 
     if (paintOverlay)
         paintOverlay (row, g, width, height, selected);
@@ -273,7 +276,10 @@ void PresetBrowser::refresh()
                 continue;
             FavoriteDisplayEntry entry { key.substring (0, tab), key.substring (tab + 1) };
             // Favourites whose file is gone stay in the list on disk but are not shown.
-            if (! manager.getRoot().getChildFile (entry.category).getChildFile (entry.name + ".xml").existsAsFile())
+            if (! manager.getRoot()
+                      .getChildFile (entry.category)
+                      .getChildFile (entry.name + ".xml")
+                      .existsAsFile())
                 continue;
             presetModel.rows.add (entry.name + "  [" + entry.category + "]");
             favoriteEntries.push_back (entry);
@@ -369,7 +375,8 @@ void PresetBrowser::starClicked (int row, const juce::MouseEvent& e)
     FavoriteDisplayEntry entry;
     if (! resolvePresetRow (row, entry))
         return;
-    manager.setFavorite (entry.category, entry.name, ! manager.isFavorite (entry.category, entry.name));
+    manager.setFavorite (entry.category, entry.name,
+                         ! manager.isFavorite (entry.category, entry.name));
     presetListBox.repaint();
     if (showingFavorites)
         refresh();
@@ -419,17 +426,19 @@ void PresetBrowser::presetRightClicked (int row)
     {
         juce::PopupMenu menu;
         menu.addItem (kRemoveFromFavoritesId, "Remove from Favorites");
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetListBox),
-                            [safeThis = juce::Component::SafePointer<PresetBrowser> (this)] (int result)
-                            {
-                                if (safeThis != nullptr && result == kRemoveFromFavoritesId)
-                                    safeThis->deleteSelectedPreset();
-                            });
+        menu.showMenuAsync (
+            juce::PopupMenu::Options().withTargetComponent (&presetListBox),
+            [safeThis = juce::Component::SafePointer<PresetBrowser> (this)] (int result)
+            {
+                if (safeThis != nullptr && result == kRemoveFromFavoritesId)
+                    safeThis->deleteSelectedPreset();
+            });
         return;
     }
 
-    const auto name = juce::isPositiveAndBelow (row, presetModel.rows.size()) ? presetModel.rows[row]
-                                                                               : juce::String();
+    const auto name = juce::isPositiveAndBelow (row, presetModel.rows.size())
+                          ? presetModel.rows[row]
+                          : juce::String();
     showConfirm (deletePresetQuestion (name), [this] { deleteSelectedPreset(); });
 }
 
@@ -557,8 +566,10 @@ void PresetBrowser::lookAndFeelChanged()
 
     for (auto* list : { &categoryListBox, &presetListBox })
     {
-        list->setColour (juce::ListBox::backgroundColourId, accent.interpolatedWith (ink, kInkShare));
-        list->setColour (juce::ListBox::outlineColourId, ink.withAlpha (VokraLookAndFeel::kFaintAlpha));
+        list->setColour (juce::ListBox::backgroundColourId,
+                         accent.interpolatedWith (ink, kInkShare));
+        list->setColour (juce::ListBox::outlineColourId,
+                         ink.withAlpha (VokraLookAndFeel::kFaintAlpha));
     }
     for (auto* label : { &categoryLabel, &presetLabel })
         label->setColour (juce::Label::textColourId, ink);

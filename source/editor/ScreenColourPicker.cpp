@@ -1,12 +1,12 @@
 #include "editor/PreferencesPanel.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include <X11/Xlib.h>
- #include <X11/Xutil.h>
- #include <dlfcn.h>
- // X's event names collide with the framework's key class.
- #undef KeyPress
- #undef KeyRelease
+#include <dlfcn.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// X's event names collide with the framework's key class.
+#undef KeyPress
+#undef KeyRelease
 #endif
 
 namespace cv::vokra
@@ -30,11 +30,13 @@ public:
             return;
         openDisplay = reinterpret_cast<decltype (openDisplay)> (dlsym (library, "XOpenDisplay"));
         closeDisplay = reinterpret_cast<decltype (closeDisplay)> (dlsym (library, "XCloseDisplay"));
-        rootWindow = reinterpret_cast<decltype (rootWindow)> (dlsym (library, "XDefaultRootWindow"));
-        attributes = reinterpret_cast<decltype (attributes)> (dlsym (library, "XGetWindowAttributes"));
+        rootWindow =
+            reinterpret_cast<decltype (rootWindow)> (dlsym (library, "XDefaultRootWindow"));
+        attributes =
+            reinterpret_cast<decltype (attributes)> (dlsym (library, "XGetWindowAttributes"));
         getImage = reinterpret_cast<decltype (getImage)> (dlsym (library, "XGetImage"));
-        if (openDisplay != nullptr && closeDisplay != nullptr && rootWindow != nullptr
-            && attributes != nullptr && getImage != nullptr)
+        if (openDisplay != nullptr && closeDisplay != nullptr && rootWindow != nullptr &&
+            attributes != nullptr && getImage != nullptr)
             display = openDisplay (nullptr);
     }
 
@@ -58,8 +60,9 @@ public:
         if (attributes (display, root, &rootAttributes) == 0)
             return {};
 
-        auto* image = getImage (display, root, 0, 0, static_cast<unsigned int> (rootAttributes.width),
-                                static_cast<unsigned int> (rootAttributes.height), AllPlanes, ZPixmap);
+        auto* image =
+            getImage (display, root, 0, 0, static_cast<unsigned int> (rootAttributes.width),
+                      static_cast<unsigned int> (rootAttributes.height), AllPlanes, ZPixmap);
         if (image == nullptr)
             return {};
 
@@ -97,7 +100,8 @@ private:
     int (*closeDisplay) (Display*) = nullptr;
     Window (*rootWindow) (Display*) = nullptr;
     Status (*attributes) (Display*, Window, XWindowAttributes*) = nullptr;
-    XImage* (*getImage) (Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long, int) = nullptr;
+    XImage* (*getImage) (Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long,
+                         int) = nullptr;
     Display* display = nullptr;
 };
 
@@ -142,18 +146,22 @@ public:
             localPoint + getScreenPosition());
         if (! screenshot.getBounds().contains (physical))
             return kNothingPicked;
-        return screenshot.getPixelAt (physical.x, physical.y).withAlpha (static_cast<juce::uint8> (0xff)).getARGB();
+        return screenshot.getPixelAt (physical.x, physical.y)
+            .withAlpha (static_cast<juce::uint8> (0xff))
+            .getARGB();
     }
 
     void paint (juce::Graphics& g) override
     {
         g.fillAll (juce::Colours::black);
-        g.drawImage (screenshot, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (screenshot, getLocalBounds().toFloat(),
+                     juce::RectanglePlacement::stretchToFit);
 
         if (! hovering)
             return;
-        const auto loupe = juce::Rectangle<int> (kLoupeSize, kLoupeSize)
-                               .withPosition (mouse + juce::Point<int> (kLoupeOffset, kLoupeOffset));
+        const auto loupe =
+            juce::Rectangle<int> (kLoupeSize, kLoupeSize)
+                .withPosition (mouse + juce::Point<int> (kLoupeOffset, kLoupeOffset));
         g.setColour (juce::Colour (colourAt (mouse)));
         g.fillRect (loupe);
         g.setColour (juce::Colours::black);
@@ -194,7 +202,8 @@ private:
         setVisible (false);
         finish (picked);
         juce::MessageManager::callAsync (
-            [safeThis = juce::Component::SafePointer<ScreenColourOverlay> (this)] { delete safeThis.getComponent(); });
+            [safeThis = juce::Component::SafePointer<ScreenColourOverlay> (this)]
+            { delete safeThis.getComponent(); });
     }
 
     juce::Image screenshot;
@@ -209,7 +218,8 @@ void pickColorFromScreen (std::function<void (uint32_t)> callback)
     if (callback == nullptr)
         return;
     auto screenshot = grabScreen();
-    if (! screenshot.isValid() || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (! screenshot.isValid() ||
+        juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
         callback (kNothingPicked);
         return;

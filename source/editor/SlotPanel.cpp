@@ -555,7 +555,8 @@ void SlotPanel::filesDropped (const juce::StringArray& files, int, int)
 void SlotPanel::rerollSample()
 {
     // An empty list keeps the slot's file and its sound.
-    const auto* lock = processor.parameters.getRawParameterValue (paramId (slotIndex, ids::slotLock));
+    const auto* lock =
+        processor.parameters.getRawParameterValue (paramId (slotIndex, ids::slotLock));
     if (lock == nullptr || lock->load() < kSwitchOn)
         processor.rollSample (slotIndex);
     ++processor.previewRequestCount;

@@ -16,8 +16,7 @@ class VokraProcessor;
 
 // The die that re-rolls one slot's sample; it bumps up to 118 % and back over 200 ms after each
 // click. Message thread only.
-class BouncingDiceButton : public juce::Button,
-                           public juce::Timer
+class BouncingDiceButton : public juce::Button, public juce::Timer
 {
 public:
     static constexpr int kBounceMs = 200;

@@ -220,7 +220,7 @@ juce::Font VokraLookAndFeel::getTextButtonFont (juce::TextButton& button, int bu
 void VokraLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                              : juce::TextButton::textColourOffId);
+                                                             : juce::TextButton::textColourOffId);
     if (! button.isEnabled())
         colour = colour.withMultipliedAlpha (0.5f);
 

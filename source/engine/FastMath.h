@@ -52,11 +52,11 @@ inline Float4 expm1Correction (Float4 xr, Float4 hxs, Float4 hfx) noexcept
 // expm1 (a) for a in (-2, 0]: a multiple kf of ln 2 of 0, -1, -2 or -3.
 inline Float4 expm1OfNegative (Float4 a) noexcept
 {
-    const Float4 one = splat (1.0f), magnitude = a.magnitude ();
+    const Float4 one = splat (1.0f), magnitude = a.magnitude();
     const Float4 notReduced = Float4::bitOr (Float4::lessThan (magnitude, splat (kHalfLn2)),
                                              Float4::equal (magnitude, splat (kHalfLn2)));
     const Float4 byOneLn2 = Float4::lessThan (magnitude, splat (kThreeHalvesLn2));
-    const Float4 rounded = (splat (kInvLn2) * a + splat (-0.5f)).truncated ();
+    const Float4 rounded = (splat (kInvLn2) * a + splat (-0.5f)).truncated();
     const Float4 kf = Float4::select (notReduced, splat (0.0f),
                                       Float4::select (byOneLn2, splat (-1.0f), rounded));
     const Float4 hi = a - kf * splat (kLn2High);
@@ -81,7 +81,7 @@ inline Float4 expm1OfNegative (Float4 a) noexcept
 inline Float4 expm1OfPositive (Float4 a) noexcept
 {
     const Float4 one = splat (1.0f);
-    const Float4 kf = (splat (kInvLn2) * a + splat (0.5f)).truncated ();
+    const Float4 kf = (splat (kInvLn2) * a + splat (0.5f)).truncated();
     const Float4 hi = a - kf * splat (kLn2High);
     const Float4 lo = kf * splat (kLn2Low);
     const Float4 xr = hi - lo;
@@ -119,23 +119,23 @@ inline Float4 fastTanh (Float4 x) noexcept
 {
     using namespace fastmath;
     const Float4 one = splat (1.0f);
-    const Float4 magnitude = x.magnitude ();
+    const Float4 magnitude = x.magnitude();
 
     // Sound is silent, quiet or loud for many samples on end: only the ranges that the lanes
     // are in are computed.
     const Float4 belowOne = Float4::lessThan (magnitude, one);
     const Float4 isOne = Float4::lessThan (splat (kTanhBelowOne), magnitude);
     const Float4 isTiny = Float4::lessThan (magnitude, splat (kTanhTiny));
-    const int lanesBelowOne = belowOne.laneBits ();
+    const int lanesBelowOne = belowOne.laneBits();
     Float4 z = one;
     if (lanesBelowOne == 0xf)
     {
-        if (isTiny.laneBits () != 0xf)
+        if (isTiny.laneBits() != 0xf)
             z = tanhBelowOne (magnitude);
     }
     else if (lanesBelowOne == 0)
     {
-        if (isOne.laneBits () != 0xf)
+        if (isOne.laneBits() != 0xf)
             z = tanhFromOne (magnitude);
     }
     else
@@ -143,15 +143,14 @@ inline Float4 fastTanh (Float4 x) noexcept
         z = Float4::select (belowOne, tanhBelowOne (magnitude), tanhFromOne (magnitude));
     }
 
-    z = Float4::select (isTiny,
-                        magnitude * (one + magnitude), z);
+    z = Float4::select (isTiny, magnitude * (one + magnitude), z);
     z = Float4::select (isOne, one, z);
-    return Float4::bitOr (z, x.signBits ());
+    return Float4::bitOr (z, x.signBits());
 }
 
 inline float fastTanh (float x) noexcept
 {
-    return fastTanh (Float4::broadcast (x)).lane0 ();
+    return fastTanh (Float4::broadcast (x)).lane0();
 }
 
 } // namespace cv::vokra

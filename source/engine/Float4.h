@@ -45,19 +45,19 @@ struct Float4
     {
         return { _mm_setr_ps (a, b, c, d) };
     }
-    float lane0 () const noexcept
+    float lane0() const noexcept
     {
         return _mm_cvtss_f32 (v);
     }
-    float lane1 () const noexcept
+    float lane1() const noexcept
     {
         return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
     }
-    float lane2 () const noexcept
+    float lane2() const noexcept
     {
         return _mm_cvtss_f32 (_mm_movehl_ps (v, v));
     }
-    float lane3 () const noexcept
+    float lane3() const noexcept
     {
         return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3)));
     }
@@ -97,11 +97,11 @@ struct Float4
     {
         return { _mm_or_ps (_mm_and_ps (mask.v, ifSet.v), _mm_andnot_ps (mask.v, ifClear.v)) };
     }
-    Float4 magnitude () const noexcept
+    Float4 magnitude() const noexcept
     {
         return { _mm_andnot_ps (_mm_set1_ps (-0.0f), v) };
     }
-    Float4 signBits () const noexcept
+    Float4 signBits() const noexcept
     {
         return { _mm_and_ps (_mm_set1_ps (-0.0f), v) };
     }
@@ -110,7 +110,7 @@ struct Float4
         return { _mm_or_ps (a.v, b.v) };
     }
     // One bit per lane of a mask, lane 0 lowest.
-    int laneBits () const noexcept
+    int laneBits() const noexcept
     {
         return _mm_movemask_ps (v);
     }
@@ -120,7 +120,7 @@ struct Float4
     }
 
     // Rounded toward zero to an integer, as a float; -2^31 where that is out of range or NaN.
-    Float4 truncated () const noexcept
+    Float4 truncated() const noexcept
     {
         return { _mm_cvtepi32_ps (_mm_cvttps_epi32 (v)) };
     }
@@ -154,7 +154,7 @@ struct Float4
     {
         return { _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (1, 0, 3, 2)) };
     }
-    Float4 upperHalfTwice () const noexcept
+    Float4 upperHalfTwice() const noexcept
     {
         return { _mm_movehl_ps (v, v) };
     }
@@ -203,19 +203,19 @@ struct Float4
     {
         return { { a, b, c, d } };
     }
-    float lane0 () const noexcept
+    float lane0() const noexcept
     {
         return v[0];
     }
-    float lane1 () const noexcept
+    float lane1() const noexcept
     {
         return v[1];
     }
-    float lane2 () const noexcept
+    float lane2() const noexcept
     {
         return v[2];
     }
-    float lane3 () const noexcept
+    float lane3() const noexcept
     {
         return v[3];
     }
@@ -253,11 +253,11 @@ struct Float4
     {
         return map ([&] (int i) { return bits (mask.v[i]) != 0 ? ifSet.v[i] : ifClear.v[i]; });
     }
-    Float4 magnitude () const noexcept
+    Float4 magnitude() const noexcept
     {
         return map ([&] (int i) { return fromBits (bits (v[i]) & 0x7fffffffu); });
     }
-    Float4 signBits () const noexcept
+    Float4 signBits() const noexcept
     {
         return map ([&] (int i) { return fromBits (bits (v[i]) & 0x80000000u); });
     }
@@ -265,7 +265,7 @@ struct Float4
     {
         return map ([&] (int i) { return fromBits (bits (a.v[i]) | bits (b.v[i])); });
     }
-    int laneBits () const noexcept
+    int laneBits() const noexcept
     {
         return static_cast<int> ((bits (v[0]) >> 31) | ((bits (v[1]) >> 31) << 1) |
                                  ((bits (v[2]) >> 31) << 2) | ((bits (v[3]) >> 31) << 3));
@@ -275,12 +275,13 @@ struct Float4
         return map ([&] (int i) { return fromBits (bits (a.v[i]) & bits (b.v[i])); });
     }
 
-    Float4 truncated () const noexcept
+    Float4 truncated() const noexcept
     {
         // Adding zero turns -0 into +0, as the conversion through an integer does.
         return map (
-            [&] (int i)
-            { return std::abs (v[i]) < 2147483648.0f ? std::trunc (v[i]) + 0.0f : -2147483648.0f; });
+            [&] (int i) {
+                return std::abs (v[i]) < 2147483648.0f ? std::trunc (v[i]) + 0.0f : -2147483648.0f;
+            });
     }
     Float4 timesPowerOfTwo (Float4 n) const noexcept
     {
@@ -313,7 +314,7 @@ struct Float4
     {
         return { { a.v[2], a.v[3], b.v[0], b.v[1] } };
     }
-    Float4 upperHalfTwice () const noexcept
+    Float4 upperHalfTwice() const noexcept
     {
         return { { v[2], v[3], v[2], v[3] } };
     }

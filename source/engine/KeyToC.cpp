@@ -19,7 +19,7 @@ constexpr double kParabolaGuard = 1e-9;
 constexpr double kC0Hz = 16.351597831287414; // 440 Hz * 2^(-57/12)
 constexpr int kSemitones = 12;
 
-const std::regex& keyPattern ()
+const std::regex& keyPattern()
 {
     static const std::regex pattern (
         R"((?:^|[^a-z0-9])(key[ _\-]?)?([a-g])(#|s|b)?(maj|min)?([0-8])?[0-9]*(?=$|[^a-z0-9]))",
@@ -28,13 +28,13 @@ const std::regex& keyPattern ()
 }
 
 // Semitones above C of the note letters a to g.
-constexpr std::array<int, 7> kLetterPitchClasses{ 9, 11, 0, 2, 4, 5, 7 };
+constexpr std::array<int, 7> kLetterPitchClasses { 9, 11, 0, 2, 4, 5, 7 };
 
 int accidentalShift (const std::ssub_match& accidental)
 {
     if (! accidental.matched)
         return 0;
-    return accidental.str () == "b" ? -1 : 1;
+    return accidental.str() == "b" ? -1 : 1;
 }
 
 juce::String stripExtension (const juce::String& name)
@@ -46,8 +46,8 @@ juce::String stripExtension (const juce::String& name)
 // The window the detector analyses: from the onset (or as late as still fits), centred on its mean.
 std::vector<double> analysisWindow (const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
-    const int numSamples = buffer.getNumSamples ();
-    const int numChannels = buffer.getNumChannels ();
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
 
     std::vector<float> mono (static_cast<size_t> (numSamples), 0.0f);
     for (int c = 0; c < numChannels; ++c)
@@ -91,7 +91,7 @@ std::vector<double> analysisWindow (const juce::AudioBuffer<float>& buffer, doub
 
 double autocorrelation (const std::vector<double>& x, int lag)
 {
-    const size_t n = x.size () - static_cast<size_t> (lag);
+    const size_t n = x.size() - static_cast<size_t> (lag);
     double sum = 0.0;
     for (size_t i = 0; i < n; ++i)
         sum += x[i] * x[i + static_cast<size_t> (lag)];
@@ -136,9 +136,9 @@ double foldToC (double pitchClass)
 
 bool parseFilenameKey (const juce::String& fileName, double& semitonesToC)
 {
-    const auto name = stripExtension (fileName.toLowerCase ()).toStdString ();
+    const auto name = stripExtension (fileName.toLowerCase()).toStdString();
 
-    for (std::sregex_iterator it (name.begin (), name.end (), keyPattern ()), end; it != end; ++it)
+    for (std::sregex_iterator it (name.begin(), name.end(), keyPattern()), end; it != end; ++it)
     {
         const auto& match = *it;
         // A bare letter between separators is too common in names to be a key.
@@ -147,10 +147,9 @@ bool parseFilenameKey (const juce::String& fileName, double& semitonesToC)
         if (! accepted)
             continue;
 
-        const int pitchClass =
-            (kLetterPitchClasses[static_cast<size_t> (match[2].str ()[0] - 'a')] +
-             accidentalShift (match[3]) + kSemitones) %
-            kSemitones;
+        const int pitchClass = (kLetterPitchClasses[static_cast<size_t> (match[2].str()[0] - 'a')] +
+                                accidentalShift (match[3]) + kSemitones) %
+                               kSemitones;
         semitonesToC = foldToC (pitchClass);
         return true;
     }
@@ -160,14 +159,14 @@ bool parseFilenameKey (const juce::String& fileName, double& semitonesToC)
 bool detectPitchHz (const juce::AudioBuffer<float>& buffer, double sampleRate, double& hz,
                     float& confidence)
 {
-    if (buffer.getNumSamples () < kMinSamples || buffer.getNumChannels () == 0 || sampleRate <= 0.0)
+    if (buffer.getNumSamples() < kMinSamples || buffer.getNumChannels() == 0 || sampleRate <= 0.0)
         return false;
 
     const auto x = analysisWindow (buffer, sampleRate);
-    if (x.empty ())
+    if (x.empty())
         return false;
 
-    const int length = static_cast<int> (x.size ());
+    const int length = static_cast<int> (x.size());
     const int minLag = std::max (1, static_cast<int> (sampleRate / kMaxHz));
     const int maxLag = std::min (length - 1, static_cast<int> (sampleRate / kMinHz));
     if (maxLag <= minLag)

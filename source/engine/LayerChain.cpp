@@ -16,10 +16,12 @@ constexpr int kMaxChannels = 2;
 // A host may send NaN or infinity for any parameter; such a value reads as the fallback.
 float readOr (const std::atomic<float>* parameter, float fallback) noexcept
 {
-    return parameter != nullptr ? finiteOr (parameter->load (std::memory_order_relaxed), fallback) : fallback;
+    return parameter != nullptr ? finiteOr (parameter->load (std::memory_order_relaxed), fallback)
+                                : fallback;
 }
 
-bool bufferIsSilent (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+bool bufferIsSilent (const juce::AudioBuffer<float>& buffer, int numChannels,
+                     int numSamples) noexcept
 {
     if (buffer.hasBeenCleared())
         return true;
@@ -92,7 +94,8 @@ void LayerChain::stop()
 
 XoverSlope LayerChain::currentSlope() const noexcept
 {
-    return static_cast<XoverSlope> (static_cast<int> (readOr (xoverSlopeParam, static_cast<float> (kDefaultSlope))));
+    return static_cast<XoverSlope> (
+        static_cast<int> (readOr (xoverSlopeParam, static_cast<float> (kDefaultSlope))));
 }
 
 int LayerChain::rootNote() const noexcept
@@ -102,8 +105,11 @@ int LayerChain::rootNote() const noexcept
 
 LayerChain::Settings LayerChain::readSettings() const noexcept
 {
-    const auto tag = tags::tagFromValue (readOr (tagParam, static_cast<float> (tags::TagChoice::kick)));
-    return { rootNote(), readOr (masterPitchParam, specs::masterPitch.defaultValue), tags::isMelodicTag (tag),
+    const auto tag =
+        tags::tagFromValue (readOr (tagParam, static_cast<float> (tags::TagChoice::kick)));
+    return { rootNote(),
+             readOr (masterPitchParam, specs::masterPitch.defaultValue),
+             tags::isMelodicTag (tag),
              { readOr (masterDecayParam, specs::masterDecay.defaultValue),
                readOr (transAttackParam, specs::transAttack.defaultValue),
                readOr (transSustainParam, specs::transSustain.defaultValue) } };
@@ -120,7 +126,8 @@ std::array<bool, kNumSlots> LayerChain::audibleSlots() const noexcept
     return cv::vokra::audibleSlots (solo, mute);
 }
 
-void LayerChain::beginBlock (int numSamples, const BlockSettings& settings, bool noteArrives) noexcept
+void LayerChain::beginBlock (int numSamples, const BlockSettings& settings,
+                             bool noteArrives) noexcept
 {
     // Audio thread: allocates nothing (buffers only grow for a block longer than any before).
     const auto values = readSettings();
@@ -163,7 +170,8 @@ void LayerChain::renderSlotsUntil (int position) noexcept
     {
         const int length = std::min (position - renderedUntil, maxBlock);
         for (size_t i = 0; i < slots.size(); ++i)
-            slots[i].process (slotBuffers[i], renderedUntil, length, masterPitch, audible[i], melodic);
+            slots[i].process (slotBuffers[i], renderedUntil, length, masterPitch, audible[i],
+                              melodic);
         renderedUntil += length;
     }
 }
@@ -189,7 +197,8 @@ void LayerChain::endBlock (juce::AudioBuffer<float>& out) noexcept
     softClip (out, numSamples);
 
     const int limited = std::min (kMaxChannels, out.getNumChannels());
-    limiterSilentSamples = bufferIsSilent (out, limited, numSamples) ? limiterSilentSamples + numSamples : 0;
+    limiterSilentSamples =
+        bufferIsSilent (out, limited, numSamples) ? limiterSilentSamples + numSamples : 0;
     limiter.process (out.getArrayOfWritePointers(), limited, numSamples);
 }
 
@@ -205,11 +214,13 @@ void LayerChain::mixSlots (juce::AudioBuffer<float>& out) noexcept
     for (size_t i = 0; i < slots.size(); ++i)
     {
         auto& slotBuffer = slotBuffers[i];
-        bus->processSlot (static_cast<int> (i), block.bands[i], slotBuffer, numSamples, low, high, slope);
+        bus->processSlot (static_cast<int> (i), block.bands[i], slotBuffer, numSamples, low, high,
+                          slope);
         if (channels == 0 || numSamples == 0 || slotBuffer.hasBeenCleared())
             continue;
         for (int channel = 0; channel < channels; ++channel)
-            out.addFrom (channel, 0, slotBuffer, channel, 0, numSamples); // copies into a clear buffer
+            out.addFrom (channel, 0, slotBuffer, channel, 0,
+                         numSamples); // copies into a clear buffer
     }
 }
 
@@ -250,8 +261,8 @@ void LayerChain::applyOutputGain (juce::AudioBuffer<float>& out) noexcept
     }
 }
 
-void LayerChain::renderNote (juce::AudioBuffer<float>& out, int numSamples, int chunkSize, float velocity,
-                             const BlockSettings& settings)
+void LayerChain::renderNote (juce::AudioBuffer<float>& out, int numSamples, int chunkSize,
+                             float velocity, const BlockSettings& settings)
 {
     // The offline render's thread. The live chain flushes denormals too.
     juce::ScopedNoDenormals noDenormals;

@@ -37,7 +37,7 @@ void MasterFx::prepare (double newSampleRate)
     sustainEnv = 0.0f;
 }
 
-void MasterFx::trigger () noexcept
+void MasterFx::trigger() noexcept
 {
     envCounter = 0;
     envActive = true;
@@ -79,20 +79,21 @@ float MasterFx::shaperGain (float level, const Coefficients& k) noexcept
 void MasterFx::process (juce::AudioBuffer<float>& buffer, int numSamples, const Params& params)
 {
     // Audio thread: allocates nothing, takes no locks, touches no files.
-    if (buffer.getNumChannels () == 0)
+    if (buffer.getNumChannels() == 0)
         return;
 
-    const Params safe{ finiteOr (params.decayMs, kDefaultDecayMs), finiteOr (params.transientAttack, 0.0f),
-                       finiteOr (params.transientSustain, 0.0f) };
+    const Params safe { finiteOr (params.decayMs, kDefaultDecayMs),
+                        finiteOr (params.transientAttack, 0.0f),
+                        finiteOr (params.transientSustain, 0.0f) };
     const auto sr = static_cast<float> (sampleRate);
-    const Coefficients k{ std::exp (-1.0f / std::max (kSlowSeconds * sr, 1.0f)),
-                          std::exp (-1.0f / std::max (kFastSeconds * sr, 1.0f)),
-                          safe.transientAttack * kPercent, safe.transientSustain * kPercent };
+    const Coefficients k { std::exp (-1.0f / std::max (kSlowSeconds * sr, 1.0f)),
+                           std::exp (-1.0f / std::max (kFastSeconds * sr, 1.0f)),
+                           safe.transientAttack * kPercent, safe.transientSustain * kPercent };
     const bool shaperOn = shaperIsOn (safe);
     const double decaySamples = std::max (envSampleRate * safe.decayMs * 0.001, 1.0);
 
     float* left = buffer.getWritePointer (0);
-    float* right = buffer.getNumChannels () > 1 ? buffer.getWritePointer (1) : left;
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -118,14 +119,14 @@ void MasterFx::resetNonFiniteState() noexcept
 
 bool MasterFx::shaperIsOn (const Params& params) noexcept
 {
-    return std::abs (params.transientAttack * kPercent) > kShaperThreshold
-           || std::abs (params.transientSustain * kPercent) > kShaperThreshold;
+    return std::abs (params.transientAttack * kPercent) > kShaperThreshold ||
+           std::abs (params.transientSustain * kPercent) > kShaperThreshold;
 }
 
 bool MasterFx::isIdle (const Params& params) const noexcept
 {
-    return ! envActive
-           && (! shaperIsOn (params) || (fastEnv == 0.0f && slowEnv == 0.0f && sustainEnv == 0.0f));
+    return ! envActive &&
+           (! shaperIsOn (params) || (fastEnv == 0.0f && slowEnv == 0.0f && sustainEnv == 0.0f));
 }
 
 void softClip (juce::AudioBuffer<float>& buffer, int numSamples)
@@ -134,7 +135,7 @@ void softClip (juce::AudioBuffer<float>& buffer, int numSamples)
     // Four samples at a time; the library's tanh, one sample at a time, cost more than the
     // whole master stage.
     const auto drive = Float4::broadcast (kSoftClipDrive), gain = Float4::broadcast (kSoftClipGain);
-    for (int c = 0; c < buffer.getNumChannels (); ++c)
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         float* samples = buffer.getWritePointer (c);
         int i = 0;

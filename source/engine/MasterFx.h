@@ -8,8 +8,8 @@ namespace cv::vokra
 // The summed sound's final shape: an envelope restarted by every note (instant attack, linear
 // decay to silence) times a transient shaper that lifts the attack and lifts or cuts the
 // sustaining part. A state that a bad input made non-finite is reset at the end of the block, so
-// one bad sample can never leave the stage stuck. Runs on the audio thread (or the offline render's thread for its own
-// instance); prepare while no audio runs through it.
+// one bad sample can never leave the stage stuck. Runs on the audio thread (or the offline render's
+// thread for its own instance); prepare while no audio runs through it.
 class MasterFx
 {
 public:
@@ -20,10 +20,10 @@ public:
         float transientSustain = 0.0f;
     };
 
-    MasterFx () = default;
+    MasterFx() = default;
 
     void prepare (double newSampleRate);
-    void trigger () noexcept;
+    void trigger() noexcept;
     void process (juce::AudioBuffer<float>& buffer, int numSamples, const Params& params);
 
     // True when process would write only zeros and change nothing: the envelope has ended and
@@ -36,7 +36,7 @@ private:
     float nextEnvelopeGain (double decaySamples) noexcept;
     float shaperGain (float level, const Coefficients& coefficients) noexcept;
     static bool shaperIsOn (const Params& params) noexcept;
-    void resetNonFiniteState () noexcept;
+    void resetNonFiniteState() noexcept;
 
     double sampleRate = 44100.0;
     double envSampleRate = 44100.0;

@@ -26,9 +26,9 @@ using StageStates = std::array<std::array<float, 2>, 4>;
 // lane 1; lanes 2 and 3 carry whatever the caller's shuffles leave there and are never read.
 template <size_t numHigh, size_t numLow> struct SectionChain
 {
-    LaneCoefficients high{}, low{};
-    std::array<Float4, numHigh> highS1{}, highS2{};
-    std::array<Float4, numLow> lowS1{}, lowS2{};
+    LaneCoefficients high {}, low {};
+    std::array<Float4, numHigh> highS1 {}, highS2 {};
+    std::array<Float4, numLow> lowS1 {}, lowS2 {};
 
     Float4 run (Float4 x) noexcept
     {
@@ -53,11 +53,11 @@ void storeStates (const std::array<Float4, numStages>& lanes, StageStates& state
 {
     for (size_t st = 0; st < numStages; ++st)
     {
-        states[st][0] = lanes[st].lane0 ();
+        states[st][0] = lanes[st].lane0();
         snapToZero (states[st][0]);
         if (numChannels > 1)
         {
-            states[st][1] = lanes[st].lane1 ();
+            states[st][1] = lanes[st].lane1();
             snapToZero (states[st][1]);
         }
     }
@@ -66,7 +66,7 @@ void storeStates (const std::array<Float4, numStages>& lanes, StageStates& state
 template <typename Chain> void runMono (Chain& chain, float* samples, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
-        samples[i] = chain.run (Float4::broadcast (samples[i])).lane0 ();
+        samples[i] = chain.run (Float4::broadcast (samples[i])).lane0();
 }
 
 struct CascadeRef
@@ -88,8 +88,8 @@ template <size_t numVectors, size_t numHighpass> struct Wavefront
     static constexpr bool isHighpass (size_t v) { return 2 * v < numHighpass; }
     static_assert (numHighpass % 2 == 0, "a vector holds sections of one kind");
 
-    LaneCoefficients high{}, low{};
-    std::array<Float4, numVectors> s1{}, s2{}, out{};
+    LaneCoefficients high {}, low {};
+    std::array<Float4, numVectors> s1 {}, s2 {}, out {};
 
     // One step; lanes 2 and 3 of the result are the cascade's output for sample t - kLag.
     Float4 step (Float4 x) noexcept
@@ -138,8 +138,8 @@ void runWavefront (Chain& chain, float* left, float* right, int numSamples) noex
     {
         if (t >= lag)
         {
-            left[t - lag] = y.lane2 ();
-            right[t - lag] = y.lane3 ();
+            left[t - lag] = y.lane2();
+            right[t - lag] = y.lane3();
         }
     };
 
@@ -153,9 +153,9 @@ void runWavefront (Chain& chain, float* left, float* right, int numSamples) noex
         const auto l = Float4::load (left + t), r = Float4::load (right + t);
         const auto pairs01 = Float4::interleaveLow (l, r), pairs23 = Float4::interleaveHigh (l, r);
         const auto y0 = chain.step (pairs01);
-        const auto y1 = chain.step (pairs01.upperHalfTwice ());
+        const auto y1 = chain.step (pairs01.upperHalfTwice());
         const auto y2 = chain.step (pairs23);
-        const auto y3 = chain.step (pairs23.upperHalfTwice ());
+        const auto y3 = chain.step (pairs23.upperHalfTwice());
         const auto out01 = Float4::highHalves (y0, y1), out23 = Float4::highHalves (y2, y3);
         Float4::evenLanes (out01, out23).store (left + t - lag);
         Float4::oddLanes (out01, out23).store (right + t - lag);
@@ -203,8 +203,8 @@ void runWavefrontPair (float* left, float* right, int numSamples, const CascadeR
             const Float4 lanes = (firstState ? chain.s1 : chain.s2)[v];
             auto& a = locate (2 * v, firstState);
             auto& b = locate (2 * v + 1, firstState);
-            a = { lanes.lane0 (), lanes.lane1 () };
-            b = { lanes.lane2 (), lanes.lane3 () };
+            a = { lanes.lane0(), lanes.lane1() };
+            b = { lanes.lane2(), lanes.lane3() };
             for (float* state : { &a[0], &a[1], &b[0], &b[1] })
                 snapToZero (*state);
         }
@@ -313,14 +313,14 @@ void MultibandBus::Cascade::prepare (double newSampleRate, bool isHighpass)
 {
     sampleRate = newSampleRate;
     highpass = isHighpass;
-    reset ();
+    reset();
     // Recompute for the new rate, as the framework filter does when prepared.
     const float hz = cutoff;
     cutoff = -1.0f;
     setCutoff (hz);
 }
 
-void MultibandBus::Cascade::reset ()
+void MultibandBus::Cascade::reset()
 {
     for (auto* state : { &s1, &s2 })
         for (auto& stage : *state)
@@ -345,8 +345,8 @@ void MultibandBus::runCascades (float* const* channels, int numChannels, int num
     if (numChannels <= 0 || numSamples <= 0)
         return;
 
-    const auto refer = [] (Cascade& c) { return CascadeRef{ c.g, c.h, c.r2, &c.s1, &c.s2 }; };
-    CascadeRef high{}, low{};
+    const auto refer = [] (Cascade& c) { return CascadeRef { c.g, c.h, c.r2, &c.s1, &c.s2 }; };
+    CascadeRef high {}, low {};
     if (highpass != nullptr)
         high = refer (*highpass);
     if (lowpass != nullptr)
@@ -375,14 +375,15 @@ bool MultibandBus::Cascade::isSilent (int numStages) const noexcept
 {
     for (int stage = 0; stage < numStages; ++stage)
         for (size_t c = 0; c < s1[0].size(); ++c)
-            if (s1[static_cast<size_t> (stage)][c] != 0.0f || s2[static_cast<size_t> (stage)][c] != 0.0f)
+            if (s1[static_cast<size_t> (stage)][c] != 0.0f ||
+                s2[static_cast<size_t> (stage)][c] != 0.0f)
                 return false;
     return true;
 }
 
 bool MultibandBus::isSilent (int slot, Band band, XoverSlope slope) const noexcept
 {
-    if (band == Band::OTHER || ! juce::isPositiveAndBelow (slot, static_cast<int> (slots.size ())))
+    if (band == Band::OTHER || ! juce::isPositiveAndBelow (slot, static_cast<int> (slots.size())))
         return true;
 
     const int stages = slopeStages (slope);
@@ -415,12 +416,12 @@ void MultibandBus::prepare (double newSampleRate, int blockSize)
     }
 }
 
-void MultibandBus::reset ()
+void MultibandBus::reset()
 {
     for (auto& filters : slots)
         for (auto* cascade : { &filters.lowLowpass, &filters.midHighpass, &filters.midLowpass,
                                &filters.highHighpass })
-            cascade->reset ();
+            cascade->reset();
 }
 
 float MultibandBus::clampCutoff (float hz) const
@@ -435,16 +436,16 @@ void MultibandBus::processSlot (int slot, Band band, juce::AudioBuffer<float>& b
                                 int numSamples, float xoverLow, float xoverHigh, XoverSlope slope)
 {
     // Audio thread: allocates nothing, takes no locks, touches no files.
-    if (band == Band::OTHER || ! juce::isPositiveAndBelow (slot, static_cast<int> (slots.size ())))
+    if (band == Band::OTHER || ! juce::isPositiveAndBelow (slot, static_cast<int> (slots.size())))
         return;
 
     const int stages = slopeStages (slope);
     const float lo = clampCutoff (std::min (xoverLow, xoverHigh));
     const float hi = clampCutoff (std::max (xoverLow, xoverHigh));
 
-    const int numChannels = std::min (kMaxChannels, buffer.getNumChannels ());
+    const int numChannels = std::min (kMaxChannels, buffer.getNumChannels());
     // Write pointers mark the buffer as not clear: the filters' tails ring on after a note.
-    float* const* channels = buffer.getArrayOfWritePointers ();
+    float* const* channels = buffer.getArrayOfWritePointers();
     auto& filters = slots[static_cast<size_t> (slot)];
 
     switch (band)

@@ -33,10 +33,10 @@ int slopeStages (XoverSlope slope);
 class MultibandBus
 {
 public:
-    MultibandBus () = default;
+    MultibandBus() = default;
 
     void prepare (double newSampleRate, int blockSize);
-    void reset ();
+    void reset();
     void processSlot (int slot, Band band, juce::AudioBuffer<float>& buffer, int numSamples,
                       float xoverLow, float xoverHigh, XoverSlope slope);
 
@@ -52,7 +52,7 @@ private:
     struct Cascade
     {
         void prepare (double newSampleRate, bool isHighpass);
-        void reset ();
+        void reset();
         void setCutoff (float hz);
         bool isSilent (int numStages) const noexcept;
 
@@ -60,7 +60,7 @@ private:
         double sampleRate = 44100.0;
         float cutoff = 1000.0f;
         float g = 0.0f, h = 0.0f, r2 = 0.0f;
-        std::array<std::array<float, 2>, 4> s1{}, s2{};
+        std::array<std::array<float, 2>, 4> s1 {}, s2 {};
     };
 
     // Runs a block through a highpass cascade and then a lowpass one (either may be null),

@@ -20,8 +20,8 @@ void OfflineComposite::bindAndLoad (const CompositeSetup& setup)
     }
 }
 
-void OfflineComposite::render (const CompositeSetup& setup, juce::AudioBuffer<float>& output, double sampleRate,
-                               int numSamples)
+void OfflineComposite::render (const CompositeSetup& setup, juce::AudioBuffer<float>& output,
+                               double sampleRate, int numSamples)
 {
     if (preparedRate == 0.0 || std::abs (sampleRate - preparedRate) >= kRateTolerance)
     {

@@ -29,7 +29,8 @@ public:
     OfflineComposite() = default;
 
     // Fills output with numSamples of stereo sound at sampleRate.
-    void render (const CompositeSetup& setup, juce::AudioBuffer<float>& output, double sampleRate, int numSamples);
+    void render (const CompositeSetup& setup, juce::AudioBuffer<float>& output, double sampleRate,
+                 int numSamples);
 
 private:
     void bindAndLoad (const CompositeSetup& setup);

@@ -54,10 +54,10 @@ void SafetyLimiter::prepare (double sampleRate, int blockSize, int numChannels)
     auto gain = static_cast<float> (std::pow (10.0, 10.0 * (1.0 - firstRatioInverse) / 40.0));
     gain *= juce::Decibels::decibelsToGain (-ceilingDb, -100.0f);
     outputGain = gain;
-    reset ();
+    reset();
 }
 
-void SafetyLimiter::reset ()
+void SafetyLimiter::reset()
 {
     first.envelope = {};
     second.envelope = {};
@@ -86,7 +86,8 @@ void SafetyLimiter::process (float* const* channels, int numChannels, int numSam
     }
 }
 
-void SafetyLimiter::silenceNonFinite (float* const* channels, int numChannels, int numSamples) noexcept
+void SafetyLimiter::silenceNonFinite (float* const* channels, int numChannels,
+                                      int numSamples) noexcept
 {
     // Audio thread. x - x is 0 for every finite x and NaN otherwise, so one sum finds any bad
     // sample without a branch per sample; the rare bad block is then mended sample by sample.

@@ -7,15 +7,15 @@
 // The last stage of the output: a brick-wall limiter at -0.5 dB without look-ahead, ending in
 // a hard clip to +-1, so that no setting of the instrument can leave full scale. Non-finite input
 // samples are silenced before they reach the limiter's envelope, where one would stay for good.
-// Runs on the audio thread (or the offline render's thread for its own instance); prepare and reset while
-// no audio runs through it.
+// Runs on the audio thread (or the offline render's thread for its own instance); prepare and reset
+// while no audio runs through it.
 class SafetyLimiter
 {
 public:
-    SafetyLimiter () = default;
+    SafetyLimiter() = default;
 
     void prepare (double sampleRate, int blockSize, int numChannels);
-    void reset ();
+    void reset();
     void process (float* const* channels, int numChannels, int numSamples);
 
 private:
@@ -33,7 +33,7 @@ private:
 
         float threshold = 1.0f, thresholdInverse = 1.0f, ratioInverse = 1.0f;
         float attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
-        std::array<float, 2> envelope{};
+        std::array<float, 2> envelope {};
     };
 
     Stage first, second;

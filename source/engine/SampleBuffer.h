@@ -13,10 +13,10 @@ class SampleBuffer : public juce::ReferenceCountedObject
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<SampleBuffer>;
 
-    SampleBuffer () = default;
+    SampleBuffer() = default;
     SampleBuffer (juce::AudioBuffer<float> frames, double rate, const juce::String& sourcePath);
 
-    int getNumFrames () const noexcept { return buffer.getNumSamples (); }
+    int getNumFrames() const noexcept { return buffer.getNumSamples(); }
 
     juce::AudioBuffer<float> buffer;
     double sampleRate = 0.0;

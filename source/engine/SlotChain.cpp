@@ -53,11 +53,11 @@ constexpr int kHoldChunk = 64;
 // std::round (halves away from zero) of four values below 2^23 in magnitude.
 Float4 roundHalfAway (Float4 x) noexcept
 {
-    const Float4 toward = x.truncated ();
-    const Float4 away = Float4::bitOr (Float4::broadcast (1.0f), x.signBits ());
-    const Float4 belowHalf = Float4::lessThan ((x - toward).magnitude (), Float4::broadcast (0.5f));
+    const Float4 toward = x.truncated();
+    const Float4 away = Float4::bitOr (Float4::broadcast (1.0f), x.signBits());
+    const Float4 belowHalf = Float4::lessThan ((x - toward).magnitude(), Float4::broadcast (0.5f));
     const Float4 rounded = toward + Float4::select (belowHalf, Float4::broadcast (0.0f), away);
-    return Float4::bitOr (rounded, x.signBits ());
+    return Float4::bitOr (rounded, x.signBits());
 }
 
 // The fresh samples of the bit reduction, saturated first when the saturation is on.
@@ -92,10 +92,10 @@ struct Quantiser
                               Float4::broadcast (levels);
         const Float4 step = roundHalfAway (scaled);
         const Float4 settled = Float4::lessThan (
-            (scaled - step).magnitude (), Float4::broadcast (0.5f - levels * kGridUncertainty));
+            (scaled - step).magnitude(), Float4::broadcast (0.5f - levels * kGridUncertainty));
         (step / Float4::broadcast (levels)).store (values);
 
-        const int settledLanes = settled.laneBits ();
+        const int settledLanes = settled.laneBits();
         if (settledLanes != 0xf)
         {
             float inputs[4];
@@ -132,8 +132,8 @@ struct Slot::Settings
     double basePitch;
 };
 
-Slot::Slot () = default;
-Slot::~Slot () = default;
+Slot::Slot() = default;
+Slot::~Slot() = default;
 
 void Slot::bindParameters (const ParameterLookup& lookup, int slotIndex)
 {
@@ -142,7 +142,7 @@ void Slot::bindParameters (const ParameterLookup& lookup, int slotIndex)
         const char* name;
         Binding binding;
     };
-    static constexpr std::array<Leaf, 11> kSlotLeaves{ {
+    static constexpr std::array<Leaf, 11> kSlotLeaves { {
         { ids::vol, &Slot::volParam },
         { ids::mute, &Slot::muteParam },
         { ids::tune, &Slot::tuneParam },
@@ -181,16 +181,16 @@ void Slot::prepare (double newSampleRate, int blockSize, int slotIndex)
     heldRight = 0.0f;
 
     const int scratchSamples = std::max (blockSize, kMinScratchSamples);
-    if (scratch.getNumChannels () != 2 || scratch.getNumSamples () != scratchSamples)
+    if (scratch.getNumChannels() != 2 || scratch.getNumSamples() != scratchSamples)
         scratch.setSize (2, scratchSamples);
 }
 
-SampleBuffer::Ptr Slot::takeReadySample ()
+SampleBuffer::Ptr Slot::takeReadySample()
 {
     // A writer that sees readerBusy false knows this read has either finished taking its own
     // reference or will see the writer's new pointer.
     readerBusy.store (true);
-    SampleBuffer::Ptr taken (ready.load ());
+    SampleBuffer::Ptr taken (ready.load());
     readerBusy.store (false);
     return taken;
 }
@@ -198,16 +198,18 @@ SampleBuffer::Ptr Slot::takeReadySample ()
 void Slot::trigger (int noteNumber, int rootNote, float velocity)
 {
     // Audio thread: allocates nothing, takes no locks, touches no files.
-    auto next = takeReadySample ();
+    auto next = takeReadySample();
     if (next == nullptr)
         return;
 
     melodicPitch = next->semitonesToC;
-    const float delayMs = dlyParam != nullptr ? finiteOr (dlyParam->load (std::memory_order_relaxed), specs::dly.defaultValue)
-                                                : specs::dly.defaultValue;
+    const float delayMs =
+        dlyParam != nullptr
+            ? finiteOr (dlyParam->load (std::memory_order_relaxed), specs::dly.defaultValue)
+            : specs::dly.defaultValue;
     delayRemaining = static_cast<juce::int32> (std::lround (delayMs * 0.001 * sampleRate));
 
-    active = next->getNumFrames () > 0;
+    active = next->getNumFrames() > 0;
     playing = std::move (next);
     readPos = 0.0;
     elapsed = 0;
@@ -223,7 +225,10 @@ Slot::Settings Slot::readSettings (double masterPitch, bool melodic) const
     // A knob that is not bound reads as its default, except that an unbound slot plays at full
     // level and without the bend, so that it sounds like its sample.
     const auto read = [] (const std::atomic<float>* binding, float fallback)
-    { return binding != nullptr ? finiteOr (binding->load (std::memory_order_relaxed), fallback) : fallback; };
+    {
+        return binding != nullptr ? finiteOr (binding->load (std::memory_order_relaxed), fallback)
+                                  : fallback;
+    };
 
     Settings s;
     s.tune = read (tuneParam, specs::tune.defaultValue);
@@ -238,7 +243,8 @@ Slot::Settings Slot::readSettings (double masterPitch, bool melodic) const
     s.bitsEnabled = read (bitsEnableParam, 1.0f) >= kSwitchOn;
     s.vol = read (volParam, 1.0f);
     // Melodic samples are tuned to C by their own analysis; the slot's tuning would undo that.
-    s.basePitch = melodic ? melodicPitch : static_cast<double> (s.tune) + finiteOr (masterPitch, 0.0);
+    s.basePitch =
+        melodic ? melodicPitch : static_cast<double> (s.tune) + finiteOr (masterPitch, 0.0);
     return s;
 }
 
@@ -247,7 +253,7 @@ void Slot::process (juce::AudioBuffer<float>& out, int startSample, int numSampl
 {
     // Audio thread: allocates nothing, takes no locks, touches no files.
     // A host may send a longer block than it announced; the work buffer takes it in pieces.
-    const int piece = scratch.getNumSamples ();
+    const int piece = scratch.getNumSamples();
     for (int done = 0; active && piece > 0 && done < numSamples; done += piece)
         processPiece (out, startSample + done, std::min (piece, numSamples - done), masterPitch,
                       audible, melodic);
@@ -256,7 +262,7 @@ void Slot::process (juce::AudioBuffer<float>& out, int startSample, int numSampl
 void Slot::processPiece (juce::AudioBuffer<float>& out, int startSample, int numSamples,
                          double masterPitch, bool audible, bool melodic)
 {
-    scratch.clear ();
+    scratch.clear();
     const auto settings = readSettings (masterPitch, melodic);
 
     if (playing != nullptr)
@@ -271,9 +277,9 @@ void Slot::processPiece (juce::AudioBuffer<float>& out, int startSample, int num
 void Slot::renderVoice (int numSamples, const Settings& settings)
 {
     const auto& source = playing->buffer;
-    const juce::int64 length = source.getNumSamples ();
+    const juce::int64 length = source.getNumSamples();
     const float* src0 = source.getReadPointer (0);
-    const float* src1 = source.getNumChannels () > 1 ? source.getReadPointer (1) : src0;
+    const float* src1 = source.getNumChannels() > 1 ? source.getReadPointer (1) : src0;
     float* left = scratch.getWritePointer (0);
     float* right = scratch.getWritePointer (1);
 
@@ -303,7 +309,7 @@ void Slot::renderVoice (int numSamples, const Settings& settings)
         readPos = position;
         elapsed = count;
         if (ended)
-            endVoice ();
+            endVoice();
     };
 
     // Reads the sample at the position into slot i; false once the voice has run off its end.
@@ -342,7 +348,7 @@ void Slot::renderVoice (int numSamples, const Settings& settings)
     finish (false);
 }
 
-void Slot::endVoice ()
+void Slot::endVoice()
 {
     active = false;
     // Never the last reference: the slot keeps every sample that may still be playing, so
@@ -441,12 +447,12 @@ void Slot::Bandpass::process (float* left, float* right, int numSamples) noexcep
         Float4 s1, s2;
         Float4 run (Float4 x) noexcept { return runSection<Output::bandpass> (x, s1, s2, k); }
     };
-    Section section{ Coefficients::of (g, h, r2), Float4::lanes (s1[0], s1[1], 0.0f, 0.0f),
-                     Float4::lanes (s2[0], s2[1], 0.0f, 0.0f) };
+    Section section { Coefficients::of (g, h, r2), Float4::lanes (s1[0], s1[1], 0.0f, 0.0f),
+                      Float4::lanes (s2[0], s2[1], 0.0f, 0.0f) };
     runStereoPairs (section, left, right, numSamples);
 
-    s1 = { section.s1.lane0 (), section.s1.lane1 () };
-    s2 = { section.s2.lane0 (), section.s2.lane1 () };
+    s1 = { section.s1.lane0(), section.s1.lane1() };
+    s2 = { section.s2.lane0(), section.s2.lane1() };
     for (float* state : { &s1[0], &s1[1], &s2[0], &s2[1] })
         snapToZero (*state);
 }
@@ -472,10 +478,10 @@ void Slot::saturateAndReduce (int numSamples, const Settings& settings)
 
     const float levels = std::exp2 (kBitsMaxExponent - kBitsExponentRange * settings.bits);
     const float holdLength = 1.0f + kHoldRange * settings.bits;
-    const Quantiser quantise{ saturate, drive, norm, levels };
+    const Quantiser quantise { saturate, drive, norm, levels };
     // The counter and the held values stay in registers for the block: as members they made a
     // store and a load of their own part of every sample's chain.
-    float counter = holdCounter, held[2]{ heldLeft, heldRight };
+    float counter = holdCounter, held[2] { heldLeft, heldRight };
     for (int start = 0; start < numSamples; start += kHoldChunk)
     {
         const int length = std::min (kHoldChunk, numSamples - start);
@@ -502,7 +508,7 @@ void Slot::saturateAndReduce (int numSamples, const Settings& settings)
                 values[2 * index + 1] = right[start + i];
             }
         }
-        quantise (values.data (), 2 * numFresh);
+        quantise (values.data(), 2 * numFresh);
 
         for (int i = 0, next = 0; i < length; ++i)
         {
@@ -523,7 +529,7 @@ void Slot::saturateAndReduce (int numSamples, const Settings& settings)
 
 void Slot::writeOutput (juce::AudioBuffer<float>& out, int startSample, int numSamples, float gain)
 {
-    const int channels = std::min (2, out.getNumChannels ());
+    const int channels = std::min (2, out.getNumChannels());
     for (int c = 0; c < channels; ++c)
     {
         if (gain == 0.0f)
@@ -542,7 +548,7 @@ void Slot::installSample (SampleBuffer::Ptr newSample)
     exchange (std::move (newSample));
 }
 
-void Slot::dropSample ()
+void Slot::dropSample()
 {
     exchange (nullptr);
 }
@@ -557,31 +563,31 @@ void Slot::exchange (SampleBuffer::Ptr next)
         outgoing.addIfNotAlreadyThere (retired);
     retired = sample;
     sample = std::move (next);
-    ready.store (sample.get ());
+    ready.store (sample.get());
 
     // A trigger that read the previous pointer must hold its own reference before anything
     // that left the slot may be freed.
-    while (readerBusy.load ())
-        std::this_thread::yield ();
+    while (readerBusy.load())
+        std::this_thread::yield();
 
-    for (int i = outgoing.size (); --i >= 0;)
-        if (outgoing.getObjectPointerUnchecked (i)->getReferenceCount () == 1)
+    for (int i = outgoing.size(); --i >= 0;)
+        if (outgoing.getObjectPointerUnchecked (i)->getReferenceCount() == 1)
             outgoing.remove (i);
 }
 
-int Slot::numHeldSamples () const
+int Slot::numHeldSamples() const
 {
     const juce::ScopedLock lock (writerLock);
-    return outgoing.size () + (retired != nullptr ? 1 : 0) + (sample != nullptr ? 1 : 0);
+    return outgoing.size() + (retired != nullptr ? 1 : 0) + (sample != nullptr ? 1 : 0);
 }
 
-SampleBuffer::Ptr Slot::getSample () const
+SampleBuffer::Ptr Slot::getSample() const
 {
     const juce::ScopedLock lock (writerLock);
     return sample;
 }
 
-void Slot::stop ()
+void Slot::stop()
 {
     active = false;
     playing = nullptr;

@@ -29,8 +29,8 @@ std::array<bool, kNumSlots> audibleSlots (const std::array<float, kNumSlots>& so
 class Slot
 {
 public:
-    Slot ();
-    ~Slot ();
+    Slot();
+    ~Slot();
 
     void bindParameters (const ParameterLookup& lookup, int slotIndex);
     void prepare (double newSampleRate, int blockSize, int slotIndex);
@@ -40,15 +40,15 @@ public:
                   double masterPitch, bool audible, bool melodic);
 
     void installSample (SampleBuffer::Ptr newSample);
-    void dropSample ();
+    void dropSample();
     // A reference of the caller's own to the installed sample, safe against a concurrent exchange.
-    SampleBuffer::Ptr getSample () const;
+    SampleBuffer::Ptr getSample() const;
     // How many samples the slot keeps alive: the installed one and those a voice may still play.
-    int numHeldSamples () const;
+    int numHeldSamples() const;
 
     // Ends the voice and lets go of its sample (releaseResources).
-    void stop ();
-    bool isActive () const noexcept { return active; }
+    void stop();
+    bool isActive() const noexcept { return active; }
 
 private:
     struct Settings;
@@ -56,9 +56,9 @@ private:
     void processPiece (juce::AudioBuffer<float>& out, int startSample, int numSamples,
                        double masterPitch, bool audible, bool melodic);
     Settings readSettings (double masterPitch, bool melodic) const;
-    SampleBuffer::Ptr takeReadySample ();
+    SampleBuffer::Ptr takeReadySample();
     void renderVoice (int numSamples, const Settings& settings);
-    void endVoice ();
+    void endVoice();
     void applyEnvelope (int numSamples, const Settings& settings);
     void applyBandpass (int numSamples, const Settings& settings);
     void saturateAndReduce (int numSamples, const Settings& settings);
@@ -89,7 +89,7 @@ private:
         double sampleRate = 44100.0;
         float cutoff = 1000.0f, resonance = 0.70710678f;
         float g = 0.0f, h = 0.0f, r2 = 0.0f;
-        std::array<float, 2> s1{}, s2{};
+        std::array<float, 2> s1 {}, s2 {};
     };
     Bandpass bandpass;
 
@@ -117,8 +117,8 @@ private:
     // can wait out a reader that may still hold an old pointer without a reference of its own.
     SampleBuffer::Ptr sample;
     SampleBuffer::Ptr retired;
-    std::atomic<SampleBuffer*> ready{ nullptr };
-    std::atomic<bool> readerBusy{ false };
+    std::atomic<SampleBuffer*> ready { nullptr };
+    std::atomic<bool> readerBusy { false };
     juce::CriticalSection writerLock;
     // Samples that left the slot while a voice may still play them. They are let go here, on a
     // writer thread, once nobody else holds them, so the audio thread never frees a sample.

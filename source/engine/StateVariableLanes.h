@@ -68,9 +68,9 @@ void runStereoPairs (Chain& chain, float* left, float* right, int numSamples) no
         const auto l = Float4::load (left + i), r = Float4::load (right + i);
         const auto pairs01 = Float4::interleaveLow (l, r), pairs23 = Float4::interleaveHigh (l, r);
         const auto y0 = chain.run (pairs01);
-        const auto y1 = chain.run (pairs01.upperHalfTwice ());
+        const auto y1 = chain.run (pairs01.upperHalfTwice());
         const auto y2 = chain.run (pairs23);
-        const auto y3 = chain.run (pairs23.upperHalfTwice ());
+        const auto y3 = chain.run (pairs23.upperHalfTwice());
         const auto out01 = Float4::lowHalves (y0, y1), out23 = Float4::lowHalves (y2, y3);
         Float4::evenLanes (out01, out23).store (left + i);
         Float4::oddLanes (out01, out23).store (right + i);
@@ -78,8 +78,8 @@ void runStereoPairs (Chain& chain, float* left, float* right, int numSamples) no
     for (; i < numSamples; ++i)
     {
         const auto y = chain.run (Float4::lanes (left[i], right[i], 0.0f, 0.0f));
-        left[i] = y.lane0 ();
-        right[i] = y.lane1 ();
+        left[i] = y.lane0();
+        right[i] = y.lane1();
     }
 }
 

@@ -26,10 +26,12 @@ juce::String favoriteKey (const juce::String& category, const juce::String& name
     return category + juce::String::charToString (kFavoriteSeparator) + name;
 }
 
-juce::StringArray childNames (const juce::File& folder, int whatToLookFor, const juce::String& pattern, bool withoutExtension)
+juce::StringArray childNames (const juce::File& folder, int whatToLookFor,
+                              const juce::String& pattern, bool withoutExtension)
 {
     juce::StringArray names;
-    for (const auto& entry : folder.findChildFiles (whatToLookFor, false, pattern, juce::File::FollowSymlinks::no))
+    for (const auto& entry :
+         folder.findChildFiles (whatToLookFor, false, pattern, juce::File::FollowSymlinks::no))
         names.add (withoutExtension ? entry.getFileNameWithoutExtension() : entry.getFileName());
     names.sort (false); // by code point: upper-case initials before lower-case ones
     return names;
@@ -82,7 +84,8 @@ void PresetManager::savePreset (const Preset& preset)
     xml.writeTo (file);
 }
 
-bool PresetManager::loadPreset (const juce::String& category, const juce::String& name, Preset& preset)
+bool PresetManager::loadPreset (const juce::String& category, const juce::String& name,
+                                Preset& preset)
 {
     const auto file = presetFile (category, name);
     if (! file.existsAsFile())

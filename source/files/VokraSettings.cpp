@@ -91,7 +91,8 @@ void VokraSettings::load()
         return;
 
     if (xml->hasAttribute ("accent"))
-        accent = static_cast<uint32_t> (static_cast<int64_t> (xml->getDoubleAttribute ("accent", accent)));
+        accent = static_cast<uint32_t> (
+            static_cast<int64_t> (xml->getDoubleAttribute ("accent", accent)));
     auto choice = exportChoice();
     if (xml->hasAttribute ("exportFolder"))
         choice.folder = xml->getStringAttribute ("exportFolder");
@@ -122,7 +123,8 @@ const juce::StringArray& VokraSettings::rateNames()
 juce::String VokraSettings::exportSummary() const
 {
     const juce::String separator = juce::String::fromUTF8 (" \xc2\xb7 ");
-    return formatNames()[format] + separator + bitDepthNames()[bitDepth] + separator + rateNames()[rate];
+    return formatNames()[format] + separator + bitDepthNames()[bitDepth] + separator +
+           rateNames()[rate];
 }
 
 } // namespace cv::vokra

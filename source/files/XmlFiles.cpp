@@ -30,8 +30,8 @@ struct Cursor
 
 bool isNameCharacter (juce::juce_wchar c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-           || c == '.' || c == ':';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.' || c == ':';
 }
 
 juce::String readName (Cursor& in)
@@ -134,7 +134,8 @@ bool isPlainXml (juce::CharPointer_UTF8 text)
 
 std::unique_ptr<juce::XmlElement> parsePlainXml (const char* utf8, int numBytes)
 {
-    if (utf8 == nullptr || numBytes <= 0 || ! juce::CharPointer_UTF8::isValidString (utf8, numBytes))
+    if (utf8 == nullptr || numBytes <= 0 ||
+        ! juce::CharPointer_UTF8::isValidString (utf8, numBytes))
         return nullptr;
     const auto text = juce::String::fromUTF8 (utf8, numBytes);
     if (! isPlainXml (text.getCharPointer()))
@@ -145,10 +146,11 @@ std::unique_ptr<juce::XmlElement> parsePlainXml (const char* utf8, int numBytes)
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes)
-        || bytes.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes) ||
+        bytes.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
         return nullptr;
-    return parsePlainXml (static_cast<const char*> (bytes.getData()), static_cast<int> (bytes.getSize()));
+    return parsePlainXml (static_cast<const char*> (bytes.getData()),
+                          static_cast<int> (bytes.getSize()));
 }
 
 } // namespace cv::vokra

@@ -14,7 +14,7 @@ namespace cv::vokra
 namespace
 {
 
-constexpr std::array<std::string_view, 4> kAudioExtensions{ ".wav", ".aif", ".aiff", ".flac" };
+constexpr std::array<std::string_view, 4> kAudioExtensions { ".wav", ".aif", ".aiff", ".flac" };
 
 // Drum hits are short; cymbals, effects and the unfiltered fourth slot may ring longer.
 constexpr double kOneShotMaxSeconds = 5.0;
@@ -33,22 +33,22 @@ struct FilterSettings
 // "I" with "i"), so the ASCII extensions are folded by hand.
 bool hasAudioExtension (const juce::File& file)
 {
-    auto extension = file.getFileExtension ().toStdString ();
+    auto extension = file.getFileExtension().toStdString();
     for (auto& c : extension)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char> (c - 'A' + 'a');
 
-    return std::find (kAudioExtensions.begin (), kAudioExtensions.end (), extension) !=
-           kAudioExtensions.end ();
+    return std::find (kAudioExtensions.begin(), kAudioExtensions.end(), extension) !=
+           kAudioExtensions.end();
 }
 
 // A folder's real location, so that a folder reached through a link is recognised.
 std::string realPathOf (const juce::File& directory)
 {
-    const auto path = directory.getFullPathName ().toStdString ();
+    const auto path = directory.getFullPathName().toStdString();
     std::error_code error;
     const auto canonical = std::filesystem::canonical (std::filesystem::u8path (path), error);
-    return error ? path : canonical.u8string ();
+    return error ? path : canonical.u8string();
 }
 
 struct PendingFolder
@@ -61,27 +61,28 @@ struct PendingFolder
 // lies where its parent does.
 PendingFolder pendingSubfolder (const PendingFolder& parent, const juce::File& subfolder)
 {
-    if (subfolder.isSymbolicLink ())
+    if (subfolder.isSymbolicLink())
         return { subfolder, realPathOf (subfolder) };
 
-    return { subfolder, parent.realPath + static_cast<char> (juce::File::getSeparatorChar ()) +
-                            subfolder.getFileName ().toStdString () };
+    return { subfolder, parent.realPath + static_cast<char> (juce::File::getSeparatorChar()) +
+                            subfolder.getFileName().toStdString() };
 }
 
 // Iterative, so a deep tree costs no stack. Every real folder is listed once, so a link that
 // points back up the tree ends instead of repeating the walk, and no file is found twice.
 // Sub-folders are visited in name order, so which of two links to one folder is listed does not
 // depend on the order the file system returns them.
-juce::Array<juce::File> findAudioFiles (const juce::File& root, const SamplePool::StopCheck& shouldStop)
+juce::Array<juce::File> findAudioFiles (const juce::File& root,
+                                        const SamplePool::StopCheck& shouldStop)
 {
     juce::Array<juce::File> found;
-    std::vector<PendingFolder> pending{ { root, realPathOf (root) } };
+    std::vector<PendingFolder> pending { { root, realPathOf (root) } };
     std::unordered_set<std::string> listed;
 
-    while (! pending.empty ())
+    while (! pending.empty())
     {
-        const auto current = std::move (pending.back ());
-        pending.pop_back ();
+        const auto current = std::move (pending.back());
+        pending.pop_back();
 
         if (! listed.insert (current.realPath).second)
             continue;
@@ -90,16 +91,16 @@ juce::Array<juce::File> findAudioFiles (const juce::File& root, const SamplePool
         for (const auto& entry : juce::RangedDirectoryIterator (
                  current.folder, false, "*", juce::File::findFilesAndDirectories))
         {
-            if (shouldStop && shouldStop ())
+            if (shouldStop && shouldStop())
                 return {};
-            if (entry.isDirectory ())
-                subfolders.add (entry.getFile ());
-            else if (hasAudioExtension (entry.getFile ()))
-                found.add (entry.getFile ());
+            if (entry.isDirectory())
+                subfolders.add (entry.getFile());
+            else if (hasAudioExtension (entry.getFile()))
+                found.add (entry.getFile());
         }
 
-        subfolders.sort ();
-        for (int i = subfolders.size (); --i >= 0;)
+        subfolders.sort();
+        for (int i = subfolders.size(); --i >= 0;)
             pending.push_back (pendingSubfolder (current, subfolders.getReference (i)));
     }
 
@@ -167,9 +168,9 @@ bool passesFilter (const juce::String& name, double seconds, const FilterSetting
 
 } // namespace
 
-SamplePool::SamplePool ()
+SamplePool::SamplePool()
 {
-    formatManager.registerBasicFormats ();
+    formatManager.registerBasicFormats();
 }
 
 void SamplePool::scanFolder (const juce::File& folder, juce::AudioFormatManager& formatManager,
@@ -177,32 +178,32 @@ void SamplePool::scanFolder (const juce::File& folder, juce::AudioFormatManager&
                              std::atomic<int>* progress, std::atomic<int>* total,
                              const StopCheck& shouldStop)
 {
-    files.clear ();
-    durations.clear ();
+    files.clear();
+    durations.clear();
     store (progress, 0);
     store (total, 0);
 
-    if (folder.getFullPathName ().isEmpty () || ! folder.isDirectory ())
+    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return;
 
     auto found = findAudioFiles (folder, shouldStop);
-    found.sort ();
-    store (total, found.size ());
+    found.sort();
+    store (total, found.size());
 
-    files.ensureStorageAllocated (found.size ());
-    durations.ensureStorageAllocated (found.size ());
+    files.ensureStorageAllocated (found.size());
+    durations.ensureStorageAllocated (found.size());
 
     for (const auto& file : found)
     {
-        if (shouldStop && shouldStop ())
+        if (shouldStop && shouldStop())
         {
-            files.clear ();
-            durations.clear ();
+            files.clear();
+            durations.clear();
             return;
         }
         files.add (file);
-        durations.add (needsLength (file.getFileName ()) ? lengthInSeconds (formatManager, file)
-                                                         : 0.0);
+        durations.add (needsLength (file.getFileName()) ? lengthInSeconds (formatManager, file)
+                                                        : 0.0);
         if (progress != nullptr)
             ++*progress;
     }
@@ -211,7 +212,7 @@ void SamplePool::scanFolder (const juce::File& folder, juce::AudioFormatManager&
 void SamplePool::setFolder (const juce::File& newFolder)
 {
     folder = newFolder;
-    filtered.clear ();
+    filtered.clear();
     index = -1;
     scanFolder (folder, formatManager, files, durations);
 }
@@ -219,18 +220,18 @@ void SamplePool::setFolder (const juce::File& newFolder)
 void SamplePool::applyFilter (tags::TagChoice tag, const juce::String& customText, bool anyTag,
                               bool otherBand)
 {
-    const auto current = juce::isPositiveAndBelow (index, filtered.size ())
+    const auto current = juce::isPositiveAndBelow (index, filtered.size())
                              ? filtered.getReference (index)
-                             : juce::File ();
-    const FilterSettings settings{ tag, customText, anyTag, otherBand,
-                                   maxSecondsFor (tag, otherBand) };
+                             : juce::File();
+    const FilterSettings settings { tag, customText, anyTag, otherBand,
+                                    maxSecondsFor (tag, otherBand) };
 
-    filtered.clearQuick ();
-    for (int i = 0; i < files.size (); ++i)
+    filtered.clearQuick();
+    for (int i = 0; i < files.size(); ++i)
     {
         // An entry without a measured length passes the length rule.
-        const auto seconds = i < durations.size () ? durations.getUnchecked (i) : 0.0;
-        if (passesFilter (files.getReference (i).getFileName (), seconds, settings))
+        const auto seconds = i < durations.size() ? durations.getUnchecked (i) : 0.0;
+        if (passesFilter (files.getReference (i).getFileName(), seconds, settings))
             filtered.add (files.getReference (i));
     }
 

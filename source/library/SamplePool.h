@@ -20,17 +20,17 @@ class SamplePool
 {
 public:
     // Asked between files; true ends a scan early with nothing found.
-    using StopCheck = std::function<bool ()>;
+    using StopCheck = std::function<bool()>;
 
-    SamplePool ();
+    SamplePool();
 
     // Fills files (sorted) and durations with every ".wav", ".aif", ".aiff" and ".flac" below
     // folder. progress and total, when given, let the editor follow a long scan; shouldStop lets
     // the owner abandon a scan of a huge tree.
     static void scanFolder (const juce::File& folder, juce::AudioFormatManager& formatManager,
                             juce::Array<juce::File>& files, juce::Array<double>& durations,
-                            std::atomic<int>* progress = nullptr,
-                            std::atomic<int>* total = nullptr, const StopCheck& shouldStop = {});
+                            std::atomic<int>* progress = nullptr, std::atomic<int>* total = nullptr,
+                            const StopCheck& shouldStop = {});
 
     // Scans newFolder synchronously into this pool; used when a saved session is restored.
     void setFolder (const juce::File& newFolder);

@@ -10,35 +10,35 @@
 namespace cv::vokra::tags
 {
 
-const std::array<juce::StringArray, kNumTagChoices> kSynonyms{
-    juce::StringArray{ "snare", "sd", "snr", "sn", "snare drum" },
-    juce::StringArray{ "kick", "kik", "bd", "kck", "bassdrum", "bass drum", "boom" },
-    juce::StringArray{ "tom", "toms", "floortom", "racktom" },
-    juce::StringArray{ "clap", "clp", "cp", "handclap", "snap", "finger snap" },
-    juce::StringArray{ "hat", "hh", "hihat", "hi hat", "openhat", "oh", "ch", "closedhat",
-                       "open hat", "closed hat" },
-    juce::StringArray{ "cymbal", "cym", "crash", "splash", "china", "ride", "rides", "ride cymbal",
-                       "gong" },
-    juce::StringArray{ "perc", "percussion", "cowbell", "woodblock", "block", "conga", "bongo",
-                       "agogo", "clave", "claves", "timbale", "timbales", "djembe", "cajon",
-                       "tabla", "triangle", "chimes" },
-    juce::StringArray{ "fx", "effect", "effects", "sfx", "riser", "uplifter", "downlifter", "sweep",
-                       "impact", "drop", "whoosh", "zap", "noise", "texture", "foley", "reverse",
-                       "swell" },
-    juce::StringArray{},
-    juce::StringArray{ "808", "sub", "sub bass", "subbass" },
-    juce::StringArray{ "shaker", "shakers", "tambourine", "tamb", "tambo", "maraca", "maracas",
-                       "cabasa", "guiro", "shekere", "caxixi", "sleighbell", "jingle", "egg shaker",
-                       "rattle" },
-    juce::StringArray{ "synth", "pluck",   "piano",      "keys",      "key",       "guitar",
-                       "gtr",   "marimba", "vibraphone", "vibes",     "kalimba",   "rhodes",
-                       "organ", "pad",     "lead",       "harp",      "flute",     "brass",
-                       "sax",   "strings", "string",     "choir",     "vocal",     "voice",
-                       "stab",  "chord",   "arp",        "mallet",    "xylophone", "glockenspiel",
-                       "chime", "chimes",  "celesta",    "accordion", "sitar",     "koto",
-                       "ep" },
-    juce::StringArray{ "bass", "synth bass", "bass synth", "bass guitar", "bass gtr", "reese",
-                       "moog bass", "wobble" }
+const std::array<juce::StringArray, kNumTagChoices> kSynonyms {
+    juce::StringArray { "snare", "sd", "snr", "sn", "snare drum" },
+    juce::StringArray { "kick", "kik", "bd", "kck", "bassdrum", "bass drum", "boom" },
+    juce::StringArray { "tom", "toms", "floortom", "racktom" },
+    juce::StringArray { "clap", "clp", "cp", "handclap", "snap", "finger snap" },
+    juce::StringArray { "hat", "hh", "hihat", "hi hat", "openhat", "oh", "ch", "closedhat",
+                        "open hat", "closed hat" },
+    juce::StringArray { "cymbal", "cym", "crash", "splash", "china", "ride", "rides", "ride cymbal",
+                        "gong" },
+    juce::StringArray { "perc", "percussion", "cowbell", "woodblock", "block", "conga", "bongo",
+                        "agogo", "clave", "claves", "timbale", "timbales", "djembe", "cajon",
+                        "tabla", "triangle", "chimes" },
+    juce::StringArray { "fx", "effect", "effects", "sfx", "riser", "uplifter", "downlifter",
+                        "sweep", "impact", "drop", "whoosh", "zap", "noise", "texture", "foley",
+                        "reverse", "swell" },
+    juce::StringArray {},
+    juce::StringArray { "808", "sub", "sub bass", "subbass" },
+    juce::StringArray { "shaker", "shakers", "tambourine", "tamb", "tambo", "maraca", "maracas",
+                        "cabasa", "guiro", "shekere", "caxixi", "sleighbell", "jingle",
+                        "egg shaker", "rattle" },
+    juce::StringArray { "synth", "pluck",   "piano",      "keys",      "key",       "guitar",
+                        "gtr",   "marimba", "vibraphone", "vibes",     "kalimba",   "rhodes",
+                        "organ", "pad",     "lead",       "harp",      "flute",     "brass",
+                        "sax",   "strings", "string",     "choir",     "vocal",     "voice",
+                        "stab",  "chord",   "arp",        "mallet",    "xylophone", "glockenspiel",
+                        "chime", "chimes",  "celesta",    "accordion", "sitar",     "koto",
+                        "ep" },
+    juce::StringArray { "bass", "synth bass", "bass synth", "bass guitar", "bass gtr", "reese",
+                        "moog bass", "wobble" }
 };
 
 namespace
@@ -133,14 +133,14 @@ constexpr int kMinTempo = 60;
 constexpr int kMaxTempo = 200;
 constexpr int kNumberCeiling = 100000; // any value above kMaxTempo will do; stops overflow
 
-constexpr std::array<const char*, 12> kNonSingleHitKeywords{ "bpm",      "loop",     "break",
-                                                             "fill",     "groove",   "beat",
-                                                             "phrase",   "riff",     "melody",
-                                                             "bassline", "sequence", "seq" };
+constexpr std::array<const char*, 12> kNonSingleHitKeywords { "bpm",      "loop",     "break",
+                                                              "fill",     "groove",   "beat",
+                                                              "phrase",   "riff",     "melody",
+                                                              "bassline", "sequence", "seq" };
 
-constexpr std::array<TagChoice, 3> kMelodicOrTonalSources{ TagChoice::instrument,
-                                                           TagChoice::instrumentBass,
-                                                           TagChoice::eightOhEight };
+constexpr std::array<TagChoice, 3> kMelodicOrTonalSources { TagChoice::instrument,
+                                                            TagChoice::instrumentBass,
+                                                            TagChoice::eightOhEight };
 
 constexpr auto kNotFound = std::string_view::npos;
 
@@ -148,7 +148,7 @@ constexpr auto kNotFound = std::string_view::npos;
 // and byte offsets keep the order of character positions.
 std::string_view utf8View (const juce::String& text)
 {
-    return { text.toRawUTF8 (), text.getNumBytesAsUTF8 () };
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
 }
 
 bool isContinuationByte (char byte)
@@ -158,7 +158,7 @@ bool isContinuationByte (char byte)
 
 juce::juce_wchar codePointAt (std::string_view text, size_t position)
 {
-    return *juce::CharPointer_UTF8 (text.data () + position);
+    return *juce::CharPointer_UTF8 (text.data() + position);
 }
 
 bool isWordCharacterBefore (std::string_view text, size_t position)
@@ -175,7 +175,7 @@ bool isWordCharacterBefore (std::string_view text, size_t position)
 
 bool isWordCharacterAt (std::string_view text, size_t position)
 {
-    return position < text.size () && isWordCharacter (codePointAt (text, position));
+    return position < text.size() && isWordCharacter (codePointAt (text, position));
 }
 
 bool isAtBoundary (std::string_view text, size_t position, size_t length)
@@ -187,12 +187,12 @@ bool isAtBoundary (std::string_view text, size_t position, size_t length)
 // The start of the last occurrence of word that stands at a boundary, or kNotFound.
 size_t lastBoundaryOccurrence (std::string_view text, std::string_view word)
 {
-    if (text.empty () || word.empty ())
+    if (text.empty() || word.empty())
         return kNotFound;
 
     for (auto position = text.rfind (word); position != kNotFound;
          position = position == 0 ? kNotFound : text.rfind (word, position - 1))
-        if (isAtBoundary (text, position, word.size ()))
+        if (isAtBoundary (text, position, word.size()))
             return position;
 
     return kNotFound;
@@ -200,7 +200,7 @@ size_t lastBoundaryOccurrence (std::string_view text, std::string_view word)
 
 bool containsAnyAtBoundary (std::string_view text, const juce::StringArray& keywords)
 {
-    return std::any_of (keywords.begin (), keywords.end (),
+    return std::any_of (keywords.begin(), keywords.end(),
                         [text] (const juce::String& keyword)
                         { return lastBoundaryOccurrence (text, utf8View (keyword)) != kNotFound; });
 }
@@ -236,13 +236,13 @@ bool isAsciiDigit (char c)
 // A digit run directly followed by "s" and then a boundary reads as a decade ("90s").
 bool isDecade (std::string_view stem, size_t runEnd)
 {
-    return runEnd < stem.size () && stem[runEnd] == 's' && ! isWordCharacterAt (stem, runEnd + 1);
+    return runEnd < stem.size() && stem[runEnd] == 's' && ! isWordCharacterAt (stem, runEnd + 1);
 }
 
 bool containsTempoNumber (std::string_view stem)
 {
     size_t position = 0;
-    while (position < stem.size ())
+    while (position < stem.size())
     {
         if (! isAsciiDigit (stem[position]))
         {
@@ -251,7 +251,7 @@ bool containsTempoNumber (std::string_view stem)
         }
 
         int value = 0;
-        for (; position < stem.size () && isAsciiDigit (stem[position]); ++position)
+        for (; position < stem.size() && isAsciiDigit (stem[position]); ++position)
             value = std::min (value * 10 + (stem[position] - '0'), kNumberCeiling);
 
         if (! isDecade (stem, position) && value >= kMinTempo && value <= kMaxTempo)
@@ -263,7 +263,7 @@ bool containsTempoNumber (std::string_view stem)
 
 bool containsNonSingleHitKeyword (std::string_view stem)
 {
-    return std::any_of (kNonSingleHitKeywords.begin (), kNonSingleHitKeywords.end (),
+    return std::any_of (kNonSingleHitKeywords.begin(), kNonSingleHitKeywords.end(),
                         [stem] (const char* keyword)
                         { return lastBoundaryOccurrence (stem, keyword) != kNotFound; });
 }
@@ -285,12 +285,12 @@ std::optional<TagChoice> bestDrumMatch (std::string_view stem)
             if (position == kNotFound)
                 continue;
 
-            const bool longer = word.size () > winnerLength;
-            const bool sameLengthLater = word.size () == winnerLength && position > winnerPosition;
-            if (! winner.has_value () || longer || sameLengthLater)
+            const bool longer = word.size() > winnerLength;
+            const bool sameLengthLater = word.size() == winnerLength && position > winnerPosition;
+            if (! winner.has_value() || longer || sameLengthLater)
             {
                 winner = category;
-                winnerLength = word.size ();
+                winnerLength = word.size();
                 winnerPosition = position;
             }
         }
@@ -302,7 +302,7 @@ std::optional<TagChoice> bestDrumMatch (std::string_view stem)
 bool matchesEightOhEight (std::string_view stem)
 {
     return containsTagKeyword (stem, TagChoice::eightOhEight) &&
-           std::none_of (kNamedInstruments.begin (), kNamedInstruments.end (),
+           std::none_of (kNamedInstruments.begin(), kNamedInstruments.end(),
                          [stem] (TagChoice other) { return containsTagKeyword (stem, other); });
 }
 
@@ -312,8 +312,9 @@ TagChoice tagFromValue (float rawValue) noexcept
 {
     if (! std::isfinite (rawValue))
         return TagChoice::kick;
-    return static_cast<TagChoice> (juce::jlimit (0, kNumTagChoices - 1, static_cast<int> (
-                                                     juce::jlimit (-1.0f, static_cast<float> (kNumTagChoices), rawValue))));
+    return static_cast<TagChoice> (juce::jlimit (
+        0, kNumTagChoices - 1,
+        static_cast<int> (juce::jlimit (-1.0f, static_cast<float> (kNumTagChoices), rawValue))));
 }
 
 bool isMelodicTag (TagChoice tag) noexcept
@@ -346,7 +347,7 @@ bool isWordCharacter (juce::juce_wchar character) noexcept
 juce::String nameStem (const juce::String& fileName)
 {
     const auto stem = stemOf (fileName);
-    return juce::String::fromUTF8 (stem.data (), static_cast<int> (stem.size ()));
+    return juce::String::fromUTF8 (stem.data(), static_cast<int> (stem.size()));
 }
 
 bool containsAtBoundary (const juce::String& text, const juce::String& word)
@@ -363,7 +364,7 @@ bool looksLikeNonSingleHit (const juce::String& fileName)
 bool isMelodicOrTonal (const juce::String& fileName)
 {
     const auto stem = stemOf (fileName);
-    return std::any_of (kMelodicOrTonalSources.begin (), kMelodicOrTonalSources.end (),
+    return std::any_of (kMelodicOrTonalSources.begin(), kMelodicOrTonalSources.end(),
                         [&stem] (TagChoice tag) { return containsTagKeyword (stem, tag); });
 }
 

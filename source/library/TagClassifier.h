@@ -40,25 +40,25 @@ inline constexpr std::array<const char*, kNumTagChoices> kTagChoiceLabels {
 extern const std::array<juce::StringArray, kNumTagChoices> kSynonyms;
 
 // The categories that compete in best-match classification, in order of precedence for ties.
-inline constexpr std::array<TagChoice, 8> kDrumCats{ TagChoice::snare,
-                                                     TagChoice::kick,
-                                                     TagChoice::tom,
-                                                     TagChoice::clap,
-                                                     TagChoice::hat,
-                                                     TagChoice::cymbalRide,
-                                                     TagChoice::shakerTambourine,
-                                                     TagChoice::perc };
+inline constexpr std::array<TagChoice, 8> kDrumCats { TagChoice::snare,
+                                                      TagChoice::kick,
+                                                      TagChoice::tom,
+                                                      TagChoice::clap,
+                                                      TagChoice::hat,
+                                                      TagChoice::cymbalRide,
+                                                      TagChoice::shakerTambourine,
+                                                      TagChoice::perc };
 
 // A name naming any of these is a drum or an effect, so it is not an 808 even if it says "808".
-inline constexpr std::array<TagChoice, 9> kNamedInstruments{ TagChoice::snare,
-                                                             TagChoice::kick,
-                                                             TagChoice::tom,
-                                                             TagChoice::clap,
-                                                             TagChoice::hat,
-                                                             TagChoice::cymbalRide,
-                                                             TagChoice::shakerTambourine,
-                                                             TagChoice::perc,
-                                                             TagChoice::fx };
+inline constexpr std::array<TagChoice, 9> kNamedInstruments { TagChoice::snare,
+                                                              TagChoice::kick,
+                                                              TagChoice::tom,
+                                                              TagChoice::clap,
+                                                              TagChoice::hat,
+                                                              TagChoice::cymbalRide,
+                                                              TagChoice::shakerTambourine,
+                                                              TagChoice::perc,
+                                                              TagChoice::fx };
 
 // 808, Instrument and Instrument Bass: slots with these tags are tuned to C.
 bool isMelodicTag (TagChoice tag) noexcept;

@@ -62,7 +62,8 @@ ExportRange exportRange (int numSamples, int startSample, float crop)
     ExportRange range;
     range.start = juce::jlimit (0, std::max (0, numSamples), startSample);
     const int available = numSamples - range.start;
-    const auto rounded = static_cast<int> (std::round (crop * static_cast<float> (std::max (0, available))));
+    const auto rounded =
+        static_cast<int> (std::round (crop * static_cast<float> (std::max (0, available))));
     range.length = rounded <= 0 ? 1 : std::min (rounded, std::max (1, available));
     return range;
 }
@@ -131,21 +132,23 @@ juce::AudioBuffer<float> copyRange (const juce::AudioBuffer<float>& source, Expo
     return copy;
 }
 
-juce::AudioBuffer<float> convertSampleRate (const juce::AudioBuffer<float>& source, double sourceRate,
-                                            double targetRate)
+juce::AudioBuffer<float> convertSampleRate (const juce::AudioBuffer<float>& source,
+                                            double sourceRate, double targetRate)
 {
     if (std::abs (sourceRate - targetRate) < 1.0)
         return source;
 
     const double ratio = sourceRate / targetRate;
-    const auto outputLength = std::max (1, static_cast<int> (std::ceil (source.getNumSamples() / ratio)));
+    const auto outputLength =
+        std::max (1, static_cast<int> (std::ceil (source.getNumSamples() / ratio)));
     juce::AudioBuffer<float> output (source.getNumChannels(), outputLength);
     output.clear();
     for (int channel = 0; channel < source.getNumChannels(); ++channel)
     {
         juce::LagrangeInterpolator interpolator;
-        interpolator.process (ratio, source.getReadPointer (channel), output.getWritePointer (channel),
-                              outputLength, source.getNumSamples(), 0);
+        interpolator.process (ratio, source.getReadPointer (channel),
+                              output.getWritePointer (channel), outputLength,
+                              source.getNumSamples(), 0);
     }
     return output;
 }
@@ -158,7 +161,10 @@ juce::File exportFile (const juce::File& folder, const juce::String& tag, const 
         return folder.getChildFile (tag + "_" + stamp + extension);
 
     const auto nameFor = [&] (int counter)
-    { return folder.getChildFile (tag + "_" + stamp + "_RR" + juce::String (counter).paddedLeft ('0', 3) + extension); };
+    {
+        return folder.getChildFile (tag + "_" + stamp + "_RR" +
+                                    juce::String (counter).paddedLeft ('0', 3) + extension);
+    };
 
     int counter = 1;
     while (nameFor (counter).exists() && counter < kMaxRoundRobin)
@@ -166,8 +172,8 @@ juce::File exportFile (const juce::File& folder, const juce::String& tag, const 
     return nameFor (counter);
 }
 
-bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
-                     int format, int bitDepth)
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
+                     double sampleRate, int format, int bitDepth)
 {
     // An output stream appends to an existing file; a new export must replace it instead.
     if (file.exists() && ! file.deleteFile())
@@ -180,7 +186,8 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
     const auto audioFormat = formatFor (format);
     const int bits = bitsForExport (*audioFormat, bitDepth);
     std::unique_ptr<juce::AudioFormatWriter> writer (audioFormat->createWriterFor (
-        stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {}, 0));
+        stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {},
+        0));
     if (writer == nullptr)
         return false;
     stream.release(); // the writer owns it now
@@ -199,8 +206,10 @@ double ExportRenderer::renderRate() const
 
 juce::String ExportRenderer::currentTagText() const
 {
-    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (ids::globalTag));
-    if (choice == nullptr || ! juce::isPositiveAndBelow (choice->getIndex(), choice->choices.size()))
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (
+        processor.parameters.getParameter (ids::globalTag));
+    if (choice == nullptr ||
+        ! juce::isPositiveAndBelow (choice->getIndex(), choice->choices.size()))
         return {};
     return choice->choices[choice->getIndex()].toUpperCase();
 }
@@ -208,10 +217,12 @@ juce::String ExportRenderer::currentTagText() const
 CompositeSetup ExportRenderer::makeSetup() const
 {
     CompositeSetup setup;
-    setup.parameters = [this] (const juce::String& id) { return processor.parameters.getRawParameterValue (id); };
+    setup.parameters = [this] (const juce::String& id)
+    { return processor.parameters.getRawParameterValue (id); };
     for (size_t i = 0; i < setup.samples.size(); ++i)
     {
-        setup.bands[i] = static_cast<Band> (juce::jlimit (0, 3, processor.slotStates[i].band.load()));
+        setup.bands[i] =
+            static_cast<Band> (juce::jlimit (0, 3, processor.slotStates[i].band.load()));
         setup.samples[i] = processor.slot (i).getSample();
     }
     return setup;
@@ -237,12 +248,14 @@ juce::File ExportRenderer::resolveExportFolder()
     auto& settings = processor.settings;
     if (settings.exportFolder.isEmpty())
     {
-        const auto folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("VOKRA EXPORTS");
+        const auto folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
+                                .getChildFile ("VOKRA EXPORTS");
         folder.createDirectory();
         settings.setExportFolder (folder.getFullPathName());
         settings.save();
     }
-    return juce::File::isAbsolutePath (settings.exportFolder) ? juce::File (settings.exportFolder) : juce::File();
+    return juce::File::isAbsolutePath (settings.exportFolder) ? juce::File (settings.exportFolder)
+                                                              : juce::File();
 }
 
 ExportRenderer::Outcome ExportRenderer::doExport()
@@ -254,16 +267,21 @@ ExportRenderer::Outcome ExportRenderer::doExport()
     const juce::ScopedValueSetter<bool> busy (exporting, true);
     renderOfflineToWaveform();
 
-    const auto range = exportRange (renderBuffer.getNumSamples(), waveform.startSample, waveform.crop);
+    const auto range =
+        exportRange (renderBuffer.getNumSamples(), waveform.startSample, waveform.crop);
     const auto kept = copyRange (renderBuffer, range);
     if (folder == juce::File() || ! folder.isDirectory())
-        return { {}, "the export folder \"" + processor.settings.exportFolder + "\" is not a folder" };
+        return { {},
+                 "the export folder \"" + processor.settings.exportFolder + "\" is not a folder" };
 
     const auto& settings = processor.settings;
-    const auto converted = convertSampleRate (kept, renderRate(), targetRateForIndex (settings.rate));
-    const auto file = exportFile (folder, tagWord (currentTagText()), exportTimeStamp (juce::Time::getCurrentTime()),
-                                  settings.format, rrExport);
-    if (! writeAudioFile (file, converted, targetRateForIndex (settings.rate), settings.format, settings.bitDepth))
+    const auto converted =
+        convertSampleRate (kept, renderRate(), targetRateForIndex (settings.rate));
+    const auto file =
+        exportFile (folder, tagWord (currentTagText()),
+                    exportTimeStamp (juce::Time::getCurrentTime()), settings.format, rrExport);
+    if (! writeAudioFile (file, converted, targetRateForIndex (settings.rate), settings.format,
+                          settings.bitDepth))
         return { file, "could not write " + file.getFullPathName() };
     return { file, {} };
 }
@@ -273,10 +291,14 @@ ExportRenderer::Outcome ExportRenderer::writeDragOutFile() const
     if (waveform.buffer.getNumSamples() < 1)
         return { {}, "nothing has been rendered yet" };
 
-    const auto kept = copyRange (waveform.buffer, exportRange (waveform.buffer.getNumSamples(), waveform.startSample, waveform.crop));
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("VOKRA");
+    const auto kept =
+        copyRange (waveform.buffer, exportRange (waveform.buffer.getNumSamples(),
+                                                 waveform.startSample, waveform.crop));
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("VOKRA");
     folder.createDirectory();
-    const auto file = folder.getChildFile (tagWord (currentTagText()) + "_" + exportTimeStamp (juce::Time::getCurrentTime()) + ".wav");
+    const auto file = folder.getChildFile (tagWord (currentTagText()) + "_" +
+                                           exportTimeStamp (juce::Time::getCurrentTime()) + ".wav");
     if (! writeAudioFile (file, kept, waveform.sampleRate, 0, 0))
         return { file, "could not write " + file.getFullPathName() };
     return { file, {} };

@@ -32,8 +32,8 @@ int findStartSample (const juce::AudioBuffer<float>& buffer);
 // A copy of the range; a buffer flagged as clear copies as silence. At least one channel.
 juce::AudioBuffer<float> copyRange (const juce::AudioBuffer<float>& source, ExportRange range);
 // Each channel through a fresh Lagrange interpolator; unchanged when the rates are within 1 Hz.
-juce::AudioBuffer<float> convertSampleRate (const juce::AudioBuffer<float>& source, double sourceRate,
-                                            double targetRate);
+juce::AudioBuffer<float> convertSampleRate (const juce::AudioBuffer<float>& source,
+                                            double sourceRate, double targetRate);
 
 // The file an export writes: with round-robin numbering, the first free "_RRnnn" of this second.
 juce::File exportFile (const juce::File& folder, const juce::String& tag, const juce::String& stamp,
@@ -42,8 +42,8 @@ juce::File exportFile (const juce::File& folder, const juce::String& tag, const 
 // Writes the buffer as a new file, replacing any file of that name (never appending to it).
 // format: 0 WAV, 1 AIFF, 2 FLAC; bitDepth: 0 24-bit, 1 32-bit float (WAV only; the others
 // fall back to 24-bit).
-bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
-                     int format, int bitDepth);
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
+                     double sampleRate, int format, int bitDepth);
 
 // Turns the current sound into audio: renders it offline and normalises it for the waveform,
 // the live output level and the preview, writes the kept part as an export file, and writes the

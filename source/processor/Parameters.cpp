@@ -25,9 +25,8 @@ juce::String formatWithDecimals (float value, int decimals)
     return juce::String (value, decimals);
 }
 
-std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id,
-                                                      const juce::String& name,
-                                                      const FloatSpec& spec)
+std::unique_ptr<juce::AudioParameterFloat>
+makeFloat (const juce::String& id, const juce::String& name, const FloatSpec& spec)
 {
     const int decimals = decimalsForStep (spec.step);
     auto attributes =
@@ -39,7 +38,8 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id,
                                           { return text.getFloatValue(); });
 
     return std::make_unique<juce::AudioParameterFloat> (
-        makeId (id), name, juce::NormalisableRange<float> (spec.start, spec.end, spec.step, spec.skew),
+        makeId (id), name,
+        juce::NormalisableRange<float> (spec.start, spec.end, spec.step, spec.skew),
         spec.defaultValue, attributes);
 }
 
@@ -52,13 +52,16 @@ public:
     bool isDiscrete() const override { return true; }
 };
 
-std::unique_ptr<juce::AudioParameterInt> makeWholeNumber (const juce::String& id, const juce::String& name,
-                                                          int minimum, int maximum, int defaultValue)
+std::unique_ptr<juce::AudioParameterInt> makeWholeNumber (const juce::String& id,
+                                                          const juce::String& name, int minimum,
+                                                          int maximum, int defaultValue)
 {
-    return std::make_unique<WholeNumberParameter> (makeId (id), name, minimum, maximum, defaultValue);
+    return std::make_unique<WholeNumberParameter> (makeId (id), name, minimum, maximum,
+                                                   defaultValue);
 }
 
-std::unique_ptr<juce::AudioParameterBool> makeSwitch (const juce::String& id, const juce::String& name)
+std::unique_ptr<juce::AudioParameterBool> makeSwitch (const juce::String& id,
+                                                      const juce::String& name)
 {
     return std::make_unique<juce::AudioParameterBool> (makeId (id), name, false);
 }
@@ -74,12 +77,14 @@ juce::StringArray toStringArray (const char* const* labels, size_t count)
 void addSlotParameters (Layout& layout, int slot)
 {
     const auto id = [slot] (const char* leaf) { return paramId (slot, leaf); };
-    const auto name = [slot] (const char* suffix) { return "Slot " + juce::String (slot + 1) + suffix; };
+    const auto name = [slot] (const char* suffix)
+    { return "Slot " + juce::String (slot + 1) + suffix; };
     const bool hasBandpass = slot == kBandpassSlot;
 
-    layout.add (makeFloat (id (ids::vol), name (" Vol"), specs::vol),
-                makeFloat (id (ids::tune), name (" Tune"), hasBandpass ? specs::bandpassTune : specs::tune),
-                makeFloat (id (ids::dly), name (" Delay"), specs::dly));
+    layout.add (
+        makeFloat (id (ids::vol), name (" Vol"), specs::vol),
+        makeFloat (id (ids::tune), name (" Tune"), hasBandpass ? specs::bandpassTune : specs::tune),
+        makeFloat (id (ids::dly), name (" Delay"), specs::dly));
 
     if (hasBandpass)
         layout.add (makeFloat (id (ids::bpFreq), name (" BP Freq"), specs::bpFreq),
@@ -101,7 +106,8 @@ void addGlobalParameters (Layout& layout)
 {
     const auto& tagLabels = tags::kTagChoiceLabels;
     layout.add (std::make_unique<juce::AudioParameterChoice> (
-                    makeId (ids::globalTag), "Global Tag", toStringArray (tagLabels.data(), tagLabels.size()),
+                    makeId (ids::globalTag), "Global Tag",
+                    toStringArray (tagLabels.data(), tagLabels.size()),
                     static_cast<int> (tags::TagChoice::kick)),
                 makeWholeNumber (ids::rndIntensity, "Randomize Intensity", 1, 100, 5),
                 makeWholeNumber (ids::rootNote, "Root Note", 0, 127, kDefaultRootNote),
@@ -115,10 +121,11 @@ void addGlobalParameters (Layout& layout)
                 makeFloat (ids::xoverLow, "Crossover Low", specs::xoverLow),
                 makeFloat (ids::xoverHigh, "Crossover High", specs::xoverHigh),
                 std::make_unique<juce::AudioParameterChoice> (
-                    makeId (ids::xoverSlope), "Crossover Slope", toStringArray (kSlopeLabels.data(), kSlopeLabels.size()), kDefaultSlope));
+                    makeId (ids::xoverSlope), "Crossover Slope",
+                    toStringArray (kSlopeLabels.data(), kSlopeLabels.size()), kDefaultSlope));
 
-    for (const char* lock : { ids::rndLockSamples, ids::rndLockKnobs, ids::rndLockBands, ids::rndLockTuning,
-                              ids::rndLockMaster })
+    for (const char* lock : { ids::rndLockSamples, ids::rndLockKnobs, ids::rndLockBands,
+                              ids::rndLockTuning, ids::rndLockMaster })
         layout.add (makeSwitch (lock, lock));
 }
 } // namespace

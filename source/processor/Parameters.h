@@ -13,7 +13,8 @@ inline constexpr std::array<const char*, 3> kSlopeLabels { "12 dB/oct", "24 dB/o
 
 // The per-slot knobs that resetToDefaults returns to their defaults, in order.
 inline constexpr std::array<const char*, 11> kSlotKnobLeaves {
-    ids::vol, ids::tune, ids::dly, ids::atk, ids::decay, ids::sat, ids::bits, ids::bendUp, ids::bendDown, ids::btime, ids::bpFreq
+    ids::vol,  ids::tune,   ids::dly,      ids::atk,   ids::decay, ids::sat,
+    ids::bits, ids::bendUp, ids::bendDown, ids::btime, ids::bpFreq
 };
 
 // Decimals shown for a float parameter: 7 for a continuous one, 0 for an integral step,

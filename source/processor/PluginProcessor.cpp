@@ -39,7 +39,8 @@ void forEachNoteOn (const juce::MidiBuffer& first, const juce::MidiBuffer& secon
     auto a = first.cbegin(), b = second.cbegin();
     while (a != first.cend() || b != second.cend())
     {
-        const bool takeFirst = b == second.cend() || (a != first.cend() && (*a).samplePosition <= (*b).samplePosition);
+        const bool takeFirst =
+            b == second.cend() || (a != first.cend() && (*a).samplePosition <= (*b).samplePosition);
         const auto event = takeFirst ? *a++ : *b++;
         if (isNoteOn (event))
             visit (event.samplePosition, event.data[1] & 0x7f, event.data[2] & 0x7f);
@@ -55,7 +56,8 @@ SlotState::SlotState (juce::String folderPath, juce::String filePath, int bandIn
 {
 }
 
-SlotState::SlotState (const SlotState& other) : folder (other.folder), file (other.file), band (other.band.load())
+SlotState::SlotState (const SlotState& other)
+    : folder (other.folder), file (other.file), band (other.band.load())
 {
 }
 
@@ -68,7 +70,8 @@ SlotState& SlotState::operator= (const SlotState& other)
 }
 
 VokraProcessor::VokraProcessor()
-    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    : AudioProcessor (
+          BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, kParameterTreeType, createParameterLayout())
 {
     for (size_t slot = 0; slot < slotStates.size(); ++slot)
@@ -79,7 +82,8 @@ VokraProcessor::VokraProcessor()
 
     weakThis = this;
     globalTag = parameters.getRawParameterValue (ids::globalTag);
-    chain.bindParameters ([this] (const juce::String& id) { return parameters.getRawParameterValue (id); });
+    chain.bindParameters ([this] (const juce::String& id)
+                          { return parameters.getRawParameterValue (id); });
 
     parameters.addParameterListener (ids::globalTag, this);
     startTimer (kTagPollMs);
@@ -104,7 +108,8 @@ const juce::String VokraProcessor::getName() const
 
 int VokraProcessor::currentTag() const
 {
-    return static_cast<int> (tags::tagFromValue (globalTag != nullptr ? globalTag->load() : static_cast<float> (tags::TagChoice::kick)));
+    return static_cast<int> (tags::tagFromValue (
+        globalTag != nullptr ? globalTag->load() : static_cast<float> (tags::TagChoice::kick)));
 }
 
 bool VokraProcessor::isHostPlaying() const noexcept
@@ -162,7 +167,8 @@ void VokraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     forEachNoteOn (midi, keyboardMidi,
                    [this] (int samplePosition, int noteNumber, int velocity)
                    {
-                       chain.noteOn (samplePosition, noteNumber, static_cast<float> (velocity) / 127.0f);
+                       chain.noteOn (samplePosition, noteNumber,
+                                     static_cast<float> (velocity) / 127.0f);
                        captureWritePosition = 0;
                        capturing = true;
                    });
@@ -176,8 +182,8 @@ LayerChain::BlockSettings VokraProcessor::blockSettings() const noexcept
     // Audio thread.
     LayerChain::BlockSettings block;
     for (int i = 0; i < kNumSlots; ++i)
-        block.bands[static_cast<size_t> (i)] =
-            static_cast<Band> (juce::jlimit (0, 3, slotStates[static_cast<size_t> (i)].band.load (std::memory_order_relaxed)));
+        block.bands[static_cast<size_t> (i)] = static_cast<Band> (juce::jlimit (
+            0, 3, slotStates[static_cast<size_t> (i)].band.load (std::memory_order_relaxed)));
     block.outputGainTarget = outputGainTarget.load (std::memory_order_relaxed);
     return block;
 }
@@ -284,22 +290,46 @@ void VokraProcessor::startPreview()
 }
 
 //==============================================================================
-double VokraProcessor::getTailLengthSeconds() const { return kTailSeconds; }
-bool VokraProcessor::acceptsMidi() const { return true; }
-bool VokraProcessor::producesMidi() const { return false; }
-bool VokraProcessor::isMidiEffect() const { return false; }
+double VokraProcessor::getTailLengthSeconds() const
+{
+    return kTailSeconds;
+}
+bool VokraProcessor::acceptsMidi() const
+{
+    return true;
+}
+bool VokraProcessor::producesMidi() const
+{
+    return false;
+}
+bool VokraProcessor::isMidiEffect() const
+{
+    return false;
+}
 
 juce::AudioProcessorEditor* VokraProcessor::createEditor()
 {
     return new VokraEditor (*this);
 }
 
-bool VokraProcessor::hasEditor() const { return true; }
+bool VokraProcessor::hasEditor() const
+{
+    return true;
+}
 
-int VokraProcessor::getNumPrograms() { return 1; }
-int VokraProcessor::getCurrentProgram() { return 0; }
+int VokraProcessor::getNumPrograms()
+{
+    return 1;
+}
+int VokraProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void VokraProcessor::setCurrentProgram (int) {}
-const juce::String VokraProcessor::getProgramName (int) { return "Default"; }
+const juce::String VokraProcessor::getProgramName (int)
+{
+    return "Default";
+}
 void VokraProcessor::changeProgramName (int, const juce::String&) {}
 
 bool VokraProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
@@ -322,7 +352,8 @@ void VokraProcessor::resetToDefaults()
 
     resetParameterToDefault (paramId (kBandpassSlot, ids::bpWidth));
 
-    for (const char* id : { ids::masterDecay, ids::masterSustain, ids::masterPitch, ids::transAttack, ids::transSustain })
+    for (const char* id : { ids::masterDecay, ids::masterSustain, ids::masterPitch,
+                            ids::transAttack, ids::transSustain })
         resetParameterToDefault (id);
 }
 
@@ -339,11 +370,12 @@ void VokraProcessor::parameterChanged (const juce::String& parameterID, float)
         return;
     }
 
-    juce::MessageManager::callAsync ([weak = weakThis, tagChanged, duringRestore]
-                                     {
-                                         if (auto* processor = weak.get())
-                                             processor->reactToTagChange (tagChanged, duringRestore);
-                                     });
+    juce::MessageManager::callAsync (
+        [weak = weakThis, tagChanged, duringRestore]
+        {
+            if (auto* processor = weak.get())
+                processor->reactToTagChange (tagChanged, duringRestore);
+        });
 }
 
 void VokraProcessor::timerCallback()
@@ -362,7 +394,8 @@ void VokraProcessor::reactToTagChange (bool tagChanged, bool duringRestore)
         refilterPool (slot, tag);
         auto& pool = source (slot).pool;
         const auto& file = slotStates[static_cast<size_t> (slot)].file;
-        pool.index = juce::File::isAbsolutePath (file) ? pool.filtered.indexOf (juce::File (file)) : -1;
+        pool.index =
+            juce::File::isAbsolutePath (file) ? pool.filtered.indexOf (juce::File (file)) : -1;
     }
 
     if (! tagChanged || duringRestore)
@@ -370,8 +403,9 @@ void VokraProcessor::reactToTagChange (bool tagChanged, bool duringRestore)
 
     const auto& profile = profileFor (tag);
     if (profile.xoverLow > 0.0f)
-        for (const auto& [id, hz] : { std::pair<const char*, float> { ids::xoverLow, profile.xoverLow },
-                                      std::pair<const char*, float> { ids::xoverHigh, profile.xoverHigh } })
+        for (const auto& [id, hz] :
+             { std::pair<const char*, float> { ids::xoverLow, profile.xoverLow },
+               std::pair<const char*, float> { ids::xoverHigh, profile.xoverHigh } })
             if (auto* parameter = parameters.getParameter (id))
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 (hz));
 

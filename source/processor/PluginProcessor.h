@@ -5,8 +5,8 @@
 
 #include "engine/LayerChain.h"
 #include "files/VokraSettings.h"
-#include "processor/RandomizationEngine.h"
 #include "library/SlotSource.h"
+#include "processor/RandomizationEngine.h"
 #include "processor/SampleCache.h"
 
 #include <array>
@@ -87,7 +87,8 @@ public:
     // reloadSlotSample and enqueueLoad on whichever thread the host restores on.
     void enqueueLoad (int slot, const juce::File& file, bool requirePitch);
     void reloadSlotSample (int slot);
-    void beginScan (int slot, const juce::File& folder, const juce::File& preferredFile, bool pickRandom);
+    void beginScan (int slot, const juce::File& folder, const juce::File& preferredFile,
+                    bool pickRandom);
     // Empties a slot after every load already queued for it, so that a late load cannot undo it.
     void queueDrop (int slot);
 
@@ -109,7 +110,10 @@ public:
 
     // Where a slot's samples come from. Message thread.
     SlotSource& source (int index) noexcept { return sources[static_cast<size_t> (index)]; }
-    const SlotSource& source (int index) const noexcept { return sources[static_cast<size_t> (index)]; }
+    const SlotSource& source (int index) const noexcept
+    {
+        return sources[static_cast<size_t> (index)];
+    }
 
     // One of the four layers of the live chain.
     Slot& slot (int index) noexcept { return chain.slot (index); }

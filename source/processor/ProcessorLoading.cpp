@@ -26,23 +26,27 @@ void sanitiseSamples (juce::AudioBuffer<float>& buffer)
     {
         auto* samples = buffer.getWritePointer (channel);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-kMaxSampleMagnitude, kMaxSampleMagnitude, samples[i])
-                                                    : 0.0f;
+            samples[i] = std::isfinite (samples[i])
+                             ? juce::jlimit (-kMaxSampleMagnitude, kMaxSampleMagnitude, samples[i])
+                             : 0.0f;
     }
 }
 
-juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate)
+juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& source, double sourceRate,
+                                   double targetRate)
 {
     const double ratio = sourceRate / targetRate;
     const auto frames = static_cast<double> (source.getNumSamples());
-    const auto outputFrames = std::max (1, static_cast<int> (std::ceil (frames * targetRate / sourceRate)));
+    const auto outputFrames =
+        std::max (1, static_cast<int> (std::ceil (frames * targetRate / sourceRate)));
     juce::AudioBuffer<float> output (source.getNumChannels(), outputFrames);
     for (int channel = 0; channel < source.getNumChannels(); ++channel)
     {
         juce::LagrangeInterpolator interpolator;
         // The length-checked form: it pads with silence instead of reading past the input.
-        interpolator.process (ratio, source.getReadPointer (channel), output.getWritePointer (channel),
-                              outputFrames, source.getNumSamples(), 0);
+        interpolator.process (ratio, source.getReadPointer (channel),
+                              output.getWritePointer (channel), outputFrames,
+                              source.getNumSamples(), 0);
     }
     return output;
 }
@@ -67,11 +71,12 @@ void VokraProcessor::queueDrop (int slot)
 {
     if (! juce::isPositiveAndBelow (slot, kNumSlots))
         return;
-    loadPool.addJob ([this, slot]
-                     {
-                         chain.slot (slot).dropSample();
-                         ++sampleChangeCount;
-                     });
+    loadPool.addJob (
+        [this, slot]
+        {
+            chain.slot (slot).dropSample();
+            ++sampleChangeCount;
+        });
 }
 
 void VokraProcessor::reloadSlotSample (int slot)
@@ -79,7 +84,9 @@ void VokraProcessor::reloadSlotSample (int slot)
     if (! juce::isPositiveAndBelow (slot, kNumSlots))
         return;
     const auto& pool = source (slot).pool;
-    const auto file = juce::isPositiveAndBelow (pool.index, pool.filtered.size()) ? pool.filtered[pool.index] : juce::File();
+    const auto file = juce::isPositiveAndBelow (pool.index, pool.filtered.size())
+                          ? pool.filtered[pool.index]
+                          : juce::File();
     if (file != juce::File() && file.existsAsFile())
     {
         setSlotFile (slot, file.getFullPathName());
@@ -92,10 +99,12 @@ void VokraProcessor::reloadSlotSample (int slot)
     }
 }
 
-void VokraProcessor::beginScan (int slot, const juce::File& folder, const juce::File& preferredFile, bool pickRandom)
+void VokraProcessor::beginScan (int slot, const juce::File& folder, const juce::File& preferredFile,
+                                bool pickRandom)
 {
-    const auto then = preferredFile != juce::File() ? ScanThen::loadPreferred
-                                                    : (pickRandom ? ScanThen::pickRandom : ScanThen::keepSample);
+    const auto then = preferredFile != juce::File()
+                          ? ScanThen::loadPreferred
+                          : (pickRandom ? ScanThen::pickRandom : ScanThen::keepSample);
     queueScan (slot, { folder, preferredFile, then });
 }
 
@@ -128,11 +137,12 @@ void VokraProcessor::runLoadJob (int slot, const juce::File& file, bool requireP
 
     if (isMelodic() && requirePitch && ! sample->hasPitch)
     {
-        juce::MessageManager::callAsync ([weak = weakThis, slot]
-                                         {
-                                             if (auto* processor = weak.get())
-                                                 processor->retryPitchlessLoad (slot);
-                                         });
+        juce::MessageManager::callAsync (
+            [weak = weakThis, slot]
+            {
+                if (auto* processor = weak.get())
+                    processor->retryPitchlessLoad (slot);
+            });
         return;
     }
 
@@ -148,7 +158,8 @@ void VokraProcessor::runRateRefreshJob (int slot)
     auto& target = chain.slot (slot);
     const auto installed = target.getSample();
     const double rate = currentSampleRate.load();
-    if (installed == nullptr || installed->path.isEmpty() || std::abs (installed->sampleRate - rate) < kSameRateTolerance)
+    if (installed == nullptr || installed->path.isEmpty() ||
+        std::abs (installed->sampleRate - rate) < kSameRateTolerance)
         return;
 
     if (const auto fresh = obtainSample (juce::File (installed->path), rate, isMelodic()))
@@ -188,10 +199,13 @@ SampleBuffer::Ptr VokraProcessor::decodeSample (const juce::File& file, double r
         return nullptr;
 
     const double sourceRate = reader->sampleRate > 0.0 ? reader->sampleRate : rate;
-    const auto maxFrames = static_cast<juce::int64> (kMaxDecodeSeconds * std::max (sourceRate, 1.0));
-    const auto frames = static_cast<int> (std::min ({ reader->lengthInSamples, maxFrames,
-                                                      static_cast<juce::int64> (std::numeric_limits<int>::max()) }));
-    const int channels = reader->numChannels == 0 ? 1 : static_cast<int> (std::min (reader->numChannels, 2u));
+    const auto maxFrames =
+        static_cast<juce::int64> (kMaxDecodeSeconds * std::max (sourceRate, 1.0));
+    const auto frames = static_cast<int> (
+        std::min ({ reader->lengthInSamples, maxFrames,
+                    static_cast<juce::int64> (std::numeric_limits<int>::max()) }));
+    const int channels =
+        reader->numChannels == 0 ? 1 : static_cast<int> (std::min (reader->numChannels, 2u));
 
     try
     {
@@ -216,14 +230,16 @@ SampleBuffer::Ptr VokraProcessor::decodeSample (const juce::File& file, double r
 void VokraProcessor::runScanJob (int slot, const ScanRequest& request, int generation)
 {
     // Worker thread.
-    const auto superseded = [this, slot, generation]
-    { return shuttingDown.load() || scanGeneration[static_cast<size_t> (slot)].load() != generation; };
+    const auto superseded = [this, slot, generation] {
+        return shuttingDown.load() ||
+               scanGeneration[static_cast<size_t> (slot)].load() != generation;
+    };
 
     juce::Array<juce::File> files;
     juce::Array<double> durations;
     auto& status = scanStatus[static_cast<size_t> (slot)];
-    SamplePool::scanFolder (request.folder, formatManager, files, durations, &status.scanProgress, &status.scanTotal,
-                            superseded);
+    SamplePool::scanFolder (request.folder, formatManager, files, durations, &status.scanProgress,
+                            &status.scanTotal, superseded);
     if (superseded())
         return; // the newer scan reports for the slot
 
@@ -233,7 +249,8 @@ void VokraProcessor::runScanJob (int slot, const ScanRequest& request, int gener
         {
             if (auto* processor = weak.get())
                 if (processor->scanGeneration[static_cast<size_t> (slot)].load() == generation)
-                    processor->completeScan (slot, request, std::move (files), std::move (durations));
+                    processor->completeScan (slot, request, std::move (files),
+                                             std::move (durations));
         });
 }
 
@@ -246,8 +263,8 @@ void VokraProcessor::refilterPool (int slot, int tag)
     pool.applyFilter (static_cast<tags::TagChoice> (tag), customTag, anyTag, fourth);
 }
 
-void VokraProcessor::completeScan (int slot, const ScanRequest& request, juce::Array<juce::File> files,
-                                   juce::Array<double> durations)
+void VokraProcessor::completeScan (int slot, const ScanRequest& request,
+                                   juce::Array<juce::File> files, juce::Array<double> durations)
 {
     // Message thread.
     auto& pool = source (slot).pool;
@@ -270,7 +287,9 @@ void VokraProcessor::completeScan (int slot, const ScanRequest& request, juce::A
 
     case ScanThen::restorePreferred:
         // A restored file plays only while its folder's filter still offers it.
-        pool.index = request.preferredFile != juce::File() ? pool.filtered.indexOf (request.preferredFile) : -1;
+        pool.index = request.preferredFile != juce::File()
+                         ? pool.filtered.indexOf (request.preferredFile)
+                         : -1;
         reloadSlotSample (slot);
         return;
 
@@ -298,7 +317,8 @@ bool VokraProcessor::pickAndLoad (int slot)
 {
     // Message thread.
     auto& from = source (slot);
-    from.pool.index = RandomizationEngine::pickOther (from.rng, from.pool.filtered.size(), from.pool.index);
+    from.pool.index =
+        RandomizationEngine::pickOther (from.rng, from.pool.filtered.size(), from.pool.index);
     if (from.pool.index < 0)
         return false;
 

@@ -27,7 +27,8 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInByt
 {
     constexpr juce::uint32 kMagic = 0x21324356;
     constexpr int kHeaderBytes = 8;
-    if (data == nullptr || sizeInBytes <= kHeaderBytes || juce::ByteOrder::littleEndianInt (data) != kMagic)
+    if (data == nullptr || sizeInBytes <= kHeaderBytes ||
+        juce::ByteOrder::littleEndianInt (data) != kMagic)
         return nullptr;
 
     const auto storedLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
@@ -35,7 +36,8 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInByt
         return nullptr;
 
     const auto* text = static_cast<const char*> (data) + kHeaderBytes;
-    const auto length = static_cast<int> (std::min<juce::uint64> (storedLength, static_cast<juce::uint64> (sizeInBytes - kHeaderBytes)));
+    const auto length = static_cast<int> (std::min<juce::uint64> (
+        storedLength, static_cast<juce::uint64> (sizeInBytes - kHeaderBytes)));
     return parsePlainXml (text, length);
 }
 
@@ -111,7 +113,8 @@ void VokraProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         const juce::ScopedLock lock (stateLock);
         generation = ++restoreGeneration;
-        pendingRestore = juce::MessageManager::existsAndIsCurrentThread() ? juce::ValueTree() : state.createCopy();
+        pendingRestore = juce::MessageManager::existsAndIsCurrentThread() ? juce::ValueTree()
+                                                                          : state.createCopy();
     }
 
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -120,11 +123,12 @@ void VokraProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    juce::MessageManager::callAsync ([weak = weakThis, copy = state.createCopy(), generation]
-                                     {
-                                         if (auto* processor = weak.get())
-                                             processor->restoreSlotsAndSamples (copy, generation);
-                                     });
+    juce::MessageManager::callAsync (
+        [weak = weakThis, copy = state.createCopy(), generation]
+        {
+            if (auto* processor = weak.get())
+                processor->restoreSlotsAndSamples (copy, generation);
+        });
 }
 
 void VokraProcessor::restoreSlotsAndSamples (const juce::ValueTree& state, int generation)
@@ -145,7 +149,8 @@ void VokraProcessor::restoreSlotsAndSamples (const juce::ValueTree& state, int g
             auto& slot = slotStates[static_cast<size_t> (index)];
             slot.folder = slotTree.getProperty ("folder", "").toString();
             slot.file = slotTree.getProperty ("file", "").toString();
-            slot.band = juce::jlimit (0, kOtherBand, static_cast<int> (slotTree.getProperty ("band", slot.band.load())));
+            slot.band = juce::jlimit (
+                0, kOtherBand, static_cast<int> (slotTree.getProperty ("band", slot.band.load())));
         }
         slotStates[kBandpassSlot].band = kOtherBand;
         customTag = state.getProperty ("customTag", "").toString();
@@ -158,8 +163,10 @@ void VokraProcessor::restoreSlotsAndSamples (const juce::ValueTree& state, int g
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
         const auto& record = slotStates[static_cast<size_t> (slot)];
-        const auto folder = juce::File::isAbsolutePath (record.folder) ? juce::File (record.folder) : juce::File();
-        const auto file = juce::File::isAbsolutePath (record.file) ? juce::File (record.file) : juce::File();
+        const auto folder =
+            juce::File::isAbsolutePath (record.folder) ? juce::File (record.folder) : juce::File();
+        const auto file =
+            juce::File::isAbsolutePath (record.file) ? juce::File (record.file) : juce::File();
         auto& pool = source (slot).pool;
         pool.folder = folder;
         pool.files.clear();

@@ -10,12 +10,13 @@ namespace
 {
 constexpr float kMinRolledVolume = 0.7f;
 constexpr int kShuffleAttempts = 16;
-constexpr float kMinCrossoverGap = 0.1f;     // normalised
-constexpr float kRoundRobinStep = 0.05f;      // +-5 % of a frequency
+constexpr float kMinCrossoverGap = 0.1f; // normalised
+constexpr float kRoundRobinStep = 0.05f; // +-5 % of a frequency
 constexpr float kRoundRobinJitter = 0.15f;
 constexpr float kMinCrossoverRatio = 1.05f;
 
-bool startsWithLockedSlotPrefix (const juce::String& id, const std::function<bool (int)>& slotLocked)
+bool startsWithLockedSlotPrefix (const juce::String& id,
+                                 const std::function<bool (int)>& slotLocked)
 {
     if (! id.startsWith ("slot") || id.length() < 5 || ! juce::CharacterFunctions::isDigit (id[4]))
         return false;
@@ -80,7 +81,8 @@ void RandomizationEngine::setNormalised (juce::RangedAudioParameter& parameter, 
 void RandomizationEngine::jitter (const juce::String& id, float width)
 {
     if (auto* parameter = processor.parameters.getParameter (id))
-        setNormalised (*parameter, parameter->getValue() + (2.0f * random.nextFloat() - 1.0f) * width);
+        setNormalised (*parameter,
+                       parameter->getValue() + (2.0f * random.nextFloat() - 1.0f) * width);
 }
 
 void RandomizationEngine::setPlain (const juce::String& id, float value)
@@ -130,9 +132,11 @@ void RandomizationEngine::rerollKnobs()
             continue;
 
         const auto& ranged = static_cast<juce::RangedAudioParameter&> (*parameter);
-        float value = juce::jlimit (0.0f, 1.0f, ranged.getValue() + (2.0f * random.nextFloat() - 1.0f) * width);
+        float value = juce::jlimit (0.0f, 1.0f,
+                                    ranged.getValue() + (2.0f * random.nextFloat() - 1.0f) * width);
         if (id.endsWith ("_vol"))
-            value = juce::jlimit (kMinRolledVolume, 1.0f, kMinRolledVolume + (1.0f - kMinRolledVolume) * value);
+            value = juce::jlimit (kMinRolledVolume, 1.0f,
+                                  kMinRolledVolume + (1.0f - kMinRolledVolume) * value);
         setNormalised (*parameter, value);
     }
 }
@@ -152,7 +156,8 @@ void RandomizationEngine::shuffleBands()
     juce::Array<int> freeSlots;
     for (int slot = 0; slot < kShuffledSlots; ++slot)
     {
-        current[static_cast<size_t> (slot)] = processor.slotStates[static_cast<size_t> (slot)].band.load();
+        current[static_cast<size_t> (slot)] =
+            processor.slotStates[static_cast<size_t> (slot)].band.load();
         if (! isSlotLocked (slot))
             freeSlots.add (slot);
     }
@@ -174,7 +179,8 @@ void RandomizationEngine::shuffleBands()
             continue;
 
         for (int slot = 0; slot < kShuffledSlots; ++slot)
-            processor.slotStates[static_cast<size_t> (slot)].band = candidate[static_cast<size_t> (slot)];
+            processor.slotStates[static_cast<size_t> (slot)].band =
+                candidate[static_cast<size_t> (slot)];
         return;
     }
 }
@@ -226,7 +232,8 @@ void RandomizationEngine::rerollRoundRobin()
     const auto firstOnBand = [this] (Band band)
     {
         for (int slot = 0; slot < 3; ++slot)
-            if (processor.slotStates[static_cast<size_t> (slot)].band.load() == static_cast<int> (band))
+            if (processor.slotStates[static_cast<size_t> (slot)].band.load() ==
+                static_cast<int> (band))
                 return slot;
         return -1;
     };

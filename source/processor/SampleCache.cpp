@@ -33,8 +33,8 @@ void SampleCache::insert (const juce::String& key, SampleBuffer::Ptr sample)
     if (sample == nullptr)
         return;
 
-    const auto bytes = static_cast<uint64_t> (sample->buffer.getNumChannels())
-                       * static_cast<uint64_t> (sample->buffer.getNumSamples()) * sizeof (float);
+    const auto bytes = static_cast<uint64_t> (sample->buffer.getNumChannels()) *
+                       static_cast<uint64_t> (sample->buffer.getNumSamples()) * sizeof (float);
 
     const juce::ScopedLock scope (lock);
     if (entries.count (key) != 0)

@@ -41,7 +41,10 @@ private:
 
     struct KeyHash
     {
-        size_t operator() (const juce::String& key) const noexcept { return static_cast<size_t> (key.hash()); }
+        size_t operator() (const juce::String& key) const noexcept
+        {
+            return static_cast<size_t> (key.hash());
+        }
     };
 
     mutable juce::CriticalSection lock;

@@ -133,8 +133,8 @@ TEST (Knob, DraggingTheValueTextCoversTheRangeIn180PixelsOrAQuarterWithShift)
         zone.mouseUp (mouseEvent (zone, c.mods.withoutMouseButtons(),
                                   start.translated (0.0f, c.dragY), start));
         EXPECT_NEAR (slider.getValue(), c.expected, 0.005) << c.dragY;
-        EXPECT_NEAR (processor.parameters.getRawParameterValue ("master_pitch")->load(),
-                     c.expected, 0.005);
+        EXPECT_NEAR (processor.parameters.getRawParameterValue ("master_pitch")->load(), c.expected,
+                     0.005);
     }
 }
 

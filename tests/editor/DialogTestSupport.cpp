@@ -34,16 +34,19 @@ juce::String alertMessage (juce::AlertWindow& alert)
 {
     const auto titlePrefix = alert.getName() + ". ";
     for (auto* child : alert.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText().isNotEmpty())
-            return label->getText().startsWith (titlePrefix) ? label->getText().substring (titlePrefix.length())
-                                                              : label->getText();
+        if (auto* label = dynamic_cast<juce::Label*> (child);
+            label != nullptr && label->getText().isNotEmpty())
+            return label->getText().startsWith (titlePrefix)
+                       ? label->getText().substring (titlePrefix.length())
+                       : label->getText();
     return {};
 }
 
 bool pressAlertButton (juce::AlertWindow& alert, const juce::String& text)
 {
     for (auto* child : alert.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
         {
             press (*button);
             runMessagesUntil ([&] { return frontAlert() == nullptr; }, 2000);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TestSupport.h"
 #include "files/PresetManager.h"
+#include "TestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

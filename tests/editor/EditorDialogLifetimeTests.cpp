@@ -70,7 +70,8 @@ TEST (EditorDialogs, TheBrowserGoesWithTheEditorAndItsLoadReachesNothing)
     e.open->setRawValue ("slot0_vol", 0.2f);
     e.volume = e.open->rawValue ("slot0_vol");
     click (e.bar().presetName);
-    juce::Component::SafePointer<PresetBrowser> browser (dynamic_cast<PresetBrowser*> (e.bar().browserBox.content()));
+    juce::Component::SafePointer<PresetBrowser> browser (
+        dynamic_cast<PresetBrowser*> (e.bar().browserBox.content()));
     ASSERT_NE (browser, nullptr);
     browser->categoryListBox.selectRow (1);
     browser->presetListBox.selectRow (0);
@@ -91,10 +92,12 @@ TEST (EditorDialogs, TheSaveDialogAndItsFolderBoxGoWithTheEditorAndTheirAnswersR
         GTEST_SKIP() << "no display";
     ClosingEditor e;
     press (e.bar().saveButton);
-    juce::Component::SafePointer<SavePresetDialog> dialog (dynamic_cast<SavePresetDialog*> (e.bar().saveBox.content()));
+    juce::Component::SafePointer<SavePresetDialog> dialog (
+        dynamic_cast<SavePresetDialog*> (e.bar().saveBox.content()));
     ASSERT_NE (dialog, nullptr);
     press (dialog->newFolderButton);
-    juce::Component::SafePointer<FolderNameInput> input (dynamic_cast<FolderNameInput*> (dialog->folderInput.content()));
+    juce::Component::SafePointer<FolderNameInput> input (
+        dynamic_cast<FolderNameInput*> (dialog->folderInput.content()));
     ASSERT_NE (input, nullptr);
     const auto save = dialog->onSave;
     const auto nameEntered = input->onNameEntered;
@@ -122,7 +125,8 @@ TEST (EditorDialogs, TheOverwriteQuestionGoesWithTheEditorAsIfCancelled)
     ASSERT_NE (alert, nullptr);
     // A click on Overwrite that is still on its way when the editor goes.
     for (auto* child : alert->getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Overwrite")
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == "Overwrite")
             button->triggerClick();
 
     e.closeEditor();
@@ -167,7 +171,8 @@ TEST (EditorDialogs, AColourPickedAfterTheEditorWentIsNotApplied)
     ASSERT_EQ (overlay->getComponentID(), "screenColourPicker");
 
     e.closeEditor();
-    overlay->mouseDown (mouseEvent (*overlay, juce::ModifierKeys::leftButtonModifier, { 5.0f, 5.0f }));
+    overlay->mouseDown (
+        mouseEvent (*overlay, juce::ModifierKeys::leftButtonModifier, { 5.0f, 5.0f }));
     e.expectUntouched();
 }
 

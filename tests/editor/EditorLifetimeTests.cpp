@@ -1,5 +1,5 @@
-#include "EditorTestSupport.h"
 #include "editor/WaveformView.h"
+#include "EditorTestSupport.h"
 #include "processor/Parameters.h"
 #include "processor/ProcessorTestSupport.h"
 
@@ -16,7 +16,8 @@ namespace
 TEST (EditorWiring, DiceAndTheTimerDriveTheRealEngine)
 {
     TempFolder temp;
-    ASSERT_TRUE (writeAudioFile (temp.file ("Kick_A.wav"), 48000.0, 24000, 2, sine (60.0, 48000.0)));
+    ASSERT_TRUE (
+        writeAudioFile (temp.file ("Kick_A.wav"), 48000.0, 24000, 2, sine (60.0, 48000.0)));
     OpenEditor open;
     auto& processor = open.processor;
     processor.setRateAndBufferSizeDetails (48000.0, 256);
@@ -40,13 +41,15 @@ TEST (EditorWiring, DiceAndTheTimerDriveTheRealEngine)
         juce::MidiBuffer midi;
         processor.processBlock (block, midi);
     }
-    EXPECT_EQ (processor.playheadLength.load(), 3 * 48000); // the audition of the three-second render
+    EXPECT_EQ (processor.playheadLength.load(),
+               3 * 48000); // the audition of the three-second render
 }
 
 TEST (EditorWiring, TheExportButtonWritesWhatTheWaveformKeeps)
 {
     TempFolder samples, exports;
-    ASSERT_TRUE (writeAudioFile (samples.file ("Kick_A.wav"), 48000.0, 24000, 2, sine (60.0, 48000.0)));
+    ASSERT_TRUE (
+        writeAudioFile (samples.file ("Kick_A.wav"), 48000.0, 24000, 2, sine (60.0, 48000.0)));
     OpenEditor open;
     auto& processor = open.processor;
     processor.setRateAndBufferSizeDetails (48000.0, 256);
@@ -62,14 +65,16 @@ TEST (EditorWiring, TheExportButtonWritesWhatTheWaveformKeeps)
     waveform.crop = 1.0f;
     click (waveform.getExportButton());
 
-    const auto written = exports.path().findChildFiles (juce::File::findFiles, false, "KICK_*.flac");
+    const auto written =
+        exports.path().findChildFiles (juce::File::findFiles, false, "KICK_*.flac");
     ASSERT_EQ (written.size(), 1);
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (written[0]));
     ASSERT_NE (reader, nullptr);
     // All of the three seconds after the first audible sample, at 44.1 kHz.
-    EXPECT_NEAR (static_cast<double> (reader->lengthInSamples), std::ceil ((3 * 48000 - waveform.startSample) * 44100.0 / 48000.0), 1.0);
+    EXPECT_NEAR (static_cast<double> (reader->lengthInSamples),
+                 std::ceil ((3 * 48000 - waveform.startSample) * 44100.0 / 48000.0), 1.0);
 }
 
 TEST (EditorWiring, OpeningAndClosingWhileNotesPlayAndTheLoaderWorksIsClean)
@@ -77,24 +82,26 @@ TEST (EditorWiring, OpeningAndClosingWhileNotesPlayAndTheLoaderWorksIsClean)
     TempFolder temp;
     // Kicks for the first three slots, percussion for the fourth, which never takes kicks.
     for (const juce::String name : { "Kick_0", "Kick_1", "Perc_2", "Perc_3" })
-        ASSERT_TRUE (writeAudioFile (temp.file (name + ".wav"), 44100.0, 8000, 2, sine (50.0 + name.length(), 44100.0)));
+        ASSERT_TRUE (writeAudioFile (temp.file (name + ".wav"), 44100.0, 8000, 2,
+                                     sine (50.0 + name.length(), 44100.0)));
 
     cv::vokra::VokraProcessor processor;
     processor.setRateAndBufferSizeDetails (48000.0, 128);
     processor.prepareToPlay (48000.0, 128);
     std::atomic<bool> playing { true };
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> block (2, 128);
-                           for (int i = 0; playing; ++i)
-                           {
-                               juce::MidiBuffer midi;
-                               if (i % 50 == 0)
-                                   midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-                               processor.processBlock (block, midi);
-                               std::this_thread::sleep_for (std::chrono::microseconds (100));
-                           }
-                       });
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> block (2, 128);
+            for (int i = 0; playing; ++i)
+            {
+                juce::MidiBuffer midi;
+                if (i % 50 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
+                processor.processBlock (block, midi);
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            }
+        });
 
     for (int round = 0; round < 100; ++round)
     {

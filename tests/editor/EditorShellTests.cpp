@@ -288,11 +288,17 @@ TEST (EditorShell, InitResetsKnobsButNotSwitches)
         const char* id;
         float changed, afterInit;
     } cases[] = {
-        { "slot0_vol", 0.2f, 0.85f },     { "slot3_tune", -7.0f, 0.0f },
-        { "slot3_bp_width", 2.0f, 1.0f }, { "master_decay", 100.0f, 300.0f },
-        { "trans_attack", 5.0f, 70.0f },  { "slot1_mute", 1.0f, 1.0f },
-        { "bits_enable", 1.0f, 1.0f },    { "global_tag", tagValue (cv::vokra::tags::TagChoice::clap), tagValue (cv::vokra::tags::TagChoice::clap) },
-        { "root_note", 48.0f, 48.0f },    { "rnd_lock_knobs", 1.0f, 1.0f },
+        { "slot0_vol", 0.2f, 0.85f },
+        { "slot3_tune", -7.0f, 0.0f },
+        { "slot3_bp_width", 2.0f, 1.0f },
+        { "master_decay", 100.0f, 300.0f },
+        { "trans_attack", 5.0f, 70.0f },
+        { "slot1_mute", 1.0f, 1.0f },
+        { "bits_enable", 1.0f, 1.0f },
+        { "global_tag", tagValue (cv::vokra::tags::TagChoice::clap),
+          tagValue (cv::vokra::tags::TagChoice::clap) },
+        { "root_note", 48.0f, 48.0f },
+        { "rnd_lock_knobs", 1.0f, 1.0f },
     };
     for (const auto& c : cases)
         open.setRawValue (c.id, c.changed);

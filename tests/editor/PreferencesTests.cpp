@@ -36,13 +36,13 @@ TEST (SettingsPage, RowsAtTheirPlaces)
     PageOnSettings p;
     auto& page = *p.page;
     const std::pair<juce::Component*, juce::Rectangle<int>> expected[] {
-        { &page.titleLabel, { 18, 16, 504, 16 } },    { &page.swatchButton, { 18, 33, 26, 26 } },
-        { &page.hexEditor, { 52, 34, 92, 24 } },      { &page.pasteButton, { 152, 34, 64, 24 } },
-        { &page.pipetteButton, { 224, 33, 28, 26 } }, { &page.resetButton, { 260, 34, 64, 24 } },
-        { &page.folderLabel, { 18, 74, 504, 16 } },   { &page.folderButton, { 18, 90, 504, 26 } },
-        { &page.formatLabel, { 18, 126, 504, 16 } },  { &page.formatBox, { 18, 142, 504, 26 } },
+        { &page.titleLabel, { 18, 16, 504, 16 } },     { &page.swatchButton, { 18, 33, 26, 26 } },
+        { &page.hexEditor, { 52, 34, 92, 24 } },       { &page.pasteButton, { 152, 34, 64, 24 } },
+        { &page.pipetteButton, { 224, 33, 28, 26 } },  { &page.resetButton, { 260, 34, 64, 24 } },
+        { &page.folderLabel, { 18, 74, 504, 16 } },    { &page.folderButton, { 18, 90, 504, 26 } },
+        { &page.formatLabel, { 18, 126, 504, 16 } },   { &page.formatBox, { 18, 142, 504, 26 } },
         { &page.bitDepthLabel, { 18, 178, 504, 16 } }, { &page.bitDepthBox, { 18, 194, 504, 26 } },
-        { &page.rateLabel, { 18, 230, 504, 16 } },    { &page.rateBox, { 18, 246, 504, 26 } },
+        { &page.rateLabel, { 18, 230, 504, 16 } },     { &page.rateBox, { 18, 246, 504, 26 } },
     };
     for (const auto& [component, bounds] : expected)
         EXPECT_EQ (component->getBounds(), bounds) << component->getComponentID();
@@ -68,10 +68,8 @@ TEST (SettingsPage, TypedHexAppliesSixDigitsAndOtherwiseShowsTheColourAgain)
         const char* shown;
     };
     const Case cases[] {
-        { "#1a2b3c", 0xff1a2b3c, "#1A2B3C" },
-        { "00FF80", 0xff00ff80, "#00FF80" },
-        { "abc", 0xffebebeb, "#EBEBEB" },
-        { "#12345", 0xffebebeb, "#EBEBEB" },
+        { "#1a2b3c", 0xff1a2b3c, "#1A2B3C" }, { "00FF80", 0xff00ff80, "#00FF80" },
+        { "abc", 0xffebebeb, "#EBEBEB" },     { "#12345", 0xffebebeb, "#EBEBEB" },
         { "#", 0xffebebeb, "#EBEBEB" },
     };
     for (const auto& c : cases)
@@ -92,14 +90,15 @@ TEST (SettingsPage, ReturnInTheHexFieldApplies)
     p.page->hexEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     runPendingMessages();
     EXPECT_EQ (p.settings.accent, 0xff1a2b3cu);
-    EXPECT_EQ (p.page->swatchButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff1a2b3c));
+    EXPECT_EQ (p.page->swatchButton.findColour (juce::TextButton::buttonColourId),
+               juce::Colour (0xff1a2b3c));
     EXPECT_EQ (p.settingsChanges, 1);
 }
 
 TEST (SettingsPage, PasteTakesSixHexDigitsAndIgnoresAnythingElse)
 {
     const std::pair<const char*, juce::uint32> cases[] {
-        { " #00ff00 ", 0xff00ff00 }, { "00FF00", 0xff00ff00 }, { "11223344", 0xffebebeb },
+        { " #00ff00 ", 0xff00ff00 }, { "00FF00", 0xff00ff00 },   { "11223344", 0xffebebeb },
         { "#00ff0", 0xffebebeb },    { "##00ff00", 0xffebebeb }, { "", 0xffebebeb },
     };
     for (const auto& [pasted, accent] : cases)
@@ -107,7 +106,9 @@ TEST (SettingsPage, PasteTakesSixHexDigitsAndIgnoresAnythingElse)
         PageOnSettings p;
         p.page->applyPastedText (pasted);
         EXPECT_EQ (p.settings.accent, accent) << pasted;
-        EXPECT_EQ (p.page->hexEditor.getText(), cv::vokra::SettingsPage::hexText (juce::Colour (accent))) << pasted;
+        EXPECT_EQ (p.page->hexEditor.getText(),
+                   cv::vokra::SettingsPage::hexText (juce::Colour (accent)))
+            << pasted;
     }
 }
 
@@ -152,7 +153,8 @@ TEST (SettingsPage, ExportFolderButtonAndChooserStart)
 {
     PageOnSettings none;
     EXPECT_EQ (none.page->folderButton.getButtonText(), "CHOOSE...");
-    EXPECT_EQ (none.page->chooserStartFolder(), juce::File::getSpecialLocation (juce::File::userMusicDirectory));
+    EXPECT_EQ (none.page->chooserStartFolder(),
+               juce::File::getSpecialLocation (juce::File::userMusicDirectory));
 
     TempFolder temp;
     none.page->folderChosen (temp.path());
@@ -230,7 +232,8 @@ TEST (Preferences, OptionsOpensOneWindowAndAClickElsewhereClosesIt)
     runPendingMessages();
     EXPECT_EQ (e.page(), page); // the same window, brought to the front
 
-    e.open.editor->mouseDown (mouseEvent (e.open.get<juce::Component> ("tagBox"), juce::ModifierKeys::leftButtonModifier));
+    e.open.editor->mouseDown (mouseEvent (e.open.get<juce::Component> ("tagBox"),
+                                          juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (e.page(), nullptr);
 }
 
@@ -246,9 +249,11 @@ TEST (Preferences, ResetReThemesTheEditorAndRewritesTheSettingsFile)
     page->applyPastedText ("#202020");
     EXPECT_EQ (e.editorAccent(), juce::Colour (0xff202020));
     EXPECT_EQ (e.open.processor.settings.accent, 0xff202020u);
-    EXPECT_EQ (dynamic_cast<cv::vokra::VokraLookAndFeel&> (e.open.editor->getLookAndFeel()).ink(), juce::Colours::white);
+    EXPECT_EQ (dynamic_cast<cv::vokra::VokraLookAndFeel&> (e.open.editor->getLookAndFeel()).ink(),
+               juce::Colours::white);
     EXPECT_EQ (page->titleLabel.findColour (juce::Label::textColourId), juce::Colours::white);
-    EXPECT_EQ (page->getTopLevelComponent()->findColour (juce::ResizableWindow::backgroundColourId), juce::Colour (0xff202020));
+    EXPECT_EQ (page->getTopLevelComponent()->findColour (juce::ResizableWindow::backgroundColourId),
+               juce::Colour (0xff202020));
 
     press (page->resetButton);
     EXPECT_EQ (e.open.processor.settings.accent, 0xffebebebu);
@@ -275,14 +280,16 @@ TEST (Preferences, TheEyedropperClosesTheWindowAndAPickedColourIsAppliedAndSaved
     auto* overlay = juce::Desktop::getInstance().findComponentAt ({ 5, 5 });
     ASSERT_NE (overlay, nullptr);
     ASSERT_EQ (overlay->getComponentID(), "screenColourPicker");
-    overlay->mouseDown (mouseEvent (*overlay, juce::ModifierKeys::leftButtonModifier, { 5.0f, 5.0f }));
+    overlay->mouseDown (
+        mouseEvent (*overlay, juce::ModifierKeys::leftButtonModifier, { 5.0f, 5.0f }));
     runPendingMessages();
 
     EXPECT_TRUE (e.editorAccent().isOpaque());
     EXPECT_EQ (e.editorAccent().getARGB(), e.open.processor.settings.accent);
     const auto xml = juce::parseXML (e.open.processor.settings.settingsFile());
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (static_cast<juce::uint32> (xml->getDoubleAttribute ("accent")), e.open.processor.settings.accent);
+    EXPECT_EQ (static_cast<juce::uint32> (xml->getDoubleAttribute ("accent")),
+               e.open.processor.settings.accent);
 }
 
 // A window of one colour, to be picked from the screen; left alone by the window manager.
@@ -311,7 +318,8 @@ TEST (ScreenColourPicker, AClickPicksThePixelUnderItAndEscapeCancels)
 
     ColourWindow window (juce::Colour (0xff12ab34));
     ASSERT_TRUE (runMessagesUntil ([&] { return window.paints > 0; }, 5000));
-    runMessagesUntil ([] { return false; }, 500); // lets the window manager place it and the server show it
+    runMessagesUntil ([] { return false; },
+                      500); // lets the window manager place it and the server show it
     const auto centre = window.getScreenBounds().getCentre();
 
     std::vector<uint32_t> picked;
@@ -319,8 +327,10 @@ TEST (ScreenColourPicker, AClickPicksThePixelUnderItAndEscapeCancels)
     auto* overlay = juce::Desktop::getInstance().findComponentAt (centre);
     ASSERT_NE (overlay, nullptr);
     ASSERT_EQ (overlay->getComponentID(), "screenColourPicker");
-    EXPECT_EQ (overlay->getBounds(), juce::Desktop::getInstance().getDisplays().getTotalBounds (false));
-    overlay->mouseDown (mouseEvent (*overlay, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
+    EXPECT_EQ (overlay->getBounds(),
+               juce::Desktop::getInstance().getDisplays().getTotalBounds (false));
+    overlay->mouseDown (
+        mouseEvent (*overlay, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
     runPendingMessages();
     EXPECT_EQ (picked, std::vector<uint32_t> ({ 0xff12ab34 }));
 

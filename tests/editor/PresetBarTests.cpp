@@ -21,7 +21,8 @@ struct EditorOnLibrary
     cv::vokra::PresetBar& bar() { return open.editor->getPresetBar(); }
     PresetManager& store() { return bar().store(); }
 
-    std::unique_ptr<juce::XmlElement> presetXml (const juce::String& category, const juce::String& name)
+    std::unique_ptr<juce::XmlElement> presetXml (const juce::String& category,
+                                                 const juce::String& name)
     {
         return juce::parseXML (store().presetFile (category, name));
     }
@@ -35,9 +36,9 @@ TEST (PresetBar, SitsInTheBottomRowAtItsDesignPlaces)
     OpenEditor open;
     auto& canvas = *open.find ("canvas");
     const std::pair<const char*, juce::Rectangle<int>> expected[] {
-        { "presetBar", { 642, 948, 384, 34 } },  { "presetName", { 642, 948, 240, 34 } },
-        { "prevButton", { 888, 948, 30, 34 } },  { "nextButton", { 924, 948, 30, 34 } },
-        { "saveButton", { 960, 948, 30, 34 } },  { "saveOverButton", { 996, 948, 30, 34 } },
+        { "presetBar", { 642, 948, 384, 34 } }, { "presetName", { 642, 948, 240, 34 } },
+        { "prevButton", { 888, 948, 30, 34 } }, { "nextButton", { 924, 948, 30, 34 } },
+        { "saveButton", { 960, 948, 30, 34 } }, { "saveOverButton", { 996, 948, 30, 34 } },
     };
     for (const auto& [id, bounds] : expected)
     {
@@ -46,12 +47,15 @@ TEST (PresetBar, SitsInTheBottomRowAtItsDesignPlaces)
     }
 
     const std::pair<const char*, const char*> tooltips[] {
-        { "presetName", "Click to browse / load presets." }, { "prevButton", "Previous preset." },
-        { "nextButton", "Next preset." },                    { "saveButton", "Save the current state as a preset." },
+        { "presetName", "Click to browse / load presets." },
+        { "prevButton", "Previous preset." },
+        { "nextButton", "Next preset." },
+        { "saveButton", "Save the current state as a preset." },
         { "saveOverButton", "Save over the current preset." },
     };
     for (const auto& [id, tip] : tooltips)
-        EXPECT_EQ (dynamic_cast<juce::SettableTooltipClient&> (*open.find (id)).getTooltip(), tip) << id;
+        EXPECT_EQ (dynamic_cast<juce::SettableTooltipClient&> (*open.find (id)).getTooltip(), tip)
+            << id;
     EXPECT_EQ (open.get<juce::Label> ("presetName").getText(), "(init)");
 }
 
@@ -90,7 +94,8 @@ TEST (PresetBar, PreviousAndNextWrapAroundTheWholeLibrary)
     e.store().savePreset ({ "Kick A", "Drums", {} });
     e.store().savePreset ({ "Kick B", "Drums", {} });
     e.bar().rebuildPresetList();
-    ASSERT_EQ (e.bar().presetList, juce::StringArray ({ "Bass/Sub", "Drums/Kick A", "Drums/Kick B" }));
+    ASSERT_EQ (e.bar().presetList,
+               juce::StringArray ({ "Bass/Sub", "Drums/Kick A", "Drums/Kick B" }));
 
     struct Case
     {
@@ -100,8 +105,8 @@ TEST (PresetBar, PreviousAndNextWrapAroundTheWholeLibrary)
         const char* shown;
     };
     const Case cases[] {
-        { -1, false, 1, "Kick A" }, { -1, true, 0, "Sub" },     { 2, true, 0, "Sub" },
-        { 0, false, 2, "Kick B" },  { 1, true, 2, "Kick B" },   { 1, false, 0, "Sub" },
+        { -1, false, 1, "Kick A" }, { -1, true, 0, "Sub" },   { 2, true, 0, "Sub" },
+        { 0, false, 2, "Kick B" },  { 1, true, 2, "Kick B" }, { 1, false, 0, "Sub" },
     };
     for (const auto& c : cases)
     {
@@ -181,7 +186,9 @@ TEST (PresetBar, SaveOverAsksAndOnlyOverwriteWrites)
         runPendingMessages();
 
         const bool overwritten = juce::String (answer) == "Overwrite";
-        EXPECT_EQ (e.store().presetFile ("Drums", "Kick A").loadFileAsString() != before, overwritten) << answer;
+        EXPECT_EQ (e.store().presetFile ("Drums", "Kick A").loadFileAsString() != before,
+                   overwritten)
+            << answer;
         EXPECT_EQ (e.bar().presetName.getText(), overwritten ? "Kick A" : "elsewhere");
     }
 
@@ -250,8 +257,10 @@ void loadFourLayers (cv::vokra::VokraProcessor& processor, const TempFolder& tem
     const double pitches[] { 55.0, 180.0, 2500.0, 700.0 };
     for (int slot = 0; slot < 4; ++slot)
     {
-        const auto file = temp.file ("layers/" + juce::String (slot < 3 ? "Kick_" : "Layer_") + juce::String (slot) + ".wav");
-        ASSERT_TRUE (writeAudioFile (file, 48000.0, 9600, 1, decayingSine (pitches[slot], 48000.0)));
+        const auto file = temp.file ("layers/" + juce::String (slot < 3 ? "Kick_" : "Layer_") +
+                                     juce::String (slot) + ".wav");
+        ASSERT_TRUE (
+            writeAudioFile (file, 48000.0, 9600, 1, decayingSine (pitches[slot], 48000.0)));
         processor.setSlotFolder (slot, file.getParentDirectory().getFullPathName());
         processor.setSlotFile (slot, file.getFullPathName());
         processor.beginScan (slot, file.getParentDirectory(), file, false);
@@ -284,7 +293,8 @@ TEST (PresetBar, APresetSavedFromTheEditorRendersTheSameInAFreshProcessor)
 
     OpenEditor fresh;
     fresh.processor.prepareToPlay (48000.0, 256);
-    fresh.editor->getPresetBar().usePresetStore (std::make_unique<PresetManager> (temp.file ("presets")));
+    fresh.editor->getPresetBar().usePresetStore (
+        std::make_unique<PresetManager> (temp.file ("presets")));
     fresh.editor->getPresetBar().loadPresetByIndex (0);
     ASSERT_TRUE (settle (fresh.processor));
     EXPECT_EQ (fresh.editor->getPresetBar().presetName.getText(), "Layered");
@@ -300,7 +310,8 @@ TEST (PresetBar, APresetSavedFromTheEditorRendersTheSameInAFreshProcessor)
     float difference = 0.0f;
     for (int channel = 0; channel < original.getNumChannels(); ++channel)
         for (int i = 0; i < original.getNumSamples(); ++i)
-            difference = std::max (difference, std::abs (original.getSample (channel, i) - restored.getSample (channel, i)));
+            difference = std::max (difference, std::abs (original.getSample (channel, i) -
+                                                         restored.getSample (channel, i)));
     EXPECT_EQ (difference, 0.0f);
 }
 

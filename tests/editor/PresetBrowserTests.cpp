@@ -42,10 +42,9 @@ struct BrowserOnLibrary
 
     TempFolder temp;
     PresetManager store { temp.path() };
-    std::vector<std::pair<juce::String, juce::String>> presets { { "Bass", "Sub" },
-                                                                 { "Drums", "Kick A" },
-                                                                 { "Drums", "Kick B" },
-                                                                 { "Kick", "Punch" } };
+    std::vector<std::pair<juce::String, juce::String>> presets {
+        { "Bass", "Sub" }, { "Drums", "Kick A" }, { "Drums", "Kick B" }, { "Kick", "Punch" }
+    };
     std::unique_ptr<PresetBrowser> browser;
 };
 
@@ -54,9 +53,9 @@ TEST (PresetBrowser, LayoutAt520By420WithTheQuestionBoxInTheMiddle)
     BrowserOnLibrary library;
     auto& b = *library.browser;
     const std::pair<juce::Component*, juce::Rectangle<int>> expected[] {
-        { &b.loadButton, { 7, 390, 78, 24 } },          { &b.deleteButton, { 93, 390, 78, 24 } },
-        { &b.categoryLabel, { 6, 5, 160, 16 } },        { &b.presetLabel, { 166, 5, 348, 16 } },
-        { &b.categoryListBox, { 6, 21, 160, 364 } },    { &b.presetListBox, { 170, 21, 344, 364 } },
+        { &b.loadButton, { 7, 390, 78, 24 } },       { &b.deleteButton, { 93, 390, 78, 24 } },
+        { &b.categoryLabel, { 6, 5, 160, 16 } },     { &b.presetLabel, { 166, 5, 348, 16 } },
+        { &b.categoryListBox, { 6, 21, 160, 364 } }, { &b.presetListBox, { 170, 21, 344, 364 } },
     };
     for (const auto& [component, bounds] : expected)
         EXPECT_EQ (component->getBounds(), bounds) << component->getName();
@@ -64,8 +63,10 @@ TEST (PresetBrowser, LayoutAt520By420WithTheQuestionBoxInTheMiddle)
     b.showConfirm ("Delete?", [] {});
     ASSERT_NE (library.overlay(), nullptr);
     EXPECT_EQ (library.overlay()->getBounds(), b.getLocalBounds());
-    EXPECT_EQ (library.overlay()->findChildWithID ("confirmDelete")->getBounds(), juce::Rectangle<int> (222, 234, 96, 30));
-    EXPECT_EQ (library.overlay()->findChildWithID ("cancelDelete")->getBounds(), juce::Rectangle<int> (328, 234, 96, 30));
+    EXPECT_EQ (library.overlay()->findChildWithID ("confirmDelete")->getBounds(),
+               juce::Rectangle<int> (222, 234, 96, 30));
+    EXPECT_EQ (library.overlay()->findChildWithID ("cancelDelete")->getBounds(),
+               juce::Rectangle<int> (328, 234, 96, 30));
     EXPECT_EQ (b.categoryListBox.getRowHeight(), 22);
     EXPECT_EQ (b.categoryLabel.getText(), "CATEGORY");
     EXPECT_EQ (b.presetLabel.getText(), "PRESETS");
@@ -82,7 +83,8 @@ TEST (PresetBrowser, OpensOnTheCategoryNamedLikeTheSampleTypeInAnyCase)
     for (const auto& [tag, listed] : cases)
     {
         BrowserOnLibrary library (tag);
-        EXPECT_EQ (library.browser->categoryListBox.getNumSelectedRows(), listed.isEmpty() ? 0 : 1) << tag;
+        EXPECT_EQ (library.browser->categoryListBox.getNumSelectedRows(), listed.isEmpty() ? 0 : 1)
+            << tag;
         EXPECT_EQ (library.browser->presetModel.rows, listed) << tag;
     }
 }
@@ -118,11 +120,14 @@ TEST (PresetBrowser, StarTogglesOnlyForClicksAtTheRightEdgeOfTheRow)
     auto& b = *library.browser;
     const int edge = b.presetListBox.getWidth() - PresetBrowser::kStarHitWidth;
 
-    const std::pair<int, bool> clicks[] { { edge - 1, false }, { edge, true }, { edge + 20, false } };
+    const std::pair<int, bool> clicks[] { { edge - 1, false },
+                                          { edge, true },
+                                          { edge + 20, false } };
     for (const auto& [x, favoriteAfter] : clicks)
     {
-        b.presetModel.listBoxItemClicked (
-            1, mouseEvent (b.presetListBox, juce::ModifierKeys::leftButtonModifier, { static_cast<float> (x), 5.0f }));
+        b.presetModel.listBoxItemClicked (1, mouseEvent (b.presetListBox,
+                                                         juce::ModifierKeys::leftButtonModifier,
+                                                         { static_cast<float> (x), 5.0f }));
         EXPECT_EQ (library.store.isFavorite ("Drums", "Kick B"), favoriteAfter) << x;
     }
 
@@ -130,8 +135,9 @@ TEST (PresetBrowser, StarTogglesOnlyForClicksAtTheRightEdgeOfTheRow)
     library.store.setFavorite ("Drums", "Kick A", true);
     b.categoryListBox.selectRow (0);
     ASSERT_EQ (b.presetModel.rows.size(), 1);
-    b.presetModel.listBoxItemClicked (
-        0, mouseEvent (b.presetListBox, juce::ModifierKeys::leftButtonModifier, { static_cast<float> (edge + 5), 5.0f }));
+    b.presetModel.listBoxItemClicked (0, mouseEvent (b.presetListBox,
+                                                     juce::ModifierKeys::leftButtonModifier,
+                                                     { static_cast<float> (edge + 5), 5.0f }));
     EXPECT_TRUE (b.presetModel.rows.isEmpty());
 }
 
@@ -242,7 +248,8 @@ TEST (PresetBrowser, LoadHandsOnTheLoadedPresetAndAFailedLoadLeavesAllAsItWas)
     // A double click loads too; a file that is not a preset loads nothing.
     library.store.presetFile ("Drums", "Kick A").replaceWithText ("<Other/>");
     b.presetListBox.selectRow (0);
-    b.presetModel.listBoxItemDoubleClicked (0, mouseEvent (b.presetListBox, juce::ModifierKeys::leftButtonModifier));
+    b.presetModel.listBoxItemDoubleClicked (
+        0, mouseEvent (b.presetListBox, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (loaded.size(), 1u);
     EXPECT_EQ (b.selectedPreset, "Kick A");
 

@@ -87,7 +87,7 @@ TEST (PreviewScheduler, DiceActionAuditionsFourTicksLaterAndNotAgainAfterTheSett
 {
     Timeline timeline;
     timeline.scheduler.noteParameterChange (kOpen + 10, true); // the dice moved parameters...
-    timeline.scheduler.auditionAfterCountdown();        // ...and asked for an audition
+    timeline.scheduler.auditionAfterCountdown();               // ...and asked for an audition
     for (juce::uint32 tick = 1; tick <= 8; ++tick)
         timeline.tick (kOpen + tick * kTickMs);
 

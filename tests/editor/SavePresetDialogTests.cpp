@@ -79,8 +79,9 @@ TEST (SavePresetDialog, SaveButtonAndReturnHandTheTrimmedTextsToOnSave)
     {
         SavePresetDialog dialog (store, {}, {});
         juce::StringArray saved;
-        dialog.onSave = [&] (const juce::String& category, const juce::String& name)
-        { saved = { category, name }; };
+        dialog.onSave = [&] (const juce::String& category, const juce::String& name) {
+            saved = { category, name };
+        };
         dialog.categoryBox.setText ("  Drums/808 ", juce::dontSendNotification);
         dialog.nameEditor.setText (" Big: One  ", false);
 
@@ -93,7 +94,8 @@ TEST (SavePresetDialog, SaveButtonAndReturnHandTheTrimmedTextsToOnSave)
         {
             press (dialog.dialogSaveButton);
         }
-        EXPECT_EQ (saved, juce::StringArray ({ "Drums/808", "Big: One" })) << (viaReturn ? "Return" : "Save");
+        EXPECT_EQ (saved, juce::StringArray ({ "Drums/808", "Big: One" }))
+            << (viaReturn ? "Return" : "Save");
     }
     // The dialog only collects the names: nothing is written by it.
     EXPECT_TRUE (store.getCategories().isEmpty());
@@ -159,13 +161,19 @@ TEST (SavePresetDialog, NewFolderMatchingACategoryInAnyCaseTakesTheTypedText)
 
 TEST (FolderNameInput, OnlyANonBlankNameIsHandedOnTrimmed)
 {
-    const std::pair<const char*, const char*> cases[] { { "  Loops ", "Loops" }, { "   ", nullptr }, { "", nullptr } };
+    const std::pair<const char*, const char*> cases[] { { "  Loops ", "Loops" },
+                                                        { "   ", nullptr },
+                                                        { "", nullptr } };
     for (const auto& [typed, handed] : cases)
     {
         FolderNameInput input;
         juce::String received;
         bool called = false;
-        input.onNameEntered = [&] (const juce::String& text) { received = text; called = true; };
+        input.onNameEntered = [&] (const juce::String& text)
+        {
+            received = text;
+            called = true;
+        };
         input.nameEditor.setText (typed, false);
         input.confirm();
         EXPECT_EQ (called, handed != nullptr) << typed;
@@ -185,7 +193,8 @@ TEST (SavePresetDialog, PlusFolderOpensTheNameBoxWhoseAnswerBecomesTheCategory)
     PresetManager store (temp.path());
     writePreset (store, "Drums", "a");
     cv::vokra::CallOutHandle dialogBox;
-    dialogBox.launch (std::make_unique<SavePresetDialog> (store, juce::String(), juce::String()), { 100, 100, 30, 30 });
+    dialogBox.launch (std::make_unique<SavePresetDialog> (store, juce::String(), juce::String()),
+                      { 100, 100, 30, 30 });
     auto& dialog = dynamic_cast<SavePresetDialog&> (*dialogBox.content());
 
     press (dialog.newFolderButton);

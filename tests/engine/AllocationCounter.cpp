@@ -20,7 +20,7 @@ namespace
 {
 thread_local vokra_test::ScopedAllocationCounter::Counts* activeCounts = nullptr;
 
-inline void countAllocation () noexcept
+inline void countAllocation() noexcept
 {
     if (activeCounts != nullptr)
         ++activeCounts->allocations;
@@ -36,12 +36,12 @@ inline void countFree (void* p) noexcept
 namespace vokra_test
 {
 
-ScopedAllocationCounter::ScopedAllocationCounter () : previous (activeCounts)
+ScopedAllocationCounter::ScopedAllocationCounter() : previous (activeCounts)
 {
     activeCounts = &counts;
 }
 
-ScopedAllocationCounter::~ScopedAllocationCounter ()
+ScopedAllocationCounter::~ScopedAllocationCounter()
 {
     activeCounts = previous;
 }
@@ -54,37 +54,37 @@ extern "C"
 {
     void* malloc (std::size_t size)
     {
-        countAllocation ();
+        countAllocation();
         return __libc_malloc (size);
     }
 
     void* calloc (std::size_t count, std::size_t size)
     {
-        countAllocation ();
+        countAllocation();
         return __libc_calloc (count, size);
     }
 
     void* realloc (void* p, std::size_t size)
     {
-        countAllocation ();
+        countAllocation();
         return __libc_realloc (p, size);
     }
 
     void* memalign (std::size_t alignment, std::size_t size)
     {
-        countAllocation ();
+        countAllocation();
         return __libc_memalign (alignment, size);
     }
 
     void* aligned_alloc (std::size_t alignment, std::size_t size)
     {
-        countAllocation ();
+        countAllocation();
         return __libc_memalign (alignment, size);
     }
 
     int posix_memalign (void** result, std::size_t alignment, std::size_t size)
     {
-        countAllocation ();
+        countAllocation();
         void* p = __libc_memalign (alignment, size);
         if (p == nullptr)
             return ENOMEM;

@@ -1,7 +1,7 @@
 #pragma once
 
 #ifndef VOKRA_SANITIZED
- #define VOKRA_SANITIZED 0
+#define VOKRA_SANITIZED 0
 #endif
 
 namespace vokra_test
@@ -12,14 +12,14 @@ namespace vokra_test
 class ScopedAllocationCounter
 {
 public:
-    ScopedAllocationCounter ();
-    ~ScopedAllocationCounter ();
+    ScopedAllocationCounter();
+    ~ScopedAllocationCounter();
 
     // False in sanitizer builds, where the counting allocator is left out.
-    static constexpr bool isAvailable () noexcept { return ! VOKRA_SANITIZED; }
+    static constexpr bool isAvailable() noexcept { return ! VOKRA_SANITIZED; }
 
-    int allocations () const noexcept { return counts.allocations; }
-    int frees () const noexcept { return counts.frees; }
+    int allocations() const noexcept { return counts.allocations; }
+    int frees() const noexcept { return counts.frees; }
 
     struct Counts
     {

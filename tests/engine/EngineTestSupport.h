@@ -76,7 +76,7 @@ struct VoiceRig
         values.set (cv::vokra::paramId (3, "bp_width"), 1.0f);
         values.set ("bits_enable", 0.0f);
         slot.prepare (kRate, blockSize, slotIndex);
-        slot.bindParameters (values.lookup (), slotIndex);
+        slot.bindParameters (values.lookup(), slotIndex);
     }
 
     void set (const char* leaf, float value)
@@ -88,7 +88,7 @@ struct VoiceRig
                                      bool melodic = false, int numChannels = 2)
     {
         juce::AudioBuffer<float> out (numChannels, numSamples);
-        out.clear ();
+        out.clear();
         for (int start = 0; start < numSamples; start += block)
             slot.process (out, start, std::min (block, numSamples - start), masterPitch, audible,
                           melodic);

@@ -11,7 +11,7 @@ namespace cv::vokra
 {
 namespace
 {
-constexpr float kInf = std::numeric_limits<float>::infinity ();
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // The sweep's step and end: past 9.5 every result is 1.
 constexpr int kStepsPerUnit = 1 << 16;
@@ -23,17 +23,16 @@ TEST (FastTanh, SpecialValuesGiveWhatTheLibraryGives)
     {
         float x, expected;
     };
-    const Case cases[]{ { 0.0f, 0.0f },
-                        { -0.0f, -0.0f },
-                        { kInf, 1.0f },
-                        { -kInf, -1.0f },
-                        { 9.5f, 1.0f },
-                        { -9.5f, -1.0f },
-                        { 20.0f, 1.0f },
-                        { -1.0e30f, -1.0f },
-                        { std::numeric_limits<float>::max (), 1.0f },
-                        { std::numeric_limits<float>::min (),
-                          std::numeric_limits<float>::min () } };
+    const Case cases[] { { 0.0f, 0.0f },
+                         { -0.0f, -0.0f },
+                         { kInf, 1.0f },
+                         { -kInf, -1.0f },
+                         { 9.5f, 1.0f },
+                         { -9.5f, -1.0f },
+                         { 20.0f, 1.0f },
+                         { -1.0e30f, -1.0f },
+                         { std::numeric_limits<float>::max(), 1.0f },
+                         { std::numeric_limits<float>::min(), std::numeric_limits<float>::min() } };
     for (const auto& c : cases)
     {
         const float y = fastTanh (c.x);
@@ -47,12 +46,12 @@ TEST (FastTanh, NaNStaysNaN)
     // A NaN that reaches the clipper stays a NaN, as with std::tanh; it does not turn into a
     // full-scale sample that would hide it.
     for (float nan :
-         { std::numeric_limits<float>::quiet_NaN (), -std::numeric_limits<float>::quiet_NaN () })
+         { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN() })
         EXPECT_TRUE (std::isnan (fastTanh (nan)));
 
     // The other lanes are unaffected by a NaN beside them.
     float out[4];
-    fastTanh (Float4::lanes (0.5f, std::numeric_limits<float>::quiet_NaN (), -kInf, 2.0f))
+    fastTanh (Float4::lanes (0.5f, std::numeric_limits<float>::quiet_NaN(), -kInf, 2.0f))
         .store (out);
     EXPECT_EQ (out[0], fastTanh (0.5f));
     EXPECT_TRUE (std::isnan (out[1]));
@@ -92,8 +91,8 @@ TEST (FastTanh, GivesTheCLibrarysTanhToTheBit)
 {
     // The library's float tanh here is the one fastTanh takes apart: every input in the ranges
     // where its branches meet, and a spread of the rest, must give the same bits.
-    const float edges[]{ 0x1p-55f, 0x1p-26f, 0x1.62e43p-3f,  0x1.0a2b24p-1f,
-                         1.0f,     7.798f,   0x1.205968p+3f, 22.0f };
+    const float edges[] { 0x1p-55f, 0x1p-26f, 0x1.62e43p-3f,  0x1.0a2b24p-1f,
+                          1.0f,     7.798f,   0x1.205968p+3f, 22.0f };
     std::vector<float> inputs;
     for (float edge : edges)
     {
@@ -120,8 +119,8 @@ TEST (FastTanh, GivesTheCLibrarysTanhToTheBit)
 TEST (FastTanh, FourLanesGiveWhatOneGives)
 {
     // Windows of four inputs from one range of the computation and from several.
-    const float inputs[]{ -3.0f, -0.7f, -0.624f, 0.0f,     1.0e-20f, 0.625f, 0.9f,
-                          4.0f,  9.5f,  20.0f,   -1.0e10f, 30.0f,    0.5f };
+    const float inputs[] { -3.0f, -0.7f, -0.624f, 0.0f,     1.0e-20f, 0.625f, 0.9f,
+                           4.0f,  9.5f,  20.0f,   -1.0e10f, 30.0f,    0.5f };
     for (size_t start = 0; start + 4 <= std::size (inputs); ++start)
     {
         float out[4];

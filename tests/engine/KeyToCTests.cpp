@@ -79,9 +79,9 @@ std::optional<double> analyse (juce::AudioBuffer<float> audio, double rate,
 
 TEST (KeyToC, FoldsEveryPitchClassToTheNearestC)
 {
-    const std::pair<double, double> cases[]{ { 0, 0 },     { 2, -2 },     { 4, -4 }, { 5, -5 },
-                                             { 6, -6 },    { 7, 5 },      { 9, 3 },  { 11, 1 },
-                                             { 9.5, 2.5 }, { 6.01, 5.99 } };
+    const std::pair<double, double> cases[] { { 0, 0 },     { 2, -2 },     { 4, -4 }, { 5, -5 },
+                                              { 6, -6 },    { 7, 5 },      { 9, 3 },  { 11, 1 },
+                                              { 9.5, 2.5 }, { 6.01, 5.99 } };
     for (const auto& [pitchClass, shift] : cases)
         EXPECT_NEAR (keytoc::foldToC (pitchClass), shift, 1e-12) << pitchClass;
 }
@@ -93,7 +93,7 @@ TEST (KeyToC, ReadsTheKeyFromTheFileName)
         const char* name;
         std::optional<double> shift;
     };
-    const Case cases[]{
+    const Case cases[] {
         { "piano_c3.wav", 0.0 },
         { "bass_f#1.wav", -6.0 },
         { "lead_eb.wav", -3.0 },
@@ -114,7 +114,7 @@ TEST (KeyToC, ReadsTheKeyFromTheFileName)
     {
         double shift = 99.0;
         const bool found = keytoc::parseFilenameKey (c.name, shift);
-        EXPECT_EQ (found, c.shift.has_value ()) << c.name;
+        EXPECT_EQ (found, c.shift.has_value()) << c.name;
         if (found && c.shift)
         {
             EXPECT_EQ (shift, *c.shift) << c.name;
@@ -130,7 +130,7 @@ TEST (KeyToC, FileNameWinsOverTheDetector)
         -6.0);
     const auto detected =
         analyse (makeTone (Tone::sine, 440.0, kRateHere), kRateHere, "/samples/synth_e.wav");
-    ASSERT_TRUE (detected.has_value ());
+    ASSERT_TRUE (detected.has_value());
     EXPECT_NEAR (*detected, 3.0, 0.02);
 }
 
@@ -140,7 +140,7 @@ TEST (PitchDetector, TunesA440ToPlusThreeAndBFlatToAboutPlusTwo)
     {
         const auto a = analyse (makeTone (Tone::sine, 440.0, rate), rate, "tone.wav");
         const auto bFlat = analyse (makeTone (Tone::sine, 466.16, rate), rate, "tone.wav");
-        ASSERT_TRUE (a.has_value () && bFlat.has_value ()) << rate;
+        ASSERT_TRUE (a.has_value() && bFlat.has_value()) << rate;
         EXPECT_NEAR (*a, 3.0, 0.02) << rate;
         EXPECT_NEAR (*bFlat, 2.0, 0.02) << rate;
     }
@@ -150,7 +150,7 @@ TEST (PitchDetector, TunesA440ToPlusThreeAndBFlatToAboutPlusTwo)
 // takes the largest value from there on reports 2 kHz for all of them.
 TEST (PitchDetector, FindsSinesAndDecayingSinesFrom40HzTo1kHz)
 {
-    std::vector<double> frequencies{ 40.0, 1000.0 };
+    std::vector<double> frequencies { 40.0, 1000.0 };
     for (int note = 28; note <= 83; note += 5) // 41 Hz to 988 Hz, every pitch class once
         frequencies.push_back (noteHz (note));
 
@@ -179,7 +179,7 @@ TEST (PitchDetector, FindsThePitchClassOfSawAndPluckedTones)
                 SCOPED_TRACE (juce::String (hz) + " Hz at " + juce::String (rate) +
                               (tone == Tone::saw ? " saw" : " plucked"));
                 const auto shift = analyse (makeTone (tone, hz, rate), rate, "tone.wav");
-                ASSERT_TRUE (shift.has_value ());
+                ASSERT_TRUE (shift.has_value());
                 const double expected = keytoc::foldToC (note % 12);
                 // Pitch classes wrap: -6 and +6 are the same F sharp.
                 const double error = std::remainder (*shift - expected, 12.0);
@@ -202,23 +202,23 @@ TEST (PitchDetector, SilenceNoiseAndShortSamplesHaveNoPitch)
 {
     constexpr double kRateHere = 48000.0;
     juce::AudioBuffer<float> silence (2, samplesFor (1.0, kRateHere));
-    silence.clear ();
+    silence.clear();
 
     juce::Random random (11);
     juce::AudioBuffer<float> noise (1, samplesFor (1.0, kRateHere));
-    for (int i = 0; i < noise.getNumSamples (); ++i)
-        noise.setSample (0, i, random.nextFloat () * 2.0f - 1.0f);
+    for (int i = 0; i < noise.getNumSamples(); ++i)
+        noise.setSample (0, i, random.nextFloat() * 2.0f - 1.0f);
 
     const auto shortTone = makeTone (Tone::sine, 1000.0, kRateHere, 63.0 / kRateHere);
-    ASSERT_EQ (shortTone.getNumSamples (), 63);
+    ASSERT_EQ (shortTone.getNumSamples(), 63);
 
-    const juce::AudioBuffer<float>* audios[]{ &silence, &noise, &shortTone };
+    const juce::AudioBuffer<float>* audios[] { &silence, &noise, &shortTone };
     for (const auto* audio : audios)
     {
         double hz = 0.0;
         float confidence = 0.0f;
         EXPECT_FALSE (keytoc::detectPitchHz (*audio, kRateHere, hz, confidence));
-        EXPECT_FALSE (analyse (*audio, kRateHere, "synth.wav").has_value ());
+        EXPECT_FALSE (analyse (*audio, kRateHere, "synth.wav").has_value());
     }
 
     double hz = 0.0;

@@ -36,7 +36,7 @@ TEST (MasterFx, OutputFallsSilentOnceTheDecayHasRun)
     {
         float decayMs, attack, sustain;
     };
-    const Case cases[]{
+    const Case cases[] {
         { 10, 0, 0 }, { 10, 70, 0 }, { 10, 100, -100 }, { 300, 0, 0 }, { 300, 70, 50 }
     };
 
@@ -46,12 +46,12 @@ TEST (MasterFx, OutputFallsSilentOnceTheDecayHasRun)
                       juce::String (c.sustain));
         MasterFx master;
         master.prepare (kRate);
-        master.trigger ();
+        master.trigger();
         auto buffer = constantBuffer (2, samplesFor (0.5), 0.5f);
-        for (int start = 0; start < buffer.getNumSamples (); start += 128)
+        for (int start = 0; start < buffer.getNumSamples(); start += 128)
         {
-            const int n = std::min (128, buffer.getNumSamples () - start);
-            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers (), 2, start, n);
+            const int n = std::min (128, buffer.getNumSamples() - start);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, n);
             master.process (block, n, params (c.decayMs, c.attack, c.sustain));
         }
 
@@ -62,7 +62,7 @@ TEST (MasterFx, OutputFallsSilentOnceTheDecayHasRun)
             EXPECT_EQ (x[0], 0.0f); // no attack time: the note's first sample is silent
             for (int i = 1; i <= decay; ++i)
                 ASSERT_GT (x[i], 0.0f) << "at " << i;
-            for (int i = decay + 1; i < buffer.getNumSamples (); ++i)
+            for (int i = decay + 1; i < buffer.getNumSamples(); ++i)
                 ASSERT_EQ (x[i], 0.0f) << "at " << i;
         }
     }
@@ -81,13 +81,13 @@ TEST (MasterFx, NoteDuringTheDecayRestartsWithOneSilentSample)
 {
     MasterFx master;
     master.prepare (kRate);
-    master.trigger ();
+    master.trigger();
     auto first = constantBuffer (1, 2000, 0.5f);
     master.process (first, 2000, params (100, 0, 0));
     EXPECT_LT (first.getSample (0, 1999), 0.5f);
     EXPECT_GT (first.getSample (0, 1999), 0.0f);
 
-    master.trigger ();
+    master.trigger();
     auto second = constantBuffer (1, 3, 0.5f);
     master.process (second, 3, params (100, 0, 0));
     EXPECT_EQ (second.getSample (0, 0), 0.0f);
@@ -107,7 +107,7 @@ TEST (MasterFx, ShaperLiftsTheAttackOfAHitWithinItsGainBound)
     {
         MasterFx master;
         master.prepare (kRate);
-        master.trigger ();
+        master.trigger();
         juce::AudioBuffer<float> out (hit);
         master.process (out, length, params (300, attack, 0));
         return out;
@@ -126,11 +126,11 @@ TEST (MasterFx, ShaperLiftsTheAttackOfAHitWithinItsGainBound)
 TEST (OutputStage, SoftClipAndLimiterNeverLeaveFullScale)
 {
     constexpr int kBlock = 128;
-    constexpr float kScales[]{ 1.0f, 2.0f, 10.0f, 1000.0f };
+    constexpr float kScales[] { 1.0f, 2.0f, 10.0f, 1000.0f };
     juce::Random random (17);
     SafetyLimiter limiter;
     limiter.prepare (kRate, kBlock, 2);
-    limiter.reset ();
+    limiter.reset();
 
     juce::AudioBuffer<float> block (2, kBlock);
     for (int round = 0; round < 2000; ++round)
@@ -141,14 +141,14 @@ TEST (OutputStage, SoftClipAndLimiterNeverLeaveFullScale)
             {
                 // Mostly noise at the scale, with full-size spikes of either sign now and then.
                 const bool spike = random.nextInt (50) == 0;
-                const float value = spike ? (random.nextBool () ? 1000.0f : -1000.0f)
-                                          : scale * (random.nextFloat () * 2.0f - 1.0f);
+                const float value = spike ? (random.nextBool() ? 1000.0f : -1000.0f)
+                                          : scale * (random.nextFloat() * 2.0f - 1.0f);
                 block.setSample (c, i, value);
             }
 
         softClip (block, kBlock);
         ASSERT_LE (block.getMagnitude (0, kBlock), 1.1047893f);
-        limiter.process (block.getArrayOfWritePointers (), 2, kBlock);
+        limiter.process (block.getArrayOfWritePointers(), 2, kBlock);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < kBlock; ++i)
             {
@@ -176,18 +176,19 @@ TEST (OutputStage, LimiterIgnoresEmptyCallsAndChannelsBeyondTwo)
     SafetyLimiter limiter;
     limiter.prepare (kRate, 64, 2);
     auto buffer = constantBuffer (3, 64, 5.0f);
-    limiter.process (buffer.getArrayOfWritePointers (), 0, 64);
-    limiter.process (buffer.getArrayOfWritePointers (), 2, 0);
+    limiter.process (buffer.getArrayOfWritePointers(), 0, 64);
+    limiter.process (buffer.getArrayOfWritePointers(), 2, 0);
     EXPECT_EQ (buffer.getSample (0, 0), 5.0f);
 
-    limiter.process (buffer.getArrayOfWritePointers (), 3, 64);
+    limiter.process (buffer.getArrayOfWritePointers(), 3, 64);
     EXPECT_LE (buffer.getMagnitude (0, 0, 64), 1.0f);
     EXPECT_EQ (buffer.getSample (2, 0), 5.0f);
 }
 
 // The shaper as it was built first, with two followers and the sustain term on their gap, kept
 // here as the reference the current stage must match wherever sustain is 0.
-juce::AudioBuffer<float> twoFollowerReference (const juce::AudioBuffer<float>& input, float decayMs, float attack)
+juce::AudioBuffer<float> twoFollowerReference (const juce::AudioBuffer<float>& input, float decayMs,
+                                               float attack)
 {
     const auto sr = static_cast<float> (kRate);
     const float slow = std::exp (-1.0f / std::max (0.04f * sr, 1.0f));
@@ -195,16 +196,19 @@ juce::AudioBuffer<float> twoFollowerReference (const juce::AudioBuffer<float>& i
     const double decaySamples = std::max (kRate * decayMs * 0.001, 1.0);
     float fastEnv = 0.0f, slowEnv = 0.0f;
     juce::AudioBuffer<float> out (input);
-    for (int i = 0; i < out.getNumSamples (); ++i)
+    for (int i = 0; i < out.getNumSamples(); ++i)
     {
         const auto c = static_cast<double> (i);
-        const double envelope = c < 1.0 ? c : (c < 1.0 + decaySamples ? 1.0 - (c - 1.0) / decaySamples : 0.0);
-        const float level = (std::abs (out.getSample (0, i)) + std::abs (out.getSample (1, i))) / 2.0f;
+        const double envelope =
+            c < 1.0 ? c : (c < 1.0 + decaySamples ? 1.0 - (c - 1.0) / decaySamples : 0.0);
+        const float level =
+            (std::abs (out.getSample (0, i)) + std::abs (out.getSample (1, i))) / 2.0f;
         fastEnv = level + (level > fastEnv ? fast : slow) * (fastEnv - level);
         slowEnv = level + slow * (slowEnv - level);
         const float d = fastEnv - slowEnv;
-        const float g = juce::jlimit (0.0f, 8.0f, 1.0f + 8.0f * (attack * 0.01f) * std::max (d, 0.0f) +
-                                                      4.0f * 0.0f * std::max (-d, 0.0f));
+        const float g = juce::jlimit (0.0f, 8.0f,
+                                      1.0f + 8.0f * (attack * 0.01f) * std::max (d, 0.0f) +
+                                          4.0f * 0.0f * std::max (-d, 0.0f));
         const float e = static_cast<float> (envelope) * g;
         for (int ch = 0; ch < 2; ++ch)
             out.setSample (ch, i, out.getSample (ch, i) * e);
@@ -216,25 +220,28 @@ juce::AudioBuffer<float> decayingTone (double seconds)
 {
     juce::AudioBuffer<float> tone (2, samplesFor (seconds));
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < tone.getNumSamples (); ++i)
+        for (int i = 0; i < tone.getNumSamples(); ++i)
         {
             const double t = i / kRate;
-            tone.setSample (c, i, static_cast<float> (0.6 * std::exp (-t / 0.06) *
-                                                      std::sin (juce::MathConstants<double>::twoPi * 1000.0 * t)));
+            tone.setSample (
+                c, i,
+                static_cast<float> (0.6 * std::exp (-t / 0.06) *
+                                    std::sin (juce::MathConstants<double>::twoPi * 1000.0 * t)));
         }
     return tone;
 }
 
-juce::AudioBuffer<float> shaped (const juce::AudioBuffer<float>& input, float decayMs, float attack, float sustain)
+juce::AudioBuffer<float> shaped (const juce::AudioBuffer<float>& input, float decayMs, float attack,
+                                 float sustain)
 {
     MasterFx master;
     master.prepare (kRate);
-    master.trigger ();
+    master.trigger();
     juce::AudioBuffer<float> out (input);
-    for (int start = 0; start < out.getNumSamples (); start += 128)
+    for (int start = 0; start < out.getNumSamples(); start += 128)
     {
-        const int n = std::min (128, out.getNumSamples () - start);
-        juce::AudioBuffer<float> block (out.getArrayOfWritePointers (), 2, start, n);
+        const int n = std::min (128, out.getNumSamples() - start);
+        juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start, n);
         master.process (block, n, params (decayMs, attack, sustain));
     }
     return out;
@@ -251,7 +258,7 @@ double energy (const juce::AudioBuffer<float>& audio, int from, int to)
 TEST (MasterFx, SustainCutsOrLiftsTheTailAndAtZeroChangesNothing)
 {
     const auto tone = decayingTone (0.3);
-    const int tailStart = samplesFor (0.03), end = tone.getNumSamples ();
+    const int tailStart = samplesFor (0.03), end = tone.getNumSamples();
 
     for (const float attack : { 0.0f, 70.0f, 100.0f })
     {
@@ -265,28 +272,30 @@ TEST (MasterFx, SustainCutsOrLiftsTheTailAndAtZeroChangesNothing)
         const auto reference = twoFollowerReference (tone, 300.0f, attack);
         for (int c = 0; c < 2; ++c)
             EXPECT_EQ (std::memcmp (neutral.getReadPointer (c), reference.getReadPointer (c),
-                                    sizeof (float) * static_cast<size_t> (end)), 0);
+                                    sizeof (float) * static_cast<size_t> (end)),
+                       0);
     }
 }
 
 // One bad block must not leave the stage stuck: the next note sounds as if it never happened.
 TEST (OutputStage, NonFiniteInputLeavesNoTraceInTheMasterStageOrTheLimiter)
 {
-    const float bad[]{ std::numeric_limits<float>::quiet_NaN (), std::numeric_limits<float>::infinity (),
-                       -std::numeric_limits<float>::infinity () };
+    const float bad[] { std::numeric_limits<float>::quiet_NaN(),
+                        std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity() };
     const auto tone = decayingTone (0.3);
 
     const auto play = [&tone] (MasterFx& master, SafetyLimiter& limiter)
     {
         juce::AudioBuffer<float> out (tone);
-        master.trigger ();
-        for (int start = 0; start < out.getNumSamples (); start += 128)
+        master.trigger();
+        for (int start = 0; start < out.getNumSamples(); start += 128)
         {
-            const int n = std::min (128, out.getNumSamples () - start);
-            juce::AudioBuffer<float> block (out.getArrayOfWritePointers (), 2, start, n);
+            const int n = std::min (128, out.getNumSamples() - start);
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start, n);
             master.process (block, n, params (300.0f, 70.0f, 50.0f));
             softClip (block, n);
-            limiter.process (block.getArrayOfWritePointers (), 2, n);
+            limiter.process (block.getArrayOfWritePointers(), 2, n);
         }
         return out;
     };
@@ -307,22 +316,23 @@ TEST (OutputStage, NonFiniteInputLeavesNoTraceInTheMasterStageOrTheLimiter)
 
         auto poisoned = constantBuffer (2, 128, 0.5f);
         poisoned.setSample (0, 40, value);
-        master.trigger ();
+        master.trigger();
         master.process (poisoned, 128, params (300.0f, 70.0f, 50.0f));
         softClip (poisoned, 128);
-        limiter.process (poisoned.getArrayOfWritePointers (), 2, 128);
+        limiter.process (poisoned.getArrayOfWritePointers(), 2, 128);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 128; ++i)
-                ASSERT_TRUE (std::isfinite (poisoned.getSample (c, i)) && std::abs (poisoned.getSample (c, i)) <= 1.0f);
+                ASSERT_TRUE (std::isfinite (poisoned.getSample (c, i)) &&
+                             std::abs (poisoned.getSample (c, i)) <= 1.0f);
 
         // A second of silence lets the limiter recover, as it would after any loud block.
         auto silence = constantBuffer (2, samplesFor (1.0), 0.0f);
-        master.process (silence, silence.getNumSamples (), params (300.0f, 70.0f, 50.0f));
-        limiter.process (silence.getArrayOfWritePointers (), 2, silence.getNumSamples ());
-        EXPECT_EQ (silence.getMagnitude (0, silence.getNumSamples ()), 0.0f);
+        master.process (silence, silence.getNumSamples(), params (300.0f, 70.0f, 50.0f));
+        limiter.process (silence.getArrayOfWritePointers(), 2, silence.getNumSamples());
+        EXPECT_EQ (silence.getMagnitude (0, silence.getNumSamples()), 0.0f);
 
         const auto after = play (master, limiter);
-        for (int i = 0; i < after.getNumSamples (); ++i)
+        for (int i = 0; i < after.getNumSamples(); ++i)
             ASSERT_NEAR (after.getSample (0, i), expected.getSample (0, i), 1.0e-3f) << "at " << i;
     }
 }
@@ -331,18 +341,18 @@ TEST (OutputStage, LimiterIsTheFrameworkLimiterToTheBit)
 {
     // The framework limiter set up as the safety limiter describes itself: -0.5 dB, 50 ms
     // release. Loud and quiet stretches, over blocks of odd lengths, in mono and in stereo.
-    constexpr int kBlockLengths[]{ 128, 1, 37, 512, 3 };
+    constexpr int kBlockLengths[] { 128, 1, 37, 512, 3 };
     for (int numChannels : { 2, 1 })
     {
         SCOPED_TRACE (juce::String (numChannels) + " channels");
         SafetyLimiter ours;
         ours.prepare (kRate, 512, 2);
-        ours.reset ();
+        ours.reset();
         juce::dsp::Limiter<float> theirs;
         theirs.prepare ({ kRate, 512, 2 });
         theirs.setThreshold (-0.5f);
         theirs.setRelease (50.0f);
-        theirs.reset ();
+        theirs.reset();
 
         juce::Random random (23);
         for (int block = 0; block < 400; ++block)
@@ -352,10 +362,10 @@ TEST (OutputStage, LimiterIsTheFrameworkLimiterToTheBit)
             juce::AudioBuffer<float> a (numChannels, n);
             for (int c = 0; c < numChannels; ++c)
                 for (int i = 0; i < n; ++i)
-                    a.setSample (c, i, scale * (random.nextFloat () * 2.0f - 1.0f));
+                    a.setSample (c, i, scale * (random.nextFloat() * 2.0f - 1.0f));
             auto b = a;
 
-            ours.process (a.getArrayOfWritePointers (), numChannels, n);
+            ours.process (a.getArrayOfWritePointers(), numChannels, n);
             juce::dsp::AudioBlock<float> frameworkBlock (b);
             theirs.process (juce::dsp::ProcessContextReplacing<float> (frameworkBlock));
             for (int c = 0; c < numChannels; ++c)

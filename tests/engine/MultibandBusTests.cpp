@@ -11,8 +11,8 @@ using namespace vokra_test;
 
 constexpr int kBlock = 128;
 constexpr float kLow = 500.0f, kHigh = 4000.0f;
-constexpr XoverSlope kSlopes[]{ XoverSlope::dB12, XoverSlope::dB24, XoverSlope::dB48 };
-constexpr Band kFilteredBands[]{ Band::LOW, Band::MID, Band::HIGH };
+constexpr XoverSlope kSlopes[] { XoverSlope::dB12, XoverSlope::dB24, XoverSlope::dB48 };
+constexpr Band kFilteredBands[] { Band::LOW, Band::MID, Band::HIGH };
 
 juce::AudioBuffer<float> stereoSine (double hz, int numSamples)
 {
@@ -31,7 +31,7 @@ juce::AudioBuffer<float> stereoNoise (int numSamples, int seed)
     juce::AudioBuffer<float> buffer (2, numSamples);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (c, i, random.nextFloat () * 2.0f - 1.0f);
+            buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
     return buffer;
 }
 
@@ -42,9 +42,9 @@ juce::AudioBuffer<float> runBus (MultibandBus& bus, const juce::AudioBuffer<floa
 {
     juce::AudioBuffer<float> output (input);
     juce::AudioBuffer<float> block (2, kBlock);
-    for (int start = 0; start < input.getNumSamples (); start += kBlock)
+    for (int start = 0; start < input.getNumSamples(); start += kBlock)
     {
-        const int n = std::min (kBlock, input.getNumSamples () - start);
+        const int n = std::min (kBlock, input.getNumSamples() - start);
         for (int c = 0; c < 2; ++c)
             block.copyFrom (c, 0, output, c, start, n);
         bus.processSlot (0, band, block, n, xoverLow, xoverHigh, slope);
@@ -57,7 +57,7 @@ juce::AudioBuffer<float> runBus (MultibandBus& bus, const juce::AudioBuffer<floa
 MultibandBus& preparedBus (MultibandBus& bus)
 {
     bus.prepare (kRate, kBlock);
-    bus.reset ();
+    bus.reset();
     return bus;
 }
 
@@ -84,7 +84,7 @@ TEST (MultibandBus, SlopeChoiceSetsTheNumberOfStages)
 
 TEST (MultibandBus, ToneFarInsideABandPassesAndOtherBandsCutItAsTheSlopePromises)
 {
-    constexpr double kTones[]{ 62.5, 125.0, 250.0, 1000.0, 1414.0, 2000.0, 8000.0, 16000.0 };
+    constexpr double kTones[] { 62.5, 125.0, 250.0, 1000.0, 1414.0, 2000.0, 8000.0, 16000.0 };
     constexpr double kFarInsideOctaves = 1.5;
     constexpr double kFloorDb = 90.0; // below this the promise is beyond what we need to show
 
@@ -125,7 +125,7 @@ TEST (MultibandBus, SwappedCrossoversBehaveAsOrdered)
             for (int c = 0; c < 2; ++c)
                 ASSERT_EQ (
                     std::memcmp (a.getReadPointer (c), b.getReadPointer (c),
-                                 sizeof (float) * static_cast<size_t> (input.getNumSamples ())),
+                                 sizeof (float) * static_cast<size_t> (input.getNumSamples())),
                     0);
         }
 }
@@ -139,7 +139,7 @@ TEST (MultibandBus, OtherIsBitIdenticalToItsInput)
         const auto output = runBus (preparedBus (bus), input, Band::OTHER, slope, 20.0f, 20000.0f);
         for (int c = 0; c < 2; ++c)
             ASSERT_EQ (std::memcmp (input.getReadPointer (c), output.getReadPointer (c),
-                                    sizeof (float) * static_cast<size_t> (input.getNumSamples ())),
+                                    sizeof (float) * static_cast<size_t> (input.getNumSamples())),
                        0);
     }
 }
@@ -158,8 +158,8 @@ struct FrameworkCascade
 
     void process (juce::AudioBuffer<float>& buffer, int n, float hz, int numStages)
     {
-        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers (),
-                                            static_cast<size_t> (buffer.getNumChannels ()),
+        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(),
+                                            static_cast<size_t> (buffer.getNumChannels()),
                                             static_cast<size_t> (n));
         for (int i = 0; i < numStages; ++i)
         {
@@ -177,11 +177,11 @@ TEST (MultibandBus, MatchesTheFrameworkFilterToTheBit)
     using Type = juce::dsp::StateVariableTPTFilterType;
     // Noise, then a long silence in which the tails decay far enough to be snapped to zero.
     auto input = stereoNoise (samplesFor (1.0), 9);
-    input.clear (samplesFor (0.05), input.getNumSamples () - samplesFor (0.05));
+    input.clear (samplesFor (0.05), input.getNumSamples() - samplesFor (0.05));
     const auto lowAt = [] (int start) { return start < samplesFor (0.02) ? 300.0f : 700.0f; };
     const auto highAt = [] (int start) { return start < samplesFor (0.03) ? 5000.0f : 3000.0f; };
     // Hosts send any block length; short ones are shorter than the filters' internal pipeline.
-    constexpr int kBlockLengths[]{ kBlock, 1, 3, 7, 64, 301, 2, 5, 4, 6 };
+    constexpr int kBlockLengths[] { kBlock, 1, 3, 7, 64, 301, 2, 5, 4, 6 };
 
     for (int numChannels : { 2, 1 })
         for (auto slope : kSlopes)
@@ -198,10 +198,10 @@ TEST (MultibandBus, MatchesTheFrameworkFilterToTheBit)
 
                 bool tailReachedZero = false;
                 int start = 0;
-                for (size_t block = 0; start < input.getNumSamples (); ++block)
+                for (size_t block = 0; start < input.getNumSamples(); ++block)
                 {
                     const int n = std::min (kBlockLengths[block % std::size (kBlockLengths)],
-                                            input.getNumSamples () - start);
+                                            input.getNumSamples() - start);
                     juce::AudioBuffer<float> ours (numChannels, n), theirs (numChannels, n);
                     for (int c = 0; c < numChannels; ++c)
                     {

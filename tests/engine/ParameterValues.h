@@ -24,10 +24,10 @@ public:
     std::atomic<float>* find (const juce::String& id) const
     {
         const auto it = values.find (id);
-        return it != values.end () ? it->second.get () : nullptr;
+        return it != values.end() ? it->second.get() : nullptr;
     }
 
-    cv::vokra::ParameterLookup lookup () const
+    cv::vokra::ParameterLookup lookup() const
     {
         return [this] (const juce::String& id) { return find (id); };
     }

@@ -22,7 +22,7 @@ constexpr int kSlots = 4;
 // bit reduction, 48 dB/oct bands, the transient shaper and a muted slot.
 struct LiveChain
 {
-    LiveChain ()
+    LiveChain()
     {
         for (int s = 0; s < kSlots; ++s)
         {
@@ -49,7 +49,7 @@ struct LiveChain
         values.set ("trans_attack", 70.0f);
         values.set ("trans_sustain", -40.0f);
 
-        chain.bindParameters (values.lookup ());
+        chain.bindParameters (values.lookup());
         chain.prepare (kRate, kBlock);
         output.setSize (2, kBlock);
     }
@@ -95,8 +95,8 @@ TEST (RealTime, AudioThreadWorkAllocatesAndFreesNothing)
             chain.renderBlock (b % 40 == 0 ? 37 : kBlock, 60 + b % 12);
             peak = std::max (peak, chain.output.getMagnitude (0, kBlock));
         }
-        allocations += counter.allocations ();
-        frees += counter.frees ();
+        allocations += counter.allocations();
+        frees += counter.frees();
     };
 
     for (int round = 0; round < 4; ++round)
@@ -104,12 +104,13 @@ TEST (RealTime, AudioThreadWorkAllocatesAndFreesNothing)
         // Samples come and go between blocks; the voices still playing the old ones end while
         // counted, after their samples have left the slots twice over.
         for (int s = 0; s < kSlots; ++s)
-            chain.chain.slot (s).installSample (shortSample (s == 3 ? 1 : 2, 0.15 + 0.05 * s, 110.0 * (s + 1)));
+            chain.chain.slot (s).installSample (
+                shortSample (s == 3 ? 1 : 2, 0.15 + 0.05 * s, 110.0 * (s + 1)));
         renderCounted (20);
         for (int s = 0; s < kSlots; ++s)
         {
             chain.chain.slot (s).installSample (shortSample (2, 0.1, 220.0));
-            chain.chain.slot (s).dropSample ();
+            chain.chain.slot (s).dropSample();
         }
         renderCounted (200);
     }
@@ -123,42 +124,45 @@ TEST (RealTime, AllocationCounterSeesAllocationsOnItsOwnThreadOnly)
 {
     if (! vokra_test::ScopedAllocationCounter::isAvailable())
         GTEST_SKIP() << "allocations are not counted in sanitizer builds";
-    const auto countWhile = [] (const std::function<void ()>& work)
+    const auto countWhile = [] (const std::function<void()>& work)
     {
         ScopedAllocationCounter counter;
-        work ();
-        return std::make_pair (counter.allocations (), counter.frees ());
+        work();
+        return std::make_pair (counter.allocations(), counter.frees());
     };
 
     // Every allocation and free of the counting thread, exactly.
     static int* volatile sink = nullptr;
-    const auto own = countWhile ([]
-                                 {
-                                     for (int i = 0; i < 10; ++i)
-                                     {
-                                         sink = new int (i);
-                                         delete sink;
-                                     }
-                                 });
+    const auto own = countWhile (
+        []
+        {
+            for (int i = 0; i < 10; ++i)
+            {
+                sink = new int (i);
+                delete sink;
+            }
+        });
     EXPECT_EQ (own, std::make_pair (10, 10));
 
     // None of another thread's: a thread that allocates a thousand times counts the same as one
     // that allocates nothing (starting a thread costs its starter the same either way, once the
     // process has started its first).
-    std::thread ([] {}).join ();
-    const auto idle = countWhile ([] { std::thread ([] {}).join (); });
-    const auto busy = countWhile ([]
-                                  {
-                                      std::thread ([]
-                                                   {
-                                                       for (int i = 0; i < 1000; ++i)
-                                                       {
-                                                           sink = new int (i);
-                                                           delete sink;
-                                                       }
-                                                   })
-                                          .join ();
-                                  });
+    std::thread ([] {}).join();
+    const auto idle = countWhile ([] { std::thread ([] {}).join(); });
+    const auto busy = countWhile (
+        []
+        {
+            std::thread (
+                []
+                {
+                    for (int i = 0; i < 1000; ++i)
+                    {
+                        sink = new int (i);
+                        delete sink;
+                    }
+                })
+                .join();
+        });
     EXPECT_EQ (busy, idle);
 }
 
@@ -173,13 +177,13 @@ struct TracedSample : SampleBuffer
             juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, frames);
     }
 
-    ~TracedSample () override
+    ~TracedSample() override
     {
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (c),
-                                               std::numeric_limits<float>::quiet_NaN (),
-                                               buffer.getNumSamples ());
-        if (std::this_thread::get_id () == audioThread)
+                                               std::numeric_limits<float>::quiet_NaN(),
+                                               buffer.getNumSamples());
+        if (std::this_thread::get_id() == audioThread)
             audioThreadDestroyed->store (audioThread);
     }
 
@@ -193,25 +197,25 @@ TEST (SampleHandOver, LoaderAndMessageThreadExchangeSamplesWhileTheAudioThreadPl
     Slot slot;
     slot.prepare (kRate, 64, 0);
 
-    std::atomic<bool> loaderDone{ false };
-    std::atomic<std::thread::id> destroyedOnAudio{};
-    std::atomic<std::thread::id> audioId{};
-    std::atomic<int> notesStarted{ 0 }, badSamples{ 0 }, audioAllocations{ 0 }, audioFrees{ 0 };
+    std::atomic<bool> loaderDone { false };
+    std::atomic<std::thread::id> destroyedOnAudio {};
+    std::atomic<std::thread::id> audioId {};
+    std::atomic<int> notesStarted { 0 }, badSamples { 0 }, audioAllocations { 0 }, audioFrees { 0 };
 
     std::thread audio (
         [&]
         {
-            audioId.store (std::this_thread::get_id ());
+            audioId.store (std::this_thread::get_id());
             juce::AudioBuffer<float> out (2, 64);
             ScopedAllocationCounter counter;
-            for (int block = 0; ! loaderDone.load () || block < 1000; ++block)
+            for (int block = 0; ! loaderDone.load() || block < 1000; ++block)
             {
                 if (block % 3 == 0)
                 {
                     slot.trigger (60, 60, 1.0f);
-                    notesStarted += slot.isActive () ? 1 : 0;
+                    notesStarted += slot.isActive() ? 1 : 0;
                 }
-                out.clear ();
+                out.clear();
                 slot.process (out, 0, 64, 0.0, true, false);
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < 64; ++i)
@@ -221,11 +225,11 @@ TEST (SampleHandOver, LoaderAndMessageThreadExchangeSamplesWhileTheAudioThreadPl
                             ++badSamples;
                     }
             }
-            audioAllocations = counter.allocations ();
-            audioFrees = counter.frees ();
+            audioAllocations = counter.allocations();
+            audioFrees = counter.frees();
         });
-    while (audioId.load () == std::thread::id ())
-        std::this_thread::yield ();
+    while (audioId.load() == std::thread::id())
+        std::this_thread::yield();
 
     std::thread loader (
         [&]
@@ -234,10 +238,10 @@ TEST (SampleHandOver, LoaderAndMessageThreadExchangeSamplesWhileTheAudioThreadPl
             for (int i = 0; i < kExchanges; ++i)
             {
                 if (i % 7 == 6)
-                    slot.dropSample ();
+                    slot.dropSample();
                 else
                     slot.installSample (new TracedSample (64 + random.nextInt (2000),
-                                                          &destroyedOnAudio, audioId.load ()));
+                                                          &destroyedOnAudio, audioId.load()));
             }
             loaderDone = true;
         });
@@ -245,36 +249,37 @@ TEST (SampleHandOver, LoaderAndMessageThreadExchangeSamplesWhileTheAudioThreadPl
     std::thread message (
         [&]
         {
-            while (! loaderDone.load ())
+            while (! loaderDone.load())
             {
-                if (auto held = slot.getSample ())
+                if (auto held = slot.getSample())
                 {
                     EXPECT_EQ (held->buffer.getSample (0, 0), 0.5f);
                 }
-                slot.dropSample ();
-                std::this_thread::yield ();
+                slot.dropSample();
+                std::this_thread::yield();
             }
         });
 
-    loader.join ();
-    message.join ();
-    audio.join ();
+    loader.join();
+    message.join();
+    audio.join();
 
-    EXPECT_GT (notesStarted.load (), 100);
-    EXPECT_EQ (badSamples.load (), 0);
-    EXPECT_EQ (audioAllocations.load (), 0);
-    EXPECT_EQ (audioFrees.load (), 0);
-    EXPECT_EQ (destroyedOnAudio.load (), std::thread::id ());
+    EXPECT_GT (notesStarted.load(), 100);
+    EXPECT_EQ (badSamples.load(), 0);
+    EXPECT_EQ (audioAllocations.load(), 0);
+    EXPECT_EQ (audioFrees.load(), 0);
+    EXPECT_EQ (destroyedOnAudio.load(), std::thread::id());
 }
 
 // Counts its own destruction, so a test can see when the last holder let go.
 struct CountedSample : SampleBuffer
 {
     explicit CountedSample (int* destroyedCount)
-        : SampleBuffer (juce::AudioBuffer<float> (1, 64), kRate, "counted.wav"), destroyed (destroyedCount)
+        : SampleBuffer (juce::AudioBuffer<float> (1, 64), kRate, "counted.wav"),
+          destroyed (destroyedCount)
     {
     }
-    ~CountedSample () override { ++*destroyed; }
+    ~CountedSample() override { ++*destroyed; }
     int* destroyed;
 };
 
@@ -287,28 +292,29 @@ TEST (SampleHandOver, ASampleThatLeavesTwiceIsHeldOnceAndFreedWhenNobodyElseHold
     slot.prepare (kRate, 64, 0);
 
     SampleBuffer::Ptr cachedA (new CountedSample (&destroyedA));
-    const auto* a = cachedA.get ();
-    const auto other = [&destroyedOthers] { return SampleBuffer::Ptr (new CountedSample (&destroyedOthers)); };
+    const auto* a = cachedA.get();
+    const auto other = [&destroyedOthers]
+    { return SampleBuffer::Ptr (new CountedSample (&destroyedOthers)); };
 
     slot.installSample (cachedA);
     slot.installSample (cachedA);
-    slot.installSample (other ());
-    slot.installSample (other ());
-    EXPECT_EQ (a->getReferenceCount (), 2); // the cache's and the slot's one
-    EXPECT_LE (slot.numHeldSamples (), 3);
+    slot.installSample (other());
+    slot.installSample (other());
+    EXPECT_EQ (a->getReferenceCount(), 2); // the cache's and the slot's one
+    EXPECT_LE (slot.numHeldSamples(), 3);
 
     cachedA = nullptr; // the cache is emptied
-    slot.installSample (other ());
-    slot.installSample (other ());
+    slot.installSample (other());
+    slot.installSample (other());
     EXPECT_EQ (destroyedA, 1);
-    EXPECT_LE (slot.numHeldSamples (), 3);
+    EXPECT_LE (slot.numHeldSamples(), 3);
 
     // A thousand re-rolls over three cached samples keep a bounded number alive.
-    const std::array<SampleBuffer::Ptr, 3> cache{ other (), other (), other () };
+    const std::array<SampleBuffer::Ptr, 3> cache { other(), other(), other() };
     juce::Random random (3);
     for (int i = 0; i < 1000; ++i)
         slot.installSample (cache[static_cast<size_t> (random.nextInt (3))]);
-    EXPECT_LE (slot.numHeldSamples (), 5);
+    EXPECT_LE (slot.numHeldSamples(), 5);
 }
 
 } // namespace

@@ -13,27 +13,27 @@ using namespace vokra_test;
 class ParameterHost : public juce::AudioProcessor
 {
 public:
-    ParameterHost () : parameters (*this, nullptr, "VOKRA", createParameterLayout ()) {}
+    ParameterHost() : parameters (*this, nullptr, "VOKRA", createParameterLayout()) {}
 
-    const juce::String getName () const override { return "host"; }
+    const juce::String getName() const override { return "host"; }
     void prepareToPlay (double, int) override {}
-    void releaseResources () override {}
+    void releaseResources() override {}
     using AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds () const override { return 0.0; }
-    bool acceptsMidi () const override { return true; }
-    bool producesMidi () const override { return false; }
-    juce::AudioProcessorEditor* createEditor () override { return nullptr; }
-    bool hasEditor () const override { return false; }
-    int getNumPrograms () override { return 1; }
-    int getCurrentProgram () override { return 0; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
-    ParameterLookup lookup ()
+    ParameterLookup lookup()
     {
         return [this] (const juce::String& id) { return parameters.getRawParameterValue (id); };
     }
@@ -53,7 +53,7 @@ juce::AudioBuffer<float> renderConstant (Slot& slot, int numSamples)
     slot.installSample (makeConstantSample (2, 4 * numSamples, 1.0f));
     slot.trigger (60, 60, 1.0f);
     juce::AudioBuffer<float> out (2, numSamples);
-    out.clear ();
+    out.clear();
     slot.process (out, 0, numSamples, 0.0, true, false);
     return out;
 }
@@ -74,7 +74,7 @@ TEST (SlotBinding, KnobsComeFromTheSlotsOwnParameters)
 
     Slot slot;
     slot.prepare (kRate, 512, 1);
-    slot.bindParameters (host.lookup (), 1);
+    slot.bindParameters (host.lookup(), 1);
     const auto out = renderConstant (slot, 512);
 
     EXPECT_FLOAT_EQ (out.getSample (0, 1), 0.5f);
@@ -90,7 +90,7 @@ TEST (SlotBinding, OnlyTheFourthSlotRunsTheBandPass)
     {
         Slot slot;
         slot.prepare (kRate, kLength, index);
-        slot.bindParameters (host.lookup (), index);
+        slot.bindParameters (host.lookup(), index);
         const auto out = renderConstant (slot, kLength);
         // A band-pass blocks the constant: its output falls towards zero long before the decay.
         const float late = std::abs (out.getSample (0, kLength - 1));

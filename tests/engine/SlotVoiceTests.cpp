@@ -34,7 +34,7 @@ TEST (SlotVoice, BendFallsOverTwoQuarterSecondSegmentsCountedFromTheEndOfTheDela
         double fromMs, toMs; // after the start delay
         double expectedRatio, tolerance;
     };
-    const Case cases[]{
+    const Case cases[] {
         { 12, 0, 0, 4, 2.0, 0.02 },                 // starts an octave up
         { 12, 0, 120, 130, std::sqrt (2.0), 0.01 }, // half way down in semitones at 125 ms
         { 12, 0, 250, 400, 1.0, 0.002 },            // base pitch from a quarter second on
@@ -73,7 +73,7 @@ TEST (SlotVoice, EnvelopeRampsUpOverAttackAndDownOverDecay)
     {
         float attackMs, decaySeconds;
     };
-    const Case cases[]{ { 0.0f, 1.0f }, { 10.0f, 0.1f }, { 100.0f, 0.01f } };
+    const Case cases[] { { 0.0f, 1.0f }, { 10.0f, 0.1f }, { 100.0f, 0.01f } };
 
     for (const auto& c : cases)
     {
@@ -94,7 +94,7 @@ TEST (SlotVoice, EnvelopeRampsUpOverAttackAndDownOverDecay)
         EXPECT_NEAR (e[attack + decay / 2], 0.5f, 0.01f);
         EXPECT_GT (e[attack + decay - 1], 0.0f);
         EXPECT_NEAR (e[attack + decay], 0.0f, 1.0e-6f);
-        for (int i = attack + decay + 1; i < out.getNumSamples (); ++i)
+        for (int i = attack + decay + 1; i < out.getNumSamples(); ++i)
             ASSERT_EQ (e[i], 0.0f) << "at " << i;
     }
 }
@@ -123,7 +123,7 @@ TEST (SlotVoice, DelayLongerThanAttackPlusDecayIsSilent)
         rig.slot.installSample (sineSample (kBaseHz, 1.0));
         rig.slot.trigger (kRoot, kRoot, 1.0f);
         const auto out = rig.render (samplesFor (1.0));
-        const bool silent = out.getMagnitude (0, out.getNumSamples ()) == 0.0f;
+        const bool silent = out.getMagnitude (0, out.getNumSamples()) == 0.0f;
         EXPECT_EQ (silent, delayMs > 10.0f) << delayMs << " ms";
     }
 }
@@ -143,11 +143,11 @@ TEST (SlotVoice, MelodicModeTunesToTheSampleAndIgnoresTuneAndMasterPitch)
         return rig.render (samplesFor (0.5), masterPitch, true, melodic);
     };
     const auto hz = [] (const juce::AudioBuffer<float>& out)
-    { return measureHz (out.getReadPointer (0), samplesFor (0.05), out.getNumSamples ()); };
+    { return measureHz (out.getReadPointer (0), samplesFor (0.05), out.getNumSamples()); };
 
     const auto plain = render (0.0f, 0.0, kRoot, true);
     const auto retuned = render (5.0f, 7.0, kRoot, true);
-    for (int i = 0; i < plain.getNumSamples (); ++i)
+    for (int i = 0; i < plain.getNumSamples(); ++i)
         ASSERT_EQ (plain.getSample (0, i), retuned.getSample (0, i)) << "at " << i;
 
     const double shifted = kBaseHz * std::pow (2.0, kShift / 12.0);
@@ -172,8 +172,8 @@ TEST (SlotVoice, MonoSamplePlaysTheSameOnBothChannelsAndMonoOutputGetsTheLeft)
     const auto both = stereo.render (samplesFor (0.4));
     const auto single = mono.render (samplesFor (0.4), 0.0, true, false, 1);
 
-    ASSERT_GT (both.getMagnitude (0, 0, both.getNumSamples ()), 0.1f);
-    for (int i = 0; i < both.getNumSamples (); ++i)
+    ASSERT_GT (both.getMagnitude (0, 0, both.getNumSamples()), 0.1f);
+    for (int i = 0; i < both.getNumSamples(); ++i)
     {
         ASSERT_EQ (both.getSample (0, i), both.getSample (1, i)) << "at " << i;
         ASSERT_EQ (single.getSample (0, i), both.getSample (0, i)) << "at " << i;
@@ -233,7 +233,7 @@ TEST (SlotVoice, FullBitReductionGivesEightLevelsHeldFor24Samples)
             }
         }
     }
-    EXPECT_GE (levels.size (), 5);
+    EXPECT_GE (levels.size(), 5);
 
     const auto off = render (1.0f, 0.0f);
     const auto none = render (0.0f, 1.0f);
@@ -247,7 +247,7 @@ TEST (SlotVoice, SaturationSwitchesOnAboveItsThresholdWithAGainOfOneOverTanhOne)
     {
         float sat, expectedGain, tolerance;
     };
-    const Case cases[]{ { 0.0001f, 1.0f, 1.0e-6f }, { 0.0002f, 1.313f, 0.004f } };
+    const Case cases[] { { 0.0001f, 1.0f, 1.0e-6f }, { 0.0002f, 1.313f, 0.004f } };
     constexpr float kLevel = 0.001f;
 
     for (const auto& c : cases)
@@ -271,7 +271,7 @@ TEST (SlotVoice, SaturatedBitReductionTakesTheStepsOfTheLibraryTanh)
     {
         float sat, bits;
     };
-    const Case cases[]{ { 0.5f, 0.0002f }, { 0.05f, 0.02f }, { 1.0f, 0.4f } };
+    const Case cases[] { { 0.5f, 0.0002f }, { 0.05f, 0.02f }, { 1.0f, 0.4f } };
 
     for (const auto& c : cases)
     {
@@ -336,7 +336,7 @@ TEST (SlotVoice, VoiceEndsOnTheLastFrameAndEmptySamplesNeverStart)
         bool starts;
         int lastSounding; // -1: never sounds
     };
-    const Case cases[]{ { 1000, true, 998 }, { 1, true, -1 }, { 0, false, -1 } };
+    const Case cases[] { { 1000, true, 998 }, { 1, true, -1 }, { 0, false, -1 } };
 
     for (const auto& c : cases)
     {
@@ -344,11 +344,11 @@ TEST (SlotVoice, VoiceEndsOnTheLastFrameAndEmptySamplesNeverStart)
         VoiceRig rig;
         rig.slot.installSample (makeConstantSample (2, c.frames, 1.0f));
         rig.slot.trigger (kRoot, kRoot, 1.0f);
-        EXPECT_EQ (rig.slot.isActive (), c.starts);
+        EXPECT_EQ (rig.slot.isActive(), c.starts);
 
         const auto out = rig.render (2000);
-        EXPECT_FALSE (rig.slot.isActive ());
-        for (int i = 1; i < out.getNumSamples (); ++i)
+        EXPECT_FALSE (rig.slot.isActive());
+        for (int i = 1; i < out.getNumSamples(); ++i)
             ASSERT_EQ (out.getSample (0, i) > 0.0f, i <= c.lastSounding) << "at " << i;
     }
 }
@@ -364,9 +364,9 @@ TEST (SlotVoice, TriggerWithoutASampleLeavesThePlayingVoiceAlone)
         rig->render (1000);
     }
 
-    dropped.slot.dropSample ();
+    dropped.slot.dropSample();
     dropped.slot.trigger (kRoot + 7, kRoot, 0.2f);
-    EXPECT_TRUE (dropped.slot.isActive ());
+    EXPECT_TRUE (dropped.slot.isActive());
     const auto out = dropped.render (1000);
     const auto expected = reference.render (1000);
     for (int i = 0; i < 1000; ++i)
@@ -387,7 +387,7 @@ TEST (SlotVoice, BlockLongerThanPreparedPlaysAsIfPreparedForIt)
     }
 
     juce::AudioBuffer<float> out (2, kLength);
-    out.clear ();
+    out.clear();
     small.slot.process (out, 0, kLength, 0.0, true, false);
     const auto expected = large.render (kLength);
     ASSERT_GT (expected.getMagnitude (0, kLength), 0.1f);
@@ -403,7 +403,7 @@ TEST (SlotVoice, FourthSlotBandPassIsTheFrameworkFilterToTheBit)
     constexpr float kHz = 1500.0f;
     juce::Random random (4);
     const auto noise = makeSample (
-        2, 2 * kLength, [&random] (int, int) { return random.nextFloat () * 2.0f - 1.0f; });
+        2, 2 * kLength, [&random] (int, int) { return random.nextFloat() * 2.0f - 1.0f; });
 
     VoiceRig plain (0, kBlock), filtered (kBandpassSlot, kBlock);
     filtered.values.set (paramId (kBandpassSlot, "bp_freq"), kHz);
@@ -424,7 +424,7 @@ TEST (SlotVoice, FourthSlotBandPassIsTheFrameworkFilterToTheBit)
     for (int start = 0; start < kLength; start += kBlock)
     {
         juce::dsp::AudioBlock<float> block (
-            theirs.getArrayOfWritePointers (), 2, static_cast<size_t> (start),
+            theirs.getArrayOfWritePointers(), 2, static_cast<size_t> (start),
             static_cast<size_t> (std::min (kBlock, kLength - start)));
         framework.process (juce::dsp::ProcessContextReplacing<float> (block));
     }
@@ -440,11 +440,10 @@ TEST (SlotVoice, IdleSlotLeavesTheOutputUntouched)
 {
     VoiceRig rig;
     juce::AudioBuffer<float> out (2, 64);
-    out.clear ();
+    out.clear();
     rig.slot.process (out, 0, 64, 0.0, true, false);
-    EXPECT_TRUE (out.hasBeenCleared ());
+    EXPECT_TRUE (out.hasBeenCleared());
 }
-
 
 // A sample still at the rate it was loaded at (the engine's rate changed since) plays at its
 // own speed until its reload lands, so a restored session never plays sharp.
@@ -454,10 +453,12 @@ TEST (SlotVoice, ASampleAtAnotherRatePlaysAtItsOwnSpeed)
     {
         SCOPED_TRACE (sampleRate);
         VoiceRig rig;
-        rig.slot.installSample (makeSample (1, static_cast<int> (sampleRate), sine (440.0, sampleRate), sampleRate));
+        rig.slot.installSample (
+            makeSample (1, static_cast<int> (sampleRate), sine (440.0, sampleRate), sampleRate));
         rig.slot.trigger (kRoot, kRoot, 1.0f);
         const auto out = rig.render (samplesFor (0.5));
-        EXPECT_NEAR (measureHz (out.getReadPointer (0), samplesFor (0.05), out.getNumSamples ()), 440.0, 0.5);
+        EXPECT_NEAR (measureHz (out.getReadPointer (0), samplesFor (0.05), out.getNumSamples()),
+                     440.0, 0.5);
     }
 }
 
@@ -465,9 +466,11 @@ TEST (SlotVoice, ASampleAtAnotherRatePlaysAtItsOwnSpeed)
 // sample nor turn the value into sound.
 TEST (SlotVoice, NonFiniteKnobValuesFallBackInsteadOfReachingTheReadPosition)
 {
-    const float bad[]{ std::numeric_limits<float>::quiet_NaN (), std::numeric_limits<float>::infinity (),
-                       -std::numeric_limits<float>::infinity () };
-    for (const char* leaf : { "tune", "bend_up", "bend_down", "dly", "atk", "decay", "vol", "sat", "bits" })
+    const float bad[] { std::numeric_limits<float>::quiet_NaN(),
+                        std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity() };
+    for (const char* leaf :
+         { "tune", "bend_up", "bend_down", "dly", "atk", "decay", "vol", "sat", "bits" })
         for (const float value : bad)
         {
             SCOPED_TRACE (juce::String (leaf) + " = " + juce::String (value));
@@ -480,9 +483,9 @@ TEST (SlotVoice, NonFiniteKnobValuesFallBackInsteadOfReachingTheReadPosition)
             rig.slot.trigger (kRoot, kRoot, 1.0f);
             const auto out = rig.render (samplesFor (0.3), static_cast<double> (value));
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < out.getNumSamples (); ++i)
+                for (int i = 0; i < out.getNumSamples(); ++i)
                     ASSERT_TRUE (std::isfinite (out.getSample (c, i))) << "at " << i;
-            EXPECT_GT (out.getMagnitude (0, 0, out.getNumSamples ()), 0.01f);
+            EXPECT_GT (out.getMagnitude (0, 0, out.getNumSamples()), 0.01f);
         }
 }
 

@@ -20,7 +20,10 @@ SampleBuffer::Ptr layer (double hz, float noise, int seed)
         {
             const double t = i / kRate;
             const auto tone = std::sin (juce::MathConstants<double>::twoPi * hz * t + channel);
-            audio.setSample (channel, i, static_cast<float> (0.7 * std::exp (-8.0 * t) * ((1.0 - noise) * tone + noise * (random.nextFloat() - 0.5))));
+            audio.setSample (
+                channel, i,
+                static_cast<float> (0.7 * std::exp (-8.0 * t) *
+                                    ((1.0 - noise) * tone + noise * (random.nextFloat() - 0.5))));
         }
     return new SampleBuffer (std::move (audio), kRate, "layer");
 }
@@ -33,7 +36,8 @@ std::unique_ptr<VokraProcessor> layeredProcessor()
     processor->prepareToPlay (kRate, 256);
     const double pitches[] { 55.0, 220.0, 3000.0, 900.0 };
     for (int slot = 0; slot < 4; ++slot)
-        processor->slot (static_cast<size_t> (slot)).installSample (layer (pitches[slot], 0.2f * slot, slot));
+        processor->slot (static_cast<size_t> (slot))
+            .installSample (layer (pitches[slot], 0.2f * slot, slot));
     vokra_test::setParameter (*processor, "slot1_sat", 0.4f);
     vokra_test::setParameter (*processor, "bits_enable", 1.0f);
     vokra_test::setParameter (*processor, "slot2_bits", 0.3f);
@@ -51,7 +55,8 @@ TEST (OfflineRender, EqualsWhatTheLiveChainPlaysForTheSameNote)
     ExportRenderer renderer (*processor); // reads the processor before it plays anything
     OfflineComposite composite;
     auto setup = CompositeSetup();
-    setup.parameters = [&] (const juce::String& id) { return processor->parameters.getRawParameterValue (id); };
+    setup.parameters = [&] (const juce::String& id)
+    { return processor->parameters.getRawParameterValue (id); };
     for (size_t i = 0; i < 4; ++i)
     {
         setup.bands[i] = static_cast<Band> (processor->slotStates[i].band.load());
@@ -79,7 +84,8 @@ TEST (OfflineRender, EqualsWhatTheLiveChainPlaysForTheSameNote)
     float difference = 0.0f;
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < kLength; ++i)
-            difference = std::max (difference, std::abs (offline.getSample (channel, i) - live.getSample (channel, i)));
+            difference = std::max (difference, std::abs (offline.getSample (channel, i) -
+                                                         live.getSample (channel, i)));
     EXPECT_LE (difference, 1.0e-6f);
 }
 
@@ -97,8 +103,9 @@ TEST (OfflineRender, MutedOrUnsoloedSlotsAreSilentAndTheMasterDecayEndsTheSound)
     renderer.renderOfflineToWaveform();
     const auto& render = renderer.renderBuffer;
     EXPECT_EQ (render.getNumSamples(), static_cast<int> (3 * kRate));
-    EXPECT_NEAR (render.getMagnitude (0, render.getNumSamples()), 0.7079f, 1.0e-3f); // normalised to -3 dB
-    const int afterDecay = static_cast<int> (0.31 * kRate);                            // master decay 300 ms
+    EXPECT_NEAR (render.getMagnitude (0, render.getNumSamples()), 0.7079f,
+                 1.0e-3f);                                  // normalised to -3 dB
+    const int afterDecay = static_cast<int> (0.31 * kRate); // master decay 300 ms
     EXPECT_EQ (render.getMagnitude (afterDecay, render.getNumSamples() - afterDecay), 0.0f);
 }
 
@@ -108,7 +115,7 @@ TEST (Export, WritesTheCroppedRenderAtTheChosenRateAndFormat)
     auto processor = layeredProcessor();
     vokra_test::setParameter (*processor, "slot0_dly", 0.0f);
     processor->settings.exportFolder = temp.path().getFullPathName();
-    processor->settings.rate = 0; // 44.1 kHz
+    processor->settings.rate = 0;   // 44.1 kHz
     processor->settings.format = 1; // AIFF
 
     ExportRenderer renderer (*processor);
@@ -154,8 +161,9 @@ TEST (Export, SilenceStillExportsAndABadFolderWritesNothing)
     ASSERT_NE (reader, nullptr);
     EXPECT_GE (reader->lengthInSamples, 1);
 
-    for (const juce::String& folder : { temp.file ("missing").getFullPathName(), juce::String ("relative/folder"),
-                                       temp.file (silent.file.getFileName()).getFullPathName() })
+    for (const juce::String& folder :
+         { temp.file ("missing").getFullPathName(), juce::String ("relative/folder"),
+           temp.file (silent.file.getFileName()).getFullPathName() })
     {
         processor.settings.exportFolder = folder;
         const auto outcome = renderer.doExport();

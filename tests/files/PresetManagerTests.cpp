@@ -18,10 +18,15 @@ TEST (PresetStore, SanitizeKeepsEveryNameInsideItsFolder)
         { "../../etc/passwd", "etc_passwd" },
         { "..", "untitled" },
         { "C:\\Windows", "C__Windows" },
-        { "a\tb\nc\x01" "d", "a_b_c_d" },
+        { "a\tb\nc\x01"
+          "d",
+          "a_b_c_d" },
         { "Big: One", "Big_ One" },
         { "(50%) hi-hat_2", "(50%) hi-hat_2" },
-        { juce::String::fromUTF8 ("K\xc3\xa4" "de \xe5\xa4\xaa\xe9\xbc\x93"), juce::String::fromUTF8 ("K\xc3\xa4" "de \xe5\xa4\xaa\xe9\xbc\x93") },
+        { juce::String::fromUTF8 ("K\xc3\xa4"
+                                  "de \xe5\xa4\xaa\xe9\xbc\x93"),
+          juce::String::fromUTF8 ("K\xc3\xa4"
+                                  "de \xe5\xa4\xaa\xe9\xbc\x93") },
         { juce::String::fromUTF8 ("kick \xf0\x9f\x94\xa5"), "kick _" },
     };
     for (const auto& [input, expected] : cases)
@@ -151,13 +156,15 @@ TEST (PresetStore, FavouritesFileToleratesOddEntries)
 {
     vokra_test::TempFolder temp;
     temp.file ("favorites.xml")
-        .replaceWithText ("<CubtrixFavorites version=\"1\"><F name=\"nocat\"/><f cat=\"A\" name=\"lower\"/>"
-                          "<F cat=\"A\" name=\"dup\"/><F cat=\"A\" name=\"dup\"/><G cat=\"B\" name=\"other\"/>"
-                          "</CubtrixFavorites>");
+        .replaceWithText (
+            "<CubtrixFavorites version=\"1\"><F name=\"nocat\"/><f cat=\"A\" name=\"lower\"/>"
+            "<F cat=\"A\" name=\"dup\"/><F cat=\"A\" name=\"dup\"/><G cat=\"B\" name=\"other\"/>"
+            "</CubtrixFavorites>");
     PresetManager presets (temp.path());
     EXPECT_EQ (presets.getFavorites(), juce::StringArray ({ "A\tlower", "A\tdup", "A\tdup" }));
 
-    for (const char* text : { "", "<cubtrixfavorites><F cat=\"A\" name=\"b\"/></cubtrixfavorites>", "garbage" })
+    for (const char* text :
+         { "", "<cubtrixfavorites><F cat=\"A\" name=\"b\"/></cubtrixfavorites>", "garbage" })
     {
         temp.file ("favorites.xml").replaceWithText (text);
         EXPECT_TRUE (PresetManager (temp.path()).getFavorites().isEmpty()) << text;

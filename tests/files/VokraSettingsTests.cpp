@@ -35,7 +35,8 @@ TEST_F (Settings, DefaultsWithoutAFile)
     EXPECT_EQ (settings.format, 0);
     EXPECT_EQ (settings.bitDepth, 0);
     EXPECT_EQ (settings.rate, 0);
-    EXPECT_EQ (settings.exportSummary(), juce::String::fromUTF8 ("WAV \xc2\xb7 24-BIT \xc2\xb7 44.1 KHZ"));
+    EXPECT_EQ (settings.exportSummary(),
+               juce::String::fromUTF8 ("WAV \xc2\xb7 24-BIT \xc2\xb7 44.1 KHZ"));
     EXPECT_TRUE (settings.settingsFile().getFullPathName().endsWith ("Corvane/Vokra/settings.xml"));
 }
 
@@ -79,7 +80,8 @@ TEST_F (Settings, LoadTakesWhatItFindsAndKeepsDefaultsForTheRest)
         { "<Other format=\"2\"/>", 0xffebebeb, 2, 0, 0 },
         { "<VokraSettings rate=\"1\"/>", 0xffebebeb, 0, 0, 1 },
         { "<VokraSettings accent=\"purple\"/>", 0, 0, 0, 0 },
-        { "<VokraSettings accent=\"4278190335\" format=\"abc\" bitDepth=\"7\"/>", 0xff0000ff, 0, 7, 0 },
+        { "<VokraSettings accent=\"4278190335\" format=\"abc\" bitDepth=\"7\"/>", 0xff0000ff, 0, 7,
+          0 },
         { "", 0xffebebeb, 0, 0, 0 },
         { "not xml at all", 0xffebebeb, 0, 0, 0 },
     };
@@ -95,12 +97,14 @@ TEST_F (Settings, LoadTakesWhatItFindsAndKeepsDefaultsForTheRest)
     }
 
     // Bytes that are not UTF-8 are refused whole rather than read past their end.
-    ASSERT_TRUE (VokraSettings().settingsFile().replaceWithData ("<VokraSettings format=\"\xff\xfe", 24));
+    ASSERT_TRUE (
+        VokraSettings().settingsFile().replaceWithData ("<VokraSettings format=\"\xff\xfe", 24));
     EXPECT_EQ (loaded().format, 0);
 
     VokraSettings unknownDepth;
     unknownDepth.bitDepth = 7;
-    EXPECT_EQ (unknownDepth.exportSummary(), juce::String::fromUTF8 ("WAV \xc2\xb7  \xc2\xb7 44.1 KHZ"));
+    EXPECT_EQ (unknownDepth.exportSummary(),
+               juce::String::fromUTF8 ("WAV \xc2\xb7  \xc2\xb7 44.1 KHZ"));
 }
 
 TEST_F (Settings, AFolderInPlaceOfTheFileLeavesTheDefaults)

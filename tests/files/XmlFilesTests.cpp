@@ -18,13 +18,15 @@ TEST (PlainXml, AcceptsWhatWeWriteAndRefusesTheRest)
     VokraProcessor processor;
     juce::MemoryBlock state;
     processor.getStateInformation (state);
-    const auto written = juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, static_cast<int> (state.getSize()) - 9);
+    const auto written = juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8,
+                                                 static_cast<int> (state.getSize()) - 9);
     ASSERT_NE (parse (written), nullptr);
     EXPECT_NE (parse ("<a x=\"1 &amp; 2\" y='3'><b/></a>"), nullptr);
 
-    for (const char* text : { "", "plain text", "<a>text</a>", "<a><!-- c --></a>", "<a><![CDATA[x]]></a>",
-                              "<a><?pi x?></a>", "<!DOCTYPE a><a/>", "<a><b></a></b>", "<a/><b/>", "<a x=1/>",
-                              "<a x=\"<\"/>", "<a", "<a x=\"1/>", "</a>" })
+    for (const char* text :
+         { "", "plain text", "<a>text</a>", "<a><!-- c --></a>", "<a><![CDATA[x]]></a>",
+           "<a><?pi x?></a>", "<!DOCTYPE a><a/>", "<a><b></a></b>", "<a/><b/>", "<a x=1/>",
+           "<a x=\"<\"/>", "<a", "<a x=\"1/>", "</a>" })
         EXPECT_EQ (parse (text), nullptr) << text;
 }
 
@@ -35,7 +37,8 @@ TEST (PlainXml, FuzzedStatesAreRefusedQuickly)
     VokraProcessor processor;
     processor.customTag = "kept";
     for (const char* base64 : { "VkMyISAAAAA8Vm9TdGF1Y3ROCiB0c2VvbVRhZz0iaB4+PFP/bwA=",
-                                "VkMyISA+PD48Pzw/PjxacmFtaXBhPjw/Vic+PD9WJz4hID5WPCA+Vjw/PjgMAAAAAAAAPFpyYW1pcGE+PD9WJz48P1YnPiEgPlY8Pz48"
+                                "VkMyISA+PD48Pzw/PjxacmFtaXBhPjw/Vic+PD9WJz4hID5WPCA+Vjw/"
+                                "PjgMAAAAAAAAPFpyYW1pcGE+PD9WJz48P1YnPiEgPlY8Pz48"
                                 "WnJhbWVwjTo2JgCtLwEAPjAvVi+qcjo2JgCtLwEAPjAvVi+qcjw8NAA=" })
     {
         juce::MemoryOutputStream blob;

@@ -22,8 +22,8 @@ std::unique_ptr<juce::AudioBuffer<float>> readAudio (const juce::String& path, d
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (path)));
     if (reader == nullptr)
         return nullptr;
-    auto audio = std::make_unique<juce::AudioBuffer<float>> (static_cast<int> (reader->numChannels),
-                                                              static_cast<int> (reader->lengthInSamples));
+    auto audio = std::make_unique<juce::AudioBuffer<float>> (
+        static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
     reader->read (audio.get(), 0, audio->getNumSamples(), 0, true, true);
     sampleRate = reader->sampleRate;
     return audio;
@@ -56,9 +56,9 @@ int probe (const juce::String& path)
         quiet = level > kOnsetThreshold ? 0 : quiet + 1;
     }
 
-    std::cout << "channels=" << audio->getNumChannels() << " rate=" << rate << " length=" << audio->getNumSamples()
-              << " peak=" << peak << " onsets=" << (onsets.isEmpty() ? juce::String ("none") : onsets.joinIntoString (","))
-              << "\n";
+    std::cout << "channels=" << audio->getNumChannels() << " rate=" << rate
+              << " length=" << audio->getNumSamples() << " peak=" << peak << " onsets="
+              << (onsets.isEmpty() ? juce::String ("none") : onsets.joinIntoString (",")) << "\n";
     return 0;
 }
 
@@ -67,12 +67,14 @@ int compare (const juce::String& first, const juce::String& second)
     double rateA = 0.0, rateB = 0.0;
     const auto a = readAudio (first, rateA);
     const auto b = readAudio (second, rateB);
-    if (a == nullptr || b == nullptr || a->getNumChannels() != b->getNumChannels() || a->getNumSamples() != b->getNumSamples())
+    if (a == nullptr || b == nullptr || a->getNumChannels() != b->getNumChannels() ||
+        a->getNumSamples() != b->getNumSamples())
         return 1;
     float difference = 0.0f;
     for (int channel = 0; channel < a->getNumChannels(); ++channel)
         for (int i = 0; i < a->getNumSamples(); ++i)
-            difference = std::max (difference, std::abs (a->getSample (channel, i) - b->getSample (channel, i)));
+            difference = std::max (
+                difference, std::abs (a->getSample (channel, i) - b->getSample (channel, i)));
     std::cout << "difference=" << difference << "\n";
     return 0;
 }
@@ -87,13 +89,16 @@ bool writeHit (const juce::File& file, double frequency, float noise, double dec
     {
         const double t = i / rate;
         const auto tone = std::sin (juce::MathConstants<double>::twoPi * frequency * t);
-        const auto value = static_cast<float> (0.8 * std::exp (-t / decaySeconds) * ((1.0f - noise) * tone + noise * (random.nextFloat() * 2.0 - 1.0)));
+        const auto value =
+            static_cast<float> (0.8 * std::exp (-t / decaySeconds) *
+                                ((1.0f - noise) * tone + noise * (random.nextFloat() * 2.0 - 1.0)));
         audio.setSample (0, i, value);
         audio.setSample (1, i, value);
     }
     file.getParentDirectory().createDirectory();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate, 2, 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), rate, 2, 24, {}, 0));
     return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, frames);
 }
 
@@ -119,13 +124,15 @@ int fixtures (const juce::String& path)
         const auto file = folder.getChildFile (layers[slot].name);
         if (! writeHit (file, layers[slot].frequency, layers[slot].noise, layers[slot].decay))
             return 1;
-        processor.slotStates[static_cast<size_t> (slot)].folder = file.getParentDirectory().getFullPathName();
+        processor.slotStates[static_cast<size_t> (slot)].folder =
+            file.getParentDirectory().getFullPathName();
         processor.slotStates[static_cast<size_t> (slot)].file = file.getFullPathName();
     }
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
-    return folder.getChildFile ("state.bin").replaceWithData (state.getData(), state.getSize()) ? 0 : 1;
+    return folder.getChildFile ("state.bin").replaceWithData (state.getData(), state.getSize()) ? 0
+                                                                                                : 1;
 }
 juce::String formatNumber (float value)
 {
@@ -144,10 +151,13 @@ int parameters()
         if (ranged == nullptr)
             return 1;
         const auto& range = ranged->getNormalisableRange();
-        const char* kind = ranged->isBoolean() ? "switch" : ranged->isDiscrete() ? "integer" : "continuous";
-        std::cout << ranged->getParameterID() << "|" << ranged->getName (1024) << "|" << formatNumber (range.start) << "|"
-                  << formatNumber (range.end) << "|" << formatNumber (ranged->convertFrom0to1 (ranged->getDefaultValue()))
-                  << "|" << kind << "\n";
+        const char* kind = ranged->isBoolean()    ? "switch"
+                           : ranged->isDiscrete() ? "integer"
+                                                  : "continuous";
+        std::cout << ranged->getParameterID() << "|" << ranged->getName (1024) << "|"
+                  << formatNumber (range.start) << "|" << formatNumber (range.end) << "|"
+                  << formatNumber (ranged->convertFrom0to1 (ranged->getDefaultValue())) << "|"
+                  << kind << "\n";
     }
     return 0;
 }
@@ -186,7 +196,8 @@ int main (int argc, char** argv)
     if (command == "lv2-decode" && argc == 4)
         return lv2Decode (argv[2], argv[3]);
 
-    std::cerr << "usage: vokra_host_tool probe <audio> | compare <audio> <audio> | fixtures <folder> | parameters"
+    std::cerr << "usage: vokra_host_tool probe <audio> | compare <audio> <audio> | fixtures "
+                 "<folder> | parameters"
                  " | lv2-encode <state file> | lv2-decode <text> <state file>\n";
     return 2;
 }

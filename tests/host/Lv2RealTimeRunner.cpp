@@ -41,7 +41,16 @@ constexpr float kSilence = 1.0e-3f; // the host tests' onset threshold, -60 dB
 constexpr int kBlocksPerHit = 100;  // 0.53 s: longer than a fixture hit
 
 // The port order the bundle's description gives.
-enum Port : uint32_t { audioLeft, audioRight, eventsIn, eventsOut, latency, freeWheeling, enabled };
+enum Port : uint32_t
+{
+    audioLeft,
+    audioRight,
+    eventsIn,
+    eventsOut,
+    latency,
+    freeWheeling,
+    enabled
+};
 
 // Hosts map URIs on their own threads, never the audio thread's.
 class UridMap
@@ -75,16 +84,23 @@ struct Change
 class Runner
 {
 public:
-    Runner (const LV2_Descriptor& d, const std::string& bundle, const std::string& u) : descriptor (d), uri (u)
+    Runner (const LV2_Descriptor& d, const std::string& bundle, const std::string& u)
+        : descriptor (d), uri (u)
     {
         lv2_atom_forge_init (&forge, &urids.feature);
         blockSizeOption = kBlockSize;
         sampleRateOption = kSampleRate;
-        const auto option = [this] (const char* key, uint32_t size, const char* type, const void* value)
-        { return LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, map (key), size, map (type), value }; };
-        options = { option (LV2_BUF_SIZE__maxBlockLength, sizeof (int32_t), LV2_ATOM__Int, &blockSizeOption),
-                    option (LV2_BUF_SIZE__nominalBlockLength, sizeof (int32_t), LV2_ATOM__Int, &blockSizeOption),
-                    option (LV2_PARAMETERS__sampleRate, sizeof (float), LV2_ATOM__Float, &sampleRateOption),
+        const auto option =
+            [this] (const char* key, uint32_t size, const char* type, const void* value) {
+                return LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0,    map (key), size,
+                                            map (type),           value };
+            };
+        options = { option (LV2_BUF_SIZE__maxBlockLength, sizeof (int32_t), LV2_ATOM__Int,
+                            &blockSizeOption),
+                    option (LV2_BUF_SIZE__nominalBlockLength, sizeof (int32_t), LV2_ATOM__Int,
+                            &blockSizeOption),
+                    option (LV2_PARAMETERS__sampleRate, sizeof (float), LV2_ATOM__Float,
+                            &sampleRateOption),
                     LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
         const LV2_Feature mapFeature { LV2_URID__map, &urids.feature };
         const LV2_Feature optionsFeature { LV2_OPTIONS__options, options.data() };
@@ -116,7 +132,8 @@ public:
 
     bool restore (const std::string& text)
     {
-        const auto* state = static_cast<const LV2_State_Interface*> (descriptor.extension_data (LV2_STATE__interface));
+        const auto* state = static_cast<const LV2_State_Interface*> (
+            descriptor.extension_data (LV2_STATE__interface));
         if (state == nullptr)
             return false;
         struct Stored
@@ -124,7 +141,8 @@ public:
             LV2_URID key, type;
             const std::string& text;
         } stored { map ((uri + ":StateString").c_str()), map (LV2_ATOM__String), text };
-        const auto retrieve = [] (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void*
+        const auto retrieve = [] (LV2_State_Handle handle, uint32_t key, size_t* size,
+                                  uint32_t* type, uint32_t* flags) -> const void*
         {
             const auto& s = *static_cast<const Stored*> (handle);
             if (key != s.key)
@@ -247,7 +265,8 @@ int main (int argc, char** argv)
 {
     if (argc != 5)
     {
-        std::cerr << "usage: vokra_lv2_runner <plug-in binary> <bundle folder> <plug-in URI> <state text file>\n";
+        std::cerr << "usage: vokra_lv2_runner <plug-in binary> <bundle folder> <plug-in URI> "
+                     "<state text file>\n";
         return 2;
     }
     if (! vokra_test::ScopedAllocationCounter::isAvailable())
@@ -257,7 +276,10 @@ int main (int argc, char** argv)
     }
 
     void* library = dlopen (argv[1], RTLD_NOW | RTLD_LOCAL);
-    const auto entry = library != nullptr ? reinterpret_cast<LV2_Descriptor_Function> (dlsym (library, "lv2_descriptor")) : nullptr;
+    const auto entry =
+        library != nullptr
+            ? reinterpret_cast<LV2_Descriptor_Function> (dlsym (library, "lv2_descriptor"))
+            : nullptr;
     const LV2_Descriptor* descriptor = entry != nullptr ? entry (0) : nullptr;
     if (descriptor == nullptr || std::strcmp (descriptor->URI, argv[3]) != 0)
     {
@@ -268,23 +290,28 @@ int main (int argc, char** argv)
     bool passed = false;
     {
         Runner runner (*descriptor, std::string (argv[2]) + "/", argv[3]);
-        if (! runner.isValid() || ! runner.restore (readText (argv[4])) || ! waitForSamples (runner))
+        if (! runner.isValid() || ! runner.restore (readText (argv[4])) ||
+            ! waitForSamples (runner))
         {
             std::cerr << "the plug-in did not start, restore its state or play it\n";
             return 1;
         }
 
-        const float changed = runner.play (kBlocksPerHit, true, { { "slot0_sat", 'f', 0.5f },
-                                                                  { "xover_slope", 'i', 2.0f },
-                                                                  { "voices", 'i', 8.0f },
-                                                                  { "bits_enable", 'b', 1.0f } });
-        const float muted = runner.play (kBlocksPerHit, true, { { "slot0_mute", 'b', 1.0f },
-                                                                { "slot1_mute", 'b', 1.0f },
-                                                                { "slot2_mute", 'b', 1.0f },
-                                                                { "slot3_mute", 'b', 1.0f } });
-        std::cout << "runs=" << runner.runs << " allocations=" << runner.allocations << " frees=" << runner.frees
-                  << " peak after changes=" << changed << " peak with every slot muted=" << muted << "\n";
-        passed = runner.allocations == 0 && runner.frees == 0 && changed > 0.1f && changed <= 1.0f && muted < kSilence;
+        const float changed = runner.play (kBlocksPerHit, true,
+                                           { { "slot0_sat", 'f', 0.5f },
+                                             { "xover_slope", 'i', 2.0f },
+                                             { "voices", 'i', 8.0f },
+                                             { "bits_enable", 'b', 1.0f } });
+        const float muted = runner.play (kBlocksPerHit, true,
+                                         { { "slot0_mute", 'b', 1.0f },
+                                           { "slot1_mute", 'b', 1.0f },
+                                           { "slot2_mute", 'b', 1.0f },
+                                           { "slot3_mute", 'b', 1.0f } });
+        std::cout << "runs=" << runner.runs << " allocations=" << runner.allocations
+                  << " frees=" << runner.frees << " peak after changes=" << changed
+                  << " peak with every slot muted=" << muted << "\n";
+        passed = runner.allocations == 0 && runner.frees == 0 && changed > 0.1f &&
+                 changed <= 1.0f && muted < kSilence;
     }
     // The library stays loaded: the framework's message thread may still be winding down.
     return passed ? 0 : 1;

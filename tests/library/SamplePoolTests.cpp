@@ -21,13 +21,13 @@ void writeSample (const juce::File& file, double seconds, double sampleRate = kF
 {
     ASSERT_TRUE (vokra_test::writeAudioFile (file, sampleRate,
                                              juce::roundToInt (seconds * sampleRate), 1, {}, 16))
-        << file.getFullPathName ();
+        << file.getFullPathName();
 }
 
 void writeBytes (const juce::File& file, const juce::String& bytes)
 {
-    file.getParentDirectory ().createDirectory ();
-    ASSERT_TRUE (file.replaceWithText (bytes)) << file.getFullPathName ();
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText (bytes)) << file.getFullPathName();
 }
 
 juce::StringArray relativePaths (const juce::Array<juce::File>& files, const juce::File& root)
@@ -42,7 +42,7 @@ juce::StringArray fileNames (const juce::Array<juce::File>& files)
 {
     juce::StringArray names;
     for (const auto& file : files)
-        names.add (file.getFileNameWithoutExtension ());
+        names.add (file.getFileNameWithoutExtension());
     return names;
 }
 
@@ -55,10 +55,10 @@ public:
     explicit SmallStackScan (const juce::File& folderToScan)
         : juce::Thread ("SmallStackScan", kStackBytes), folder (folderToScan)
     {
-        formatManager.registerBasicFormats ();
+        formatManager.registerBasicFormats();
     }
 
-    void run () override
+    void run() override
     {
         SamplePool::scanFolder (folder, formatManager, files, durations, &progress, &total);
     }
@@ -67,22 +67,22 @@ public:
     juce::AudioFormatManager formatManager;
     juce::Array<juce::File> files;
     juce::Array<double> durations;
-    std::atomic<int> progress{ -1 }, total{ -1 };
+    std::atomic<int> progress { -1 }, total { -1 };
 };
 
 void runToCompletion (SmallStackScan& scan)
 {
-    ASSERT_TRUE (scan.startThread ());
+    ASSERT_TRUE (scan.startThread());
     ASSERT_TRUE (scan.waitForThreadToExit (-1));
 }
 
 TEST (SamplePool, StartsEmptyWithTheBasicFormats)
 {
     SamplePool pool;
-    EXPECT_EQ (pool.folder, juce::File ());
-    EXPECT_TRUE (pool.files.isEmpty ());
-    EXPECT_TRUE (pool.durations.isEmpty ());
-    EXPECT_TRUE (pool.filtered.isEmpty ());
+    EXPECT_EQ (pool.folder, juce::File());
+    EXPECT_TRUE (pool.files.isEmpty());
+    EXPECT_TRUE (pool.durations.isEmpty());
+    EXPECT_TRUE (pool.filtered.isEmpty());
     EXPECT_EQ (pool.index, -1);
 
     for (const auto* extension : { ".wav", ".aiff", ".flac" })
@@ -93,25 +93,25 @@ TEST (SamplePool, BadFoldersGiveAnEmptyPool)
 {
     const TempFolder temp;
     writeSample (temp.file ("some.wav"), 0.1);
-    temp.file ("empty").createDirectory ();
+    temp.file ("empty").createDirectory();
 
-    const juce::File folders[] = { juce::File (), temp.file ("missing"), temp.file ("some.wav"),
+    const juce::File folders[] = { juce::File(), temp.file ("missing"), temp.file ("some.wav"),
                                    temp.file ("empty") };
 
     for (const auto& folder : folders)
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats ();
-        juce::Array<juce::File> files{ temp.file ("stale.wav") };
-        juce::Array<double> durations{ 1.0 };
-        std::atomic<int> progress{ 7 }, total{ 7 };
+        formats.registerBasicFormats();
+        juce::Array<juce::File> files { temp.file ("stale.wav") };
+        juce::Array<double> durations { 1.0 };
+        std::atomic<int> progress { 7 }, total { 7 };
 
         SamplePool::scanFolder (folder, formats, files, durations, &progress, &total);
 
-        EXPECT_TRUE (files.isEmpty ()) << folder.getFullPathName ();
-        EXPECT_TRUE (durations.isEmpty ()) << folder.getFullPathName ();
-        EXPECT_EQ (progress.load (), 0);
-        EXPECT_EQ (total.load (), 0);
+        EXPECT_TRUE (files.isEmpty()) << folder.getFullPathName();
+        EXPECT_TRUE (durations.isEmpty()) << folder.getFullPathName();
+        EXPECT_EQ (progress.load(), 0);
+        EXPECT_EQ (total.load(), 0);
     }
 }
 
@@ -121,22 +121,22 @@ TEST (SamplePool, UnreadableFoldersAreSkipped)
     writeSample (temp.file ("open/Kick.wav"), 0.1);
     writeSample (temp.file ("closed/Snare.wav"), 0.1);
     const auto closed = temp.file ("closed");
-    ASSERT_EQ (chmod (closed.getFullPathName ().toRawUTF8 (), 0), 0);
+    ASSERT_EQ (chmod (closed.getFullPathName().toRawUTF8(), 0), 0);
 
-    const bool stillReadable = closed.getChildFile ("Snare.wav").existsAsFile ();
+    const bool stillReadable = closed.getChildFile ("Snare.wav").existsAsFile();
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats ();
+    formats.registerBasicFormats();
     juce::Array<juce::File> files;
     juce::Array<double> durations;
     SamplePool::scanFolder (closed, formats, files, durations);
-    const auto insideClosed = files.size ();
-    SamplePool::scanFolder (temp.path (), formats, files, durations);
-    const auto whole = relativePaths (files, temp.path ());
+    const auto insideClosed = files.size();
+    SamplePool::scanFolder (temp.path(), formats, files, durations);
+    const auto whole = relativePaths (files, temp.path());
 
-    chmod (closed.getFullPathName ().toRawUTF8 (), 0755);
+    chmod (closed.getFullPathName().toRawUTF8(), 0755);
     if (stillReadable)
-        GTEST_SKIP () << "permissions do not bind this user";
+        GTEST_SKIP() << "permissions do not bind this user";
 
     EXPECT_EQ (insideClosed, 0);
     EXPECT_EQ (whole, juce::StringArray ("open/Kick.wav"));
@@ -154,24 +154,24 @@ TEST (SamplePool, ScanFindsAudioFilesBelowTheFolderInPathOrder)
     ASSERT_TRUE (temp.file ("Kick.aiff").copyFileTo (temp.file ("Kick.aifc")));
     ASSERT_TRUE (temp.file ("Kick.aiff").moveFileTo (temp.file ("a/Kick.wav.bak")));
     writeBytes (temp.file ("notes.txt"), "kick");
-    temp.file ("Folder.wav").createDirectory ();
+    temp.file ("Folder.wav").createDirectory();
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats ();
+    formats.registerBasicFormats();
     juce::Array<juce::File> files;
     juce::Array<double> durations;
-    std::atomic<int> progress{ -1 }, total{ -1 };
-    SamplePool::scanFolder (temp.path (), formats, files, durations, &progress, &total);
+    std::atomic<int> progress { -1 }, total { -1 };
+    SamplePool::scanFolder (temp.path(), formats, files, durations, &progress, &total);
 
-    const juce::StringArray expected{ ".hidden.wav",  ".secret/Clap.wav",   "Kick.WAV",
-                                      "a/Snare.aiff", "a/deep/er/Hat.FLAC", "b/Hat.flac",
-                                      "b/Snare.aif" };
-    EXPECT_EQ (relativePaths (files, temp.path ()), expected);
-    EXPECT_EQ (durations.size (), files.size ());
-    EXPECT_EQ (total.load (), files.size ());
-    EXPECT_EQ (progress.load (), files.size ());
+    const juce::StringArray expected { ".hidden.wav",  ".secret/Clap.wav",   "Kick.WAV",
+                                       "a/Snare.aiff", "a/deep/er/Hat.FLAC", "b/Hat.flac",
+                                       "b/Snare.aif" };
+    EXPECT_EQ (relativePaths (files, temp.path()), expected);
+    EXPECT_EQ (durations.size(), files.size());
+    EXPECT_EQ (total.load(), files.size());
+    EXPECT_EQ (progress.load(), files.size());
 
-    for (int i = 1; i < files.size (); ++i)
+    for (int i = 1; i < files.size(); ++i)
         EXPECT_LT (files[i - 1], files[i]);
 }
 
@@ -188,10 +188,10 @@ TEST (SamplePool, ScanMeasuresSingleHitsOnly)
     writeBytes (temp.file ("Empty.flac"), {});
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats ();
+    formats.registerBasicFormats();
     juce::Array<juce::File> files;
     juce::Array<double> durations;
-    SamplePool::scanFolder (temp.path (), formats, files, durations);
+    SamplePool::scanFolder (temp.path(), formats, files, durations);
 
     const struct
     {
@@ -203,11 +203,11 @@ TEST (SamplePool, ScanMeasuresSingleHitsOnly)
         { "Piano C4.wav", 0.0 }, { "Snare.aiff", 0.25 },
     };
 
-    ASSERT_EQ (files.size (), static_cast<int> (std::size (expected)));
-    ASSERT_EQ (durations.size (), files.size ());
-    for (int i = 0; i < files.size (); ++i)
+    ASSERT_EQ (files.size(), static_cast<int> (std::size (expected)));
+    ASSERT_EQ (durations.size(), files.size());
+    for (int i = 0; i < files.size(); ++i)
     {
-        EXPECT_EQ (files[i].getFileName (), expected[i].name);
+        EXPECT_EQ (files[i].getFileName(), expected[i].name);
         EXPECT_NEAR (durations[i], expected[i].seconds, 1.0e-6) << expected[i].name;
     }
 }
@@ -217,17 +217,17 @@ TEST (SamplePool, SymbolicLinkCyclesAreScannedOnce)
     const TempFolder temp;
     writeSample (temp.file ("a/Kick.wav"), 0.1);
     writeSample (temp.file ("b/Snare.wav"), 0.1);
-    ASSERT_TRUE (temp.path ().createSymbolicLink (temp.file ("a/up"), true));
+    ASSERT_TRUE (temp.path().createSymbolicLink (temp.file ("a/up"), true));
     ASSERT_TRUE (temp.file ("b").createSymbolicLink (temp.file ("b/self"), true));
     ASSERT_TRUE (temp.file ("a").createSymbolicLink (temp.file ("c"), true));
     ASSERT_TRUE (temp.file ("nowhere").createSymbolicLink (temp.file ("dangling"), true));
 
-    SmallStackScan scan (temp.path ());
+    SmallStackScan scan (temp.path());
     runToCompletion (scan);
 
-    EXPECT_EQ (relativePaths (scan.files, temp.path ()),
+    EXPECT_EQ (relativePaths (scan.files, temp.path()),
                juce::StringArray ("a/Kick.wav", "b/Snare.wav"));
-    EXPECT_EQ (scan.total.load (), 2);
+    EXPECT_EQ (scan.total.load(), 2);
 }
 
 // About 1900 levels: a walk that recursed per level overflows the scan thread's 64 KiB there.
@@ -236,17 +236,17 @@ TEST (SamplePool, DeepTreesNeedNoStack)
     constexpr int kPathBudget = 4000; // below the usual 4096-byte path limit, with room for names
 
     const TempFolder temp;
-    const auto depth = (kPathBudget - temp.path ().getFullPathName ().length ()) / 2;
-    auto folder = temp.path ();
+    const auto depth = (kPathBudget - temp.path().getFullPathName().length()) / 2;
+    auto folder = temp.path();
     for (int level = 0; level < depth; ++level)
         folder = folder.getChildFile ("d");
-    ASSERT_TRUE (folder.createDirectory ());
+    ASSERT_TRUE (folder.createDirectory());
     writeSample (folder.getChildFile ("Kick.wav"), 0.1);
 
-    SmallStackScan scan (temp.path ());
+    SmallStackScan scan (temp.path());
     runToCompletion (scan);
 
-    ASSERT_EQ (scan.files.size (), 1);
+    ASSERT_EQ (scan.files.size(), 1);
     EXPECT_EQ (scan.files[0], folder.getChildFile ("Kick.wav"));
     EXPECT_NEAR (scan.durations[0], 0.1, 1.0e-6);
 }
@@ -260,19 +260,19 @@ TEST (SamplePool, HundredThousandFilesComplete)
     for (int f = 0; f < kFolders; ++f)
     {
         const auto folder = temp.file ("Pack " + juce::String (f));
-        ASSERT_TRUE (folder.createDirectory ());
+        ASSERT_TRUE (folder.createDirectory());
         for (int i = 0; i < kFilesPerFolder; ++i)
-            ASSERT_TRUE (folder.getChildFile ("Hit " + juce::String (i) + ".wav").create ());
+            ASSERT_TRUE (folder.getChildFile ("Hit " + juce::String (i) + ".wav").create());
     }
 
-    SmallStackScan scan (temp.path ());
+    SmallStackScan scan (temp.path());
     runToCompletion (scan);
 
     constexpr int kTotal = kFolders * kFilesPerFolder;
-    EXPECT_EQ (scan.files.size (), kTotal);
-    EXPECT_EQ (scan.durations.size (), kTotal);
-    EXPECT_EQ (scan.total.load (), kTotal);
-    EXPECT_EQ (scan.progress.load (), kTotal);
+    EXPECT_EQ (scan.files.size(), kTotal);
+    EXPECT_EQ (scan.durations.size(), kTotal);
+    EXPECT_EQ (scan.total.load(), kTotal);
+    EXPECT_EQ (scan.progress.load(), kTotal);
 }
 
 TEST (SamplePool, SetFolderRescansAndForgetsTheSelection)
@@ -291,14 +291,14 @@ TEST (SamplePool, SetFolderRescansAndForgetsTheSelection)
     EXPECT_EQ (pool.folder, temp.file ("two"));
     EXPECT_EQ (relativePaths (pool.files, temp.file ("two")),
                juce::StringArray ("Snare.wav", "sub/Clap.wav"));
-    EXPECT_EQ (pool.durations.size (), 2);
-    EXPECT_TRUE (pool.filtered.isEmpty ());
+    EXPECT_EQ (pool.durations.size(), 2);
+    EXPECT_TRUE (pool.filtered.isEmpty());
     EXPECT_EQ (pool.index, -1);
 
     pool.setFolder (temp.file ("missing"));
     EXPECT_EQ (pool.folder, temp.file ("missing"));
-    EXPECT_TRUE (pool.files.isEmpty ());
-    EXPECT_TRUE (pool.durations.isEmpty ());
+    EXPECT_TRUE (pool.files.isEmpty());
+    EXPECT_TRUE (pool.durations.isEmpty());
 }
 
 // One folder for the filter table: lengths 4, 6, 11 and 30 s per kind, and the names each rule
@@ -306,7 +306,7 @@ TEST (SamplePool, SetFolderRescansAndForgetsTheSelection)
 class SamplePoolFilter : public ::testing::Test
 {
 protected:
-    void SetUp () override
+    void SetUp() override
     {
         for (const auto* kind : { "Kick", "Crash", "Piano", "Shaker", "Riser" })
             for (const auto seconds : { 4, 6, 11, 30 })
@@ -320,7 +320,7 @@ protected:
             writeSample (temp.file (name), 0.5);
 
         writeBytes (temp.file ("Kick Broken.wav"), "no header");
-        pool.setFolder (temp.path ());
+        pool.setFolder (temp.path());
     }
 
     juce::StringArray filter (TagChoice tag, bool anyTag, bool otherBand)
@@ -398,7 +398,7 @@ TEST_F (SamplePoolFilter, DropRulesFollowTagAndSlot)
 TEST_F (SamplePoolFilter, FilteredKeepsTheOrderOfFiles)
 {
     filter (TagChoice::custom, true, false);
-    for (int i = 1; i < pool.filtered.size (); ++i)
+    for (int i = 1; i < pool.filtered.size(); ++i)
         EXPECT_LT (pool.files.indexOf (pool.filtered[i - 1]),
                    pool.files.indexOf (pool.filtered[i]));
 }
@@ -424,7 +424,7 @@ TEST_F (SamplePoolFilter, RefilteringKeepsIndexOnTheCurrentFile)
 
     filter (TagChoice::custom, true, false);
     EXPECT_EQ (pool.index, 2);
-    ASSERT_TRUE (juce::isPositiveAndBelow (pool.index, pool.filtered.size ()));
+    ASSERT_TRUE (juce::isPositiveAndBelow (pool.index, pool.filtered.size()));
     EXPECT_EQ (pool.filtered[pool.index], current);
 
     filter (TagChoice::kick, false, false);

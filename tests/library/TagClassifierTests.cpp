@@ -299,22 +299,22 @@ TEST (TagClassifier, SynonymTablesAreLowerCaseAndCustomHasNone)
     {
         const auto tag = static_cast<TagChoice> (index);
         const auto& keywords = tags::synonymsFor (tag);
-        EXPECT_EQ (keywords.isEmpty (), tag == TagChoice::custom) << describe (tag);
+        EXPECT_EQ (keywords.isEmpty(), tag == TagChoice::custom) << describe (tag);
 
         for (const auto& keyword : keywords)
-            EXPECT_EQ (keyword, keyword.toLowerCase ()) << describe (tag);
+            EXPECT_EQ (keyword, keyword.toLowerCase()) << describe (tag);
     }
 
-    EXPECT_TRUE (tags::synonymsFor (static_cast<TagChoice> (13)).isEmpty ());
-    EXPECT_TRUE (tags::synonymsFor (static_cast<TagChoice> (-1)).isEmpty ());
+    EXPECT_TRUE (tags::synonymsFor (static_cast<TagChoice> (13)).isEmpty());
+    EXPECT_TRUE (tags::synonymsFor (static_cast<TagChoice> (-1)).isEmpty());
 }
 
 // Restores the process locale when the test ends, pass or fail.
 class ScopedLocale
 {
 public:
-    ScopedLocale () : saved (std::setlocale (LC_ALL, nullptr)) {}
-    ~ScopedLocale () { std::setlocale (LC_ALL, saved.c_str ()); }
+    ScopedLocale() : saved (std::setlocale (LC_ALL, nullptr)) {}
+    ~ScopedLocale() { std::setlocale (LC_ALL, saved.c_str()); }
 
 private:
     std::string saved;
@@ -342,11 +342,11 @@ TEST (TagClassifier, AnswersDoNotDependOnTheProcessLocale)
 {
     const ScopedLocale restoreLocale;
 
-    const juce::StringArray names{ utf8 ("Kick_Ä1.wav"),     utf8 ("Äkick.wav"),
-                                   utf8 ("kickÄ.wav"),       utf8 ("ÅKICK 120.WAV"),
-                                   utf8 ("KICK 90sÖ.wav"),   utf8 ("HI HAT İ.wav"),
-                                   utf8 ("Шейкер kick.wav"), utf8 ("鼓kick.wav"),
-                                   utf8 ("kick٣.wav"),       utf8 ("🥁CLAP.AIF") };
+    const juce::StringArray names { utf8 ("Kick_Ä1.wav"),     utf8 ("Äkick.wav"),
+                                    utf8 ("kickÄ.wav"),       utf8 ("ÅKICK 120.WAV"),
+                                    utf8 ("KICK 90sÖ.wav"),   utf8 ("HI HAT İ.wav"),
+                                    utf8 ("Шейкер kick.wav"), utf8 ("鼓kick.wav"),
+                                    utf8 ("kick٣.wav"),       utf8 ("🥁CLAP.AIF") };
 
     ASSERT_NE (std::setlocale (LC_ALL, "C"), nullptr);
     const auto inPlainLocale = classifyAll (names);
@@ -368,7 +368,7 @@ TEST (TagClassifier, AnswersDoNotDependOnTheProcessLocale)
     }
 
     if (localesTried == 0)
-        GTEST_SKIP () << "no UTF-8 locale is installed";
+        GTEST_SKIP() << "no UTF-8 locale is installed";
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // What real sample folders and hosts send: float files holding NaN, infinity or absurd values,
 // and parameters set to NaN. None of it may reach the speakers.
 #include "engine/OfflineComposite.h"
-#include "ProcessorTestSupport.h"
 #include "processor/Parameters.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@ std::function<float (int, int)> toneWith (const std::function<bool (int)>& isBad
         if (isBad (i))
             return badValue;
         const double t = i / kRate;
-        return static_cast<float> (0.5 * std::exp (-6.0 * t) * std::sin (juce::MathConstants<double>::twoPi * 200.0 * t));
+        return static_cast<float> (0.5 * std::exp (-6.0 * t) *
+                                   std::sin (juce::MathConstants<double>::twoPi * 200.0 * t));
     };
 }
 
@@ -40,7 +41,7 @@ juce::AudioBuffer<float> playNote (VokraProcessor& processor, int numSamples)
         block.setSize (2, length, false, false, true);
         juce::MidiBuffer midi;
         if (start == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
         processor.processBlock (block, midi);
         for (int channel = 0; channel < 2; ++channel)
             all.copyFrom (channel, start, block, channel, 0, length);
@@ -51,7 +52,8 @@ juce::AudioBuffer<float> playNote (VokraProcessor& processor, int numSamples)
 juce::AudioBuffer<float> renderOffline (VokraProcessor& processor)
 {
     CompositeSetup setup;
-    setup.parameters = [&processor] (const juce::String& id) { return processor.parameters.getRawParameterValue (id); };
+    setup.parameters = [&processor] (const juce::String& id)
+    { return processor.parameters.getRawParameterValue (id); };
     for (size_t i = 0; i < 4; ++i)
     {
         setup.bands[i] = static_cast<Band> (processor.slotStates[i].band.load());
@@ -63,14 +65,16 @@ juce::AudioBuffer<float> renderOffline (VokraProcessor& processor)
     return out;
 }
 
-::testing::AssertionResult finiteWithinFullScale (const juce::AudioBuffer<float>& audio, int from = 0)
+::testing::AssertionResult finiteWithinFullScale (const juce::AudioBuffer<float>& audio,
+                                                  int from = 0)
 {
     for (int channel = 0; channel < audio.getNumChannels(); ++channel)
         for (int i = from; i < audio.getNumSamples(); ++i)
         {
             const float x = audio.getSample (channel, i);
             if (! std::isfinite (x) || std::abs (x) > 1.0f)
-                return ::testing::AssertionFailure() << x << " at " << i << " on channel " << channel;
+                return ::testing::AssertionFailure()
+                       << x << " at " << i << " on channel " << channel;
         }
     return ::testing::AssertionSuccess();
 }
@@ -111,7 +115,8 @@ TEST (BadInput, FloatFilesWithNonFiniteOrAbsurdValuesPlayFiniteAndLeaveNoTrace)
 
     TempFolder temp;
     const auto clean = temp.file ("Kick_clean.wav");
-    ASSERT_TRUE (vokra_test::writeAudioFile (clean, kRate, 24000, 2, toneWith ([] (int) { return false; }, 0.0f), 32));
+    ASSERT_TRUE (vokra_test::writeAudioFile (clean, kRate, 24000, 2,
+                                             toneWith ([] (int) { return false; }, 0.0f), 32));
 
     // What the clean note sounds like on a processor that never saw a bad file.
     auto fresh = processorWithShaper();
@@ -121,14 +126,17 @@ TEST (BadInput, FloatFilesWithNonFiniteOrAbsurdValuesPlayFiniteAndLeaveNoTrace)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto bad = temp.file (juce::String ("Kick_") + juce::String (c.name).replaceCharacter (' ', '_') + ".wav");
-        ASSERT_TRUE (vokra_test::writeAudioFile (bad, kRate, 24000, 2, toneWith (c.where, c.value), 32));
+        const auto bad = temp.file (juce::String ("Kick_") +
+                                    juce::String (c.name).replaceCharacter (' ', '_') + ".wav");
+        ASSERT_TRUE (
+            vokra_test::writeAudioFile (bad, kRate, 24000, 2, toneWith (c.where, c.value), 32));
 
         auto processor = processorWithShaper();
         loadInto (*processor, 0, bad);
         const auto live = playNote (*processor, static_cast<int> (1.5 * kRate));
         EXPECT_TRUE (finiteWithinFullScale (live));
-        EXPECT_LT (live.getMagnitude (static_cast<int> (kRate), static_cast<int> (0.5 * kRate)), 1.0e-6f)
+        EXPECT_LT (live.getMagnitude (static_cast<int> (kRate), static_cast<int> (0.5 * kRate)),
+                   1.0e-6f)
             << "still sounding a second after the note";
         EXPECT_TRUE (finiteWithinFullScale (renderOffline (*processor)));
 
@@ -150,10 +158,12 @@ TEST (BadInput, ANonFiniteSampleHandedStraightToASlotIsSilencedByTheOutputStage)
 
     auto processor = processorWithShaper();
     for (size_t slot = 0; slot < 4; ++slot)
-        processor->slot (slot).installSample (new SampleBuffer (juce::AudioBuffer<float> (audio), kRate, "raw"));
+        processor->slot (slot).installSample (
+            new SampleBuffer (juce::AudioBuffer<float> (audio), kRate, "raw"));
     const auto live = playNote (*processor, static_cast<int> (1.5 * kRate));
     EXPECT_TRUE (finiteWithinFullScale (live));
-    EXPECT_LT (live.getMagnitude (static_cast<int> (kRate), static_cast<int> (0.5 * kRate)), 1.0e-6f);
+    EXPECT_LT (live.getMagnitude (static_cast<int> (kRate), static_cast<int> (0.5 * kRate)),
+               1.0e-6f);
     EXPECT_TRUE (finiteWithinFullScale (renderOffline (*processor)));
 }
 
@@ -167,9 +177,10 @@ TEST (BadInput, NonFiniteParametersFromTheHostNeverReachTheReadPositionOrTheFilt
             tone.setSample (channel, i, clean (channel, i));
     const SampleBuffer::Ptr sample (new SampleBuffer (std::move (tone), kRate, "tone"));
 
-    const char* ids[] { "slot0_tune", "slot3_tune", "master_pitch", "xover_low", "xover_high", "xover_slope",
-                        "root_note", "slot3_bp_freq", "slot3_bp_width", "master_decay", "trans_attack",
-                        "trans_sustain", "slot1_bend_up", "slot2_dly", "global_tag" };
+    const char* ids[] { "slot0_tune",     "slot3_tune",   "master_pitch", "xover_low",
+                        "xover_high",     "xover_slope",  "root_note",    "slot3_bp_freq",
+                        "slot3_bp_width", "master_decay", "trans_attack", "trans_sustain",
+                        "slot1_bend_up",  "slot2_dly",    "global_tag" };
     for (const char* id : ids)
         for (const float value : { std::numeric_limits<float>::quiet_NaN(), kInf, -kInf })
         {

@@ -1,5 +1,5 @@
-#include "ProcessorTestSupport.h"
 #include "processor/Parameters.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +23,15 @@ SampleBuffer::Ptr sineSample (double hz, int frames)
 {
     juce::AudioBuffer<float> audio (1, frames);
     for (int i = 0; i < frames; ++i)
-        audio.setSample (0, i, 0.5f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * hz * i / kRate)));
+        audio.setSample (0, i,
+                         0.5f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi *
+                                                              hz * i / kRate)));
     return new SampleBuffer (std::move (audio), kRate, "sine");
 }
 
 // A processor with a sample in every slot and no crossover filtering, ready to play.
-std::unique_ptr<VokraProcessor> preparedProcessor (const std::function<SampleBuffer::Ptr (int)>& sampleFor)
+std::unique_ptr<VokraProcessor>
+preparedProcessor (const std::function<SampleBuffer::Ptr (int)>& sampleFor)
 {
     auto processor = std::make_unique<VokraProcessor>();
     processor->prepareToPlay (kRate, kBlock);
@@ -44,7 +47,8 @@ std::unique_ptr<VokraProcessor> preparedProcessor (const std::function<SampleBuf
 using Events = std::vector<std::pair<int, juce::MidiMessage>>; // absolute sample, message
 
 // Plays the events through consecutive blocks and returns everything the host heard.
-juce::AudioBuffer<float> play (VokraProcessor& processor, const Events& events, int numSamples, int channels = 2)
+juce::AudioBuffer<float> play (VokraProcessor& processor, const Events& events, int numSamples,
+                               int channels = 2)
 {
     juce::AudioBuffer<float> all (channels, numSamples);
     juce::AudioBuffer<float> block (channels, kBlock);
@@ -77,12 +81,14 @@ bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
     if (a.getNumSamples() != b.getNumSamples() || a.getNumChannels() != b.getNumChannels())
         return false;
     for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
+        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel),
+                         sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
             return false;
     return true;
 }
 
-const auto noteOn = [] (int note = 60, juce::uint8 velocity = 100) { return juce::MidiMessage::noteOn (1, note, velocity); };
+const auto noteOn = [] (int note = 60, juce::uint8 velocity = 100)
+{ return juce::MidiMessage::noteOn (1, note, velocity); };
 
 TEST (BlockRendering, AHitStartsAtItsNoteOnSampleInEveryBlockPosition)
 {
@@ -105,23 +111,26 @@ TEST (BlockRendering, OnlyNoteOnsWithVelocityRetrigger)
 {
     const auto render = [] (const Events& events)
     {
-        auto processor = preparedProcessor ([] (int slot) { return sineSample (110.0 * (slot + 1), 48000); });
+        auto processor =
+            preparedProcessor ([] (int slot) { return sineSample (110.0 * (slot + 1), 48000); });
         return play (*processor, events, 8 * kBlock);
     };
 
     const auto reference = render ({ { 10, noteOn() } });
-    EXPECT_TRUE (identical (reference, render ({ { 10, noteOn() },
-                                                 { 900, juce::MidiMessage::noteOff (1, 60) },
-                                                 { 1000, noteOn (64, 0) },
-                                                 { 1100, juce::MidiMessage::controllerEvent (1, 7, 20) },
-                                                 { 1200, juce::MidiMessage::pitchWheel (1, 0) } })));
+    EXPECT_TRUE (
+        identical (reference, render ({ { 10, noteOn() },
+                                        { 900, juce::MidiMessage::noteOff (1, 60) },
+                                        { 1000, noteOn (64, 0) },
+                                        { 1100, juce::MidiMessage::controllerEvent (1, 7, 20) },
+                                        { 1200, juce::MidiMessage::pitchWheel (1, 0) } })));
     EXPECT_TRUE (identical (reference, render ({ { 10, noteOn (50) }, { 10, noteOn() } })));
     EXPECT_FALSE (identical (reference, render ({ { 10, noteOn() }, { 2000, noteOn() } })));
 }
 
 TEST (BlockRendering, SoloAndMuteChooseTheAudibleSlots)
 {
-    const auto render = [] (const std::function<SampleBuffer::Ptr (int)>& samples, const std::vector<std::pair<juce::String, float>>& switches)
+    const auto render = [] (const std::function<SampleBuffer::Ptr (int)>& samples,
+                            const std::vector<std::pair<juce::String, float>>& switches)
     {
         auto processor = preparedProcessor (samples);
         for (const auto& [id, value] : switches)
@@ -129,11 +138,15 @@ TEST (BlockRendering, SoloAndMuteChooseTheAudibleSlots)
         return play (*processor, { { 0, noteOn() } }, 4 * kBlock);
     };
     const auto all = [] (int slot) { return sineSample (100.0 + 50.0 * slot, 48000); };
-    const auto only = [&] (int wanted) { return [=] (int slot) { return slot == wanted ? all (slot) : nullptr; }; };
+    const auto only = [&] (int wanted)
+    { return [=] (int slot) { return slot == wanted ? all (slot) : nullptr; }; };
 
-    EXPECT_TRUE (identical (render (only (2), {}), render (all, { { "slot2_solo", 1.0f }, { "slot2_mute", 1.0f }, { "slot0_mute", 1.0f } })));
-    EXPECT_TRUE (identical (render (only (3), {}),
-                            render (all, { { "slot0_mute", 1.0f }, { "slot1_mute", 1.0f }, { "slot2_mute", 1.0f } })));
+    EXPECT_TRUE (identical (
+        render (only (2), {}),
+        render (all, { { "slot2_solo", 1.0f }, { "slot2_mute", 1.0f }, { "slot0_mute", 1.0f } })));
+    EXPECT_TRUE (identical (
+        render (only (3), {}),
+        render (all, { { "slot0_mute", 1.0f }, { "slot1_mute", 1.0f }, { "slot2_mute", 1.0f } })));
 }
 
 TEST (BlockRendering, MonoOutputHearsTheLeftChannelOnly)
@@ -234,7 +247,9 @@ TEST (BlockRendering, SkippingTheIdleChainKeepsTheOutputBitIdentical)
         full->processBlock (reference, midiCopy);
         skipped += skipping->skippedLastBlock() ? 1 : 0;
         for (int channel = 0; channel < 2; ++channel)
-            ASSERT_EQ (std::memcmp (block.getReadPointer (channel), reference.getReadPointer (channel), sizeof (float) * kBlock), 0)
+            ASSERT_EQ (std::memcmp (block.getReadPointer (channel),
+                                    reference.getReadPointer (channel), sizeof (float) * kBlock),
+                       0)
                 << "block " << i;
     }
     EXPECT_GT (skipped, 300); // the quiet stretches were really skipped

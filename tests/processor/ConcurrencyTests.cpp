@@ -1,5 +1,5 @@
-#include "ProcessorTestSupport.h"
 #include "editor/PreferencesPanel.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,32 +19,36 @@ TEST (Concurrency, RapidLoadRequestsWhilePlayingAndSavingEndOnTheLastRequest)
     for (int i = 0; i < 6; ++i)
     {
         files.add (temp.file ("Kick_" + juce::String (i) + ".wav"));
-        ASSERT_TRUE (vokra_test::writeAudioFile (files.getLast(), 44100.0, 2205 * (i + 1), 2, vokra_test::sine (50.0 + i, 44100.0)));
+        ASSERT_TRUE (vokra_test::writeAudioFile (files.getLast(), 44100.0, 2205 * (i + 1), 2,
+                                                 vokra_test::sine (50.0 + i, 44100.0)));
     }
 
     VokraProcessor processor;
     processor.prepareToPlay (48000.0, 128);
     std::atomic<bool> running { true };
 
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> block (2, 128);
-                           for (int i = 0; running; ++i)
-                           {
-                               juce::MidiBuffer midi;
-                               if (i % 7 == 0)
-                                   midi.addEvent (juce::MidiMessage::noteOn (1, 60 + i % 12, (juce::uint8) 100), i % 128);
-                               processor.processBlock (block, midi);
-                           }
-                       });
-    std::thread host ([&]
-                      {
-                          while (running)
-                          {
-                              juce::MemoryBlock state;
-                              processor.getStateInformation (state);
-                          }
-                      });
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> block (2, 128);
+            for (int i = 0; running; ++i)
+            {
+                juce::MidiBuffer midi;
+                if (i % 7 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60 + i % 12, (juce::uint8)100),
+                                   i % 128);
+                processor.processBlock (block, midi);
+            }
+        });
+    std::thread host (
+        [&]
+        {
+            while (running)
+            {
+                juce::MemoryBlock state;
+                processor.getStateInformation (state);
+            }
+        });
 
     juce::Random random (42);
     std::array<juce::File, 4> lastRequested;
@@ -79,17 +83,20 @@ TEST (Concurrency, ExportChoicesChangeWhileAHostThreadSaves)
     VokraProcessor processor;
     SettingsPage page (processor.settings);
     vokra_test::TempFolder temp;
-    const juce::File folders[] { temp.file ("a"), temp.file ("a much longer folder name that needs its own storage") };
+    const juce::File folders[] {
+        temp.file ("a"), temp.file ("a much longer folder name that needs its own storage")
+    };
 
     std::atomic<bool> running { true };
-    std::thread host ([&]
-                      {
-                          while (running)
-                          {
-                              juce::MemoryBlock blob;
-                              processor.getStateInformation (blob);
-                          }
-                      });
+    std::thread host (
+        [&]
+        {
+            while (running)
+            {
+                juce::MemoryBlock blob;
+                processor.getStateInformation (blob);
+            }
+        });
     for (int i = 0; i < 2000; ++i)
     {
         page.folderChosen (folders[i % 2]);
@@ -100,9 +107,11 @@ TEST (Concurrency, ExportChoicesChangeWhileAHostThreadSaves)
 
     juce::MemoryBlock blob;
     processor.getStateInformation (blob);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getChildByName ("ExportSettings")->getStringAttribute ("folder"), folders[1].getFullPathName());
+    EXPECT_EQ (xml->getChildByName ("ExportSettings")->getStringAttribute ("folder"),
+               folders[1].getFullPathName());
 }
 
 } // namespace

@@ -36,9 +36,12 @@ TEST (Export, RangeKeepsACropOfTheAudiblePartAndAtLeastOneSample)
 
 TEST (Export, NamesFromTagWordTimeStampAndFormat)
 {
-    const std::vector<std::pair<juce::String, juce::String>> words {
-        { "Cymbal / Ride", "CYMBALRIDE" }, { "", "HIT" }, { "808", "808" }, { " / ", "" }, { "Kick", "KICK" }
-    };
+    const std::vector<std::pair<juce::String, juce::String>> words { { "Cymbal / Ride",
+                                                                       "CYMBALRIDE" },
+                                                                     { "", "HIT" },
+                                                                     { "808", "808" },
+                                                                     { " / ", "" },
+                                                                     { "Kick", "KICK" } };
     for (const auto& [label, word] : words)
         EXPECT_EQ (tagWord (label), word) << label;
 
@@ -59,16 +62,20 @@ TEST (Export, RoundRobinTakesTheNextFreeNumberOfTheSecond)
     const auto first = exportFile (temp.path(), "KICK", "261210_231512", 1, true);
     EXPECT_EQ (first.getFileName(), "KICK_261210_231512_RR001.aiff");
     first.create();
-    EXPECT_EQ (exportFile (temp.path(), "KICK", "261210_231512", 1, true).getFileName(), "KICK_261210_231512_RR002.aiff");
-    EXPECT_EQ (exportFile (temp.path(), "KICK", "261210_231513", 1, true).getFileName(), "KICK_261210_231513_RR001.aiff");
-    EXPECT_EQ (exportFile (temp.path(), "KICK", "261210_231512", 0, false).getFileName(), "KICK_261210_231512.wav");
+    EXPECT_EQ (exportFile (temp.path(), "KICK", "261210_231512", 1, true).getFileName(),
+               "KICK_261210_231512_RR002.aiff");
+    EXPECT_EQ (exportFile (temp.path(), "KICK", "261210_231513", 1, true).getFileName(),
+               "KICK_261210_231513_RR001.aiff");
+    EXPECT_EQ (exportFile (temp.path(), "KICK", "261210_231512", 0, false).getFileName(),
+               "KICK_261210_231512.wav");
 }
 
 TEST (Export, WritingOverAnExistingFileReplacesItInsteadOfAppending)
 {
     vokra_test::TempFolder temp;
     for (int counter = 1; counter <= 999; ++counter)
-        temp.file ("HIT_261210_231512_RR" + juce::String (counter).paddedLeft ('0', 3) + ".wav").create();
+        temp.file ("HIT_261210_231512_RR" + juce::String (counter).paddedLeft ('0', 3) + ".wav")
+            .create();
     const auto last = exportFile (temp.path(), "HIT", "261210_231512", 0, true);
     EXPECT_EQ (last.getFileName(), "HIT_261210_231512_RR999.wav");
 
@@ -102,8 +109,9 @@ TEST (Export, EveryFormatDepthAndRateReadsBackWithTheRightShape)
             {
                 const double rate = targetRateForIndex (rateIndex);
                 const auto converted = convertSampleRate (source, 48000.0, rate);
-                const auto file = temp.file ("take_" + juce::String (format) + juce::String (depth)
-                                             + juce::String (rateIndex) + extensionForFormat (format));
+                const auto file =
+                    temp.file ("take_" + juce::String (format) + juce::String (depth) +
+                               juce::String (rateIndex) + extensionForFormat (format));
                 ASSERT_TRUE (writeAudioFile (file, converted, rate, format, depth));
 
                 std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));

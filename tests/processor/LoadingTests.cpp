@@ -1,5 +1,5 @@
-#include "ProcessorTestSupport.h"
 #include "engine/EngineTestSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,8 @@ using vokra_test::settle;
 using vokra_test::TempFolder;
 using vokra_test::writeAudioFile;
 
-SampleBuffer::Ptr loadAndWait (VokraProcessor& processor, int slot, const juce::File& file, bool requirePitch = false)
+SampleBuffer::Ptr loadAndWait (VokraProcessor& processor, int slot, const juce::File& file,
+                               bool requirePitch = false)
 {
     processor.enqueueLoad (slot, file, requirePitch);
     EXPECT_TRUE (settle (processor));
@@ -58,7 +59,9 @@ TEST (Loading, KeepsTheFirstTwoChannelsAndEmptiesTheSlotForWhatCannotBeDecoded)
     const auto surround = temp.file ("surround.wav");
     const auto mono = temp.file ("mono.aiff");
     const auto flac = temp.file ("eight_bit.flac");
-    ASSERT_TRUE (writeAudioFile (surround, 48000.0, 4800, 6, [] (int channel, int) { return 0.1f * static_cast<float> (channel + 1); }));
+    ASSERT_TRUE (writeAudioFile (surround, 48000.0, 4800, 6,
+                                 [] (int channel, int)
+                                 { return 0.1f * static_cast<float> (channel + 1); }));
     ASSERT_TRUE (writeAudioFile (mono, 48000.0, 4800, 1, vokra_test::sine (200.0, 48000.0)));
     ASSERT_TRUE (writeAudioFile (flac, 48000.0, 4800, 2, vokra_test::sine (200.0, 48000.0), 16));
 
@@ -76,7 +79,8 @@ TEST (Loading, KeepsTheFirstTwoChannelsAndEmptiesTheSlotForWhatCannotBeDecoded)
     for (const int bits : { 8, 32 })
     {
         const auto file = temp.file ("depth_" + juce::String (bits) + ".wav");
-        ASSERT_TRUE (writeAudioFile (file, 48000.0, 4800, 1, [] (int, int) { return 0.5f; }, bits));
+        ASSERT_TRUE (writeAudioFile (
+            file, 48000.0, 4800, 1, [] (int, int) { return 0.5f; }, bits));
         const auto sample = loadAndWait (processor, 3, file);
         ASSERT_NE (sample, nullptr) << bits;
         EXPECT_NEAR (sample->buffer.getSample (0, 100), 0.5f, 0.01f) << bits;
@@ -89,7 +93,8 @@ TEST (Loading, KeepsTheFirstTwoChannelsAndEmptiesTheSlotForWhatCannotBeDecoded)
     temp.file ("truncated.wav").replaceWithData (truncated.getData(), 60);
     temp.file ("folder.wav").createDirectory();
 
-    for (const char* name : { "text.wav", "empty.wav", "truncated.wav", "folder.wav", "missing.wav" })
+    for (const char* name :
+         { "text.wav", "empty.wav", "truncated.wav", "folder.wav", "missing.wav" })
     {
         ASSERT_NE (loadAndWait (processor, 0, surround), nullptr);
         EXPECT_EQ (loadAndWait (processor, 0, temp.file (name)), nullptr) << name;
@@ -100,7 +105,8 @@ TEST (Loading, ScanOfAFolderPicksAFileAndAnEmptyFolderEmptiesTheSlot)
 {
     TempFolder temp;
     for (const char* name : { "kicks/Kick 1.wav", "kicks/sub/BD_2.wav", "kicks/Snare_3.wav" })
-        ASSERT_TRUE (writeAudioFile (temp.file (name), 48000.0, 2400, 1, vokra_test::sine (80.0, 48000.0)));
+        ASSERT_TRUE (
+            writeAudioFile (temp.file (name), 48000.0, 2400, 1, vokra_test::sine (80.0, 48000.0)));
     temp.file ("nothing").createDirectory();
 
     VokraProcessor processor;
@@ -120,7 +126,8 @@ TEST (Loading, ScanOfAFolderPicksAFileAndAnEmptyFolderEmptiesTheSlot)
     processor.beginScan (0, temp.file ("kicks"), temp.file ("kicks/Snare_3.wav"), false);
     ASSERT_TRUE (settle (processor));
     EXPECT_EQ (processor.source (0).pool.index, -1);
-    EXPECT_EQ (processor.slot (0).getSample()->path, temp.file ("kicks/Snare_3.wav").getFullPathName());
+    EXPECT_EQ (processor.slot (0).getSample()->path,
+               temp.file ("kicks/Snare_3.wav").getFullPathName());
 
     processor.beginScan (0, temp.file ("nothing"), {}, true);
     ASSERT_TRUE (settle (processor));
@@ -133,12 +140,14 @@ TEST (Loading, PitchlessMelodicFilesAreRetriedThenTheSlotIsEmptied)
     TempFolder temp;
     juce::Random noise (7);
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE (writeAudioFile (temp.file ("synth_texture_" + juce::String (i) + ".wav"), 48000.0, 9600, 1,
+        ASSERT_TRUE (writeAudioFile (temp.file ("synth_texture_" + juce::String (i) + ".wav"),
+                                     48000.0, 9600, 1,
                                      [&] (int, int) { return noise.nextFloat() * 2.0f - 1.0f; }));
 
     VokraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    vokra_test::setParameter (processor, "global_tag", vokra_test::tagValue (cv::vokra::tags::TagChoice::instrument));
+    vokra_test::setParameter (processor, "global_tag",
+                              vokra_test::tagValue (cv::vokra::tags::TagChoice::instrument));
     ASSERT_TRUE (settle (processor));
     processor.beginScan (0, temp.path(), {}, true);
     ASSERT_TRUE (settle (processor));
@@ -158,12 +167,14 @@ TEST (Loading, MelodicSamplesAreTunedToCAndNeverCached)
 {
     TempFolder temp;
     const auto file = temp.file ("808_long.wav");
-    ASSERT_TRUE (writeAudioFile (file, 48000.0, 48000, 1, vokra_test::decayingSine (43.65, 48000.0)));
+    ASSERT_TRUE (
+        writeAudioFile (file, 48000.0, 48000, 1, vokra_test::decayingSine (43.65, 48000.0)));
 
     VokraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    vokra_test::setParameter (processor, "global_tag", vokra_test::tagValue (cv::vokra::tags::TagChoice::eightOhEight));
-    ASSERT_TRUE (settle (processor));                          // the tag's own reaction runs first
+    vokra_test::setParameter (processor, "global_tag",
+                              vokra_test::tagValue (cv::vokra::tags::TagChoice::eightOhEight));
+    ASSERT_TRUE (settle (processor)); // the tag's own reaction runs first
     const auto sample = loadAndWait (processor, 0, file, true);
     ASSERT_NE (sample, nullptr);
     EXPECT_TRUE (sample->hasPitch);
@@ -174,7 +185,10 @@ TEST (Loading, MelodicSamplesAreTunedToCAndNeverCached)
 TEST (SampleCacheTest, EvictsLeastRecentlyUsedDownToItsBound)
 {
     const auto sampleOf = [] (int frames)
-    { return SampleBuffer::Ptr (new SampleBuffer (juce::AudioBuffer<float> (1, frames), 48000.0, "x")); };
+    {
+        return SampleBuffer::Ptr (
+            new SampleBuffer (juce::AudioBuffer<float> (1, frames), 48000.0, "x"));
+    };
 
     SampleCache cache (4000); // bytes: room for two 400-frame samples and a half
     cache.insert ("a@48000", sampleOf (400));
@@ -213,7 +227,6 @@ TEST (Loading, DestroyingTheProcessorWhileLoadsRunIsClean)
         vokra_test::runMessagesUntil ([] { return true; }); // late callbacks find no processor
     }
 }
-
 
 juce::MemoryBlock stateWithFirstSlot (const juce::File& folder, const juce::File& file)
 {
@@ -260,12 +273,14 @@ TEST (Loading, ASessionRestoredBeforeActivationPlaysAtTheRateTheHostPrepares)
         block.setSize (2, length, false, false, true);
         juce::MidiBuffer midi;
         if (start == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
         processor.processBlock (block, midi);
         heard.copyFrom (0, start, block, 0, 0, length);
     }
     // Measured once the note's pitch bend has settled, 250 ms after the note.
-    EXPECT_NEAR (vokra_test::measureHz (heard.getReadPointer (0), 12480, heard.getNumSamples(), 48000.0), 440.0, 1.0);
+    EXPECT_NEAR (
+        vokra_test::measureHz (heard.getReadPointer (0), 12480, heard.getNumSamples(), 48000.0),
+        440.0, 1.0);
 }
 
 // A slot pointed at a whole sample drive: the same tiny file in many folders.
@@ -282,7 +297,8 @@ void makeTree (const juce::File& root, int numFiles)
         {
             ASSERT_TRUE (folder.createDirectory());
         }
-        ASSERT_TRUE (folder.getChildFile ("Kick " + juce::String (i) + ".wav").replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE (folder.getChildFile ("Kick " + juce::String (i) + ".wav")
+                         .replaceWithData (bytes.getData(), bytes.getSize()));
     }
 }
 
@@ -293,7 +309,8 @@ TEST (Loading, ScansOfAHugeTreeNeverHoldUpTheHost)
     const auto drive = temp.file ("drive");
     makeTree (drive, 50000);
     for (const char* name : { "small/Kick A.wav", "small/Kick B.wav" })
-        ASSERT_TRUE (writeAudioFile (temp.file (name), 48000.0, 2400, 1, vokra_test::sine (80.0, 48000.0)));
+        ASSERT_TRUE (
+            writeAudioFile (temp.file (name), 48000.0, 2400, 1, vokra_test::sine (80.0, 48000.0)));
 
     {
         VokraProcessor processor;
@@ -306,8 +323,8 @@ TEST (Loading, ScansOfAHugeTreeNeverHoldUpTheHost)
         // The user points the slot elsewhere: the tree's scan gives way at once.
         const auto start = juce::Time::getMillisecondCounterHiRes();
         processor.beginScan (0, temp.file ("small"), {}, true);
-        ASSERT_TRUE (vokra_test::runMessagesUntil ([&processor]
-                                                   { return processor.slot (0).getSample() != nullptr; }));
+        ASSERT_TRUE (vokra_test::runMessagesUntil (
+            [&processor] { return processor.slot (0).getSample() != nullptr; }));
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kPromptMs);
         ASSERT_TRUE (settle (processor));
         EXPECT_EQ (processor.source (0).pool.folder, temp.file ("small"));
@@ -330,7 +347,8 @@ TEST (Loading, HostAutomationOfTheSampleTypeReachesTheMessageThread)
 {
     TempFolder temp;
     for (const char* name : { "hits/Kick A.wav", "hits/Snare B.wav" })
-        ASSERT_TRUE (writeAudioFile (temp.file (name), 48000.0, 2400, 1, vokra_test::sine (80.0, 48000.0)));
+        ASSERT_TRUE (
+            writeAudioFile (temp.file (name), 48000.0, 2400, 1, vokra_test::sine (80.0, 48000.0)));
 
     VokraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
@@ -339,10 +357,15 @@ TEST (Loading, HostAutomationOfTheSampleTypeReachesTheMessageThread)
     ASSERT_TRUE (settle (processor));
     ASSERT_TRUE (processor.slotStates[0].file.contains ("Kick A"));
 
-    std::thread audio ([&processor]
-                       { vokra_test::setParameter (processor, "global_tag", static_cast<float> (tags::TagChoice::snare)); });
+    std::thread audio (
+        [&processor]
+        {
+            vokra_test::setParameter (processor, "global_tag",
+                                      static_cast<float> (tags::TagChoice::snare));
+        });
     audio.join();
-    EXPECT_TRUE (vokra_test::runMessagesUntil ([&processor] { return processor.slotStates[0].file.contains ("Snare B"); }));
+    EXPECT_TRUE (vokra_test::runMessagesUntil (
+        [&processor] { return processor.slotStates[0].file.contains ("Snare B"); }));
     ASSERT_TRUE (settle (processor));
     ASSERT_NE (processor.slot (0).getSample(), nullptr);
     EXPECT_TRUE (processor.slot (0).getSample()->path.contains ("Snare B"));

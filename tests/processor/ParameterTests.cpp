@@ -25,8 +25,10 @@ std::vector<ExpectedParameter> expectedParameters()
     std::vector<ExpectedParameter> expected;
     for (int slot = 0; slot < 4; ++slot)
     {
-        const auto id = [slot] (const char* leaf) { return "slot" + juce::String (slot) + "_" + leaf; };
-        const auto name = [slot] (const char* suffix) { return "Slot " + juce::String (slot + 1) + " " + suffix; };
+        const auto id = [slot] (const char* leaf)
+        { return "slot" + juce::String (slot) + "_" + leaf; };
+        const auto name = [slot] (const char* suffix)
+        { return "Slot " + juce::String (slot + 1) + " " + suffix; };
         const float tune = slot == 3 ? 12.0f : 6.0f;
 
         expected.push_back ({ id ("vol"), name ("Vol"), 0, 1, 0.85f, "0.8500", "" });
@@ -34,7 +36,8 @@ std::vector<ExpectedParameter> expectedParameters()
         expected.push_back ({ id ("dly"), name ("Delay"), 0, 15, 0, "0.00", "ms" });
         if (slot == 3)
         {
-            expected.push_back ({ id ("bp_freq"), name ("BP Freq"), 20, 20000, 1000, "1000.0000000", "Hz" });
+            expected.push_back (
+                { id ("bp_freq"), name ("BP Freq"), 20, 20000, 1000, "1000.0000000", "Hz" });
             expected.push_back ({ id ("bp_width"), name ("BP Width"), 0.1f, 4, 1, "1.000", "oct" });
         }
         expected.push_back ({ id ("atk"), name ("Attack"), 0, 100, 0, "0.0", "ms" });
@@ -98,7 +101,8 @@ TEST (ParameterSet, AllParametersInDeclaredOrderWithRangesDefaultsAndTexts)
     for (size_t i = 0; i < expected.size(); ++i)
     {
         const auto& e = expected[i];
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[static_cast<int> (i)]);
+        auto* parameter =
+            dynamic_cast<juce::RangedAudioParameter*> (parameters[static_cast<int> (i)]);
         ASSERT_NE (parameter, nullptr);
         SCOPED_TRACE (e.id.toStdString());
         EXPECT_EQ (parameter->getParameterID(), e.id);
@@ -109,8 +113,10 @@ TEST (ParameterSet, AllParametersInDeclaredOrderWithRangesDefaultsAndTexts)
         EXPECT_FLOAT_EQ (range.end, e.end);
         // Continuous ranges lose a few ulps on the way through the normalised value.
         const float tolerance = std::max (1.0e-4f, std::abs (e.defaultValue) * 1.0e-6f);
-        EXPECT_NEAR (range.convertFrom0to1 (parameter->getDefaultValue()), e.defaultValue, tolerance);
-        expectSameText (parameter->getText (parameter->getDefaultValue(), 100), e.defaultText, tolerance);
+        EXPECT_NEAR (range.convertFrom0to1 (parameter->getDefaultValue()), e.defaultValue,
+                     tolerance);
+        expectSameText (parameter->getText (parameter->getDefaultValue(), 100), e.defaultText,
+                        tolerance);
         EXPECT_EQ (parameter->getLabel(), e.unit);
     }
 }
@@ -126,9 +132,9 @@ TEST (ParameterSet, WholeNumbersChoicesAndSwitchesStepThroughEveryValue)
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         ASSERT_NE (ranged, nullptr);
         SCOPED_TRACE (ranged->getParameterID().toStdString());
-        const bool wholeValued = dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr
-                                 || dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr
-                                 || dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr;
+        const bool wholeValued = dynamic_cast<juce::AudioParameterInt*> (parameter) != nullptr ||
+                                 dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr ||
+                                 dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr;
         EXPECT_EQ (parameter->isDiscrete(), wholeValued);
         if (! wholeValued)
             continue;
@@ -136,7 +142,8 @@ TEST (ParameterSet, WholeNumbersChoicesAndSwitchesStepThroughEveryValue)
         const auto& range = ranged->getNormalisableRange();
         EXPECT_EQ (parameter->getNumSteps(), juce::roundToInt (range.end - range.start) + 1);
     }
-    EXPECT_EQ (discrete, 23); // 12 slot switches, the tag, 3 whole numbers, the enable, the slope, 5 locks
+    EXPECT_EQ (discrete,
+               23); // 12 slot switches, the tag, 3 whole numbers, the enable, the slope, 5 locks
 }
 
 TEST (ParameterSet, TuningRangeIsWiderOnTheFourthSlot)
@@ -165,9 +172,9 @@ TEST (ParameterSet, OnlyTheFourthSlotHasABandpass)
 TEST (ParameterSet, SkewsPutTheControlMiddleWhereIntended)
 {
     VokraProcessor processor;
-    const std::vector<std::pair<const char*, float>> middles {
-        { "slot3_bp_freq", 632.46f }, { "xover_low", 400.0f }, { "xover_high", 3464.1f }
-    };
+    const std::vector<std::pair<const char*, float>> middles { { "slot3_bp_freq", 632.46f },
+                                                               { "xover_low", 400.0f },
+                                                               { "xover_high", 3464.1f } };
     for (const auto& [id, middle] : middles)
     {
         SCOPED_TRACE (id);
@@ -178,9 +185,9 @@ TEST (ParameterSet, SkewsPutTheControlMiddleWhereIntended)
 
 TEST (ParameterSet, TextConversionUsesDecimalsOfTheStep)
 {
-    const std::vector<std::pair<float, int>> cases {
-        { 0.0f, 7 }, { 1.0f, 0 }, { 5.0f, 0 }, { 0.1f, 1 }, { 0.01f, 2 }, { 0.001f, 3 }, { 0.0001f, 4 }, { 0.25f, 2 }
-    };
+    const std::vector<std::pair<float, int>> cases { { 0.0f, 7 },    { 1.0f, 0 },  { 5.0f, 0 },
+                                                     { 0.1f, 1 },    { 0.01f, 2 }, { 0.001f, 3 },
+                                                     { 0.0001f, 4 }, { 0.25f, 2 } };
     for (const auto& [step, decimals] : cases)
         EXPECT_EQ (decimalsForStep (step), decimals) << step;
 
@@ -198,7 +205,8 @@ TEST (ParameterSet, ResetToDefaultsReturnsKnobsButKeepsSwitchesChoicesAndCrossov
         auto* parameter = processor.parameters.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     };
-    const auto raw = [&] (const juce::String& id) { return processor.parameters.getRawParameterValue (id)->load(); };
+    const auto raw = [&] (const juce::String& id)
+    { return processor.parameters.getRawParameterValue (id)->load(); };
 
     for (int slot = 0; slot < 4; ++slot)
     {
@@ -239,7 +247,8 @@ TEST (ParameterSet, ResetToDefaultsReturnsKnobsButKeepsSwitchesChoicesAndCrossov
     EXPECT_FLOAT_EQ (raw ("trans_sustain"), 0.0f);
     EXPECT_FLOAT_EQ (raw ("master_sustain"), 1.0f);
 
-    EXPECT_FLOAT_EQ (raw ("global_tag"), vokra_test::tagValue (cv::vokra::tags::TagChoice::eightOhEight));
+    EXPECT_FLOAT_EQ (raw ("global_tag"),
+                     vokra_test::tagValue (cv::vokra::tags::TagChoice::eightOhEight));
     EXPECT_FLOAT_EQ (raw ("root_note"), 48.0f);
     EXPECT_NEAR (raw ("xover_low"), 120.0f, 0.01f);
     EXPECT_NEAR (raw ("xover_high"), 9000.0f, 0.1f);

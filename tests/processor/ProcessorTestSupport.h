@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TestSupport.h"
 #include "processor/PluginProcessor.h"
+#include "TestSupport.h"
 
 namespace vokra_test
 {
@@ -10,15 +10,17 @@ namespace vokra_test
 inline bool settle (cv::vokra::VokraProcessor& processor, int timeoutMs = 20000)
 {
     int quietRounds = 0;
-    return runMessagesUntil ([&]
-                             {
-                                 quietRounds = processor.loadPool.getNumJobs() == 0 ? quietRounds + 1 : 0;
-                                 return quietRounds >= 3;
-                             },
-                             timeoutMs);
+    return runMessagesUntil (
+        [&]
+        {
+            quietRounds = processor.loadPool.getNumJobs() == 0 ? quietRounds + 1 : 0;
+            return quietRounds >= 3;
+        },
+        timeoutMs);
 }
 
-inline void setParameter (cv::vokra::VokraProcessor& processor, const juce::String& id, float plainValue)
+inline void setParameter (cv::vokra::VokraProcessor& processor, const juce::String& id,
+                          float plainValue)
 {
     auto* parameter = processor.parameters.getParameter (id);
     jassert (parameter != nullptr);
@@ -42,7 +44,8 @@ inline std::function<float (int, int)> decayingSine (double frequency, double sa
     return [=] (int, int i)
     {
         const double t = i / sampleRate;
-        return static_cast<float> (0.8 * std::exp (-3.0 * t) * std::sin (juce::MathConstants<double>::twoPi * frequency * t));
+        return static_cast<float> (0.8 * std::exp (-3.0 * t) *
+                                   std::sin (juce::MathConstants<double>::twoPi * frequency * t));
     };
 }
 

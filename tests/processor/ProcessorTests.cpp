@@ -1,6 +1,6 @@
 #include "editor/PluginEditor.h"
-#include "processor/PluginProcessor.h"
 #include "files/VokraSettings.h"
+#include "processor/PluginProcessor.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +55,10 @@ TEST (Processor, AcceptsMonoAndStereoOutputOnly)
     VokraProcessor processor;
     EXPECT_TRUE (processor.isBusesLayoutSupported (outputLayout (juce::AudioChannelSet::mono())));
     EXPECT_TRUE (processor.isBusesLayoutSupported (outputLayout (juce::AudioChannelSet::stereo())));
-    EXPECT_FALSE (processor.isBusesLayoutSupported (outputLayout (juce::AudioChannelSet::create5point1())));
-    EXPECT_FALSE (processor.isBusesLayoutSupported (outputLayout (juce::AudioChannelSet::disabled())));
+    EXPECT_FALSE (
+        processor.isBusesLayoutSupported (outputLayout (juce::AudioChannelSet::create5point1())));
+    EXPECT_FALSE (
+        processor.isBusesLayoutSupported (outputLayout (juce::AudioChannelSet::disabled())));
     EXPECT_FALSE (processor.isBusesLayoutSupported (Layout()));
 }
 

@@ -1,6 +1,6 @@
-#include "processor/RandomizationEngine.h"
 #include "processor/Parameters.h"
 #include "processor/ProcessorTestSupport.h"
+#include "processor/RandomizationEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,8 @@ std::map<juce::String, float> normalisedValues (VokraProcessor& processor)
     return values;
 }
 
-std::vector<juce::String> changedBetween (const std::map<juce::String, float>& before, const std::map<juce::String, float>& after)
+std::vector<juce::String> changedBetween (const std::map<juce::String, float>& before,
+                                          const std::map<juce::String, float>& after)
 {
     std::vector<juce::String> changed;
     for (const auto& [id, value] : before)
@@ -46,7 +47,8 @@ TEST (Randomization, IntensityBoundsHowFarAKnobMoves)
             // A knob with a step lands on the step nearest to where the dice sent it.
             const auto& range = processor.parameters.getParameter (id)->getNormalisableRange();
             const float step = range.interval / (range.end - range.start);
-            EXPECT_LE (std::abs (after.at (id) - before.at (id)), 0.01f + step / 2.0f + 1.0e-6f) << id;
+            EXPECT_LE (std::abs (after.at (id) - before.at (id)), 0.01f + step / 2.0f + 1.0e-6f)
+                << id;
         }
     }
 
@@ -73,7 +75,9 @@ TEST (Randomization, KnobsLeaveTuningSwitchesMasterAndCrossoverAloneAndVolumesSt
         processor.randomizer.rerollKnobs();
         for (const auto& id : changedBetween (before, normalisedValues (processor)))
         {
-            for (const char* forbidden : { "_tune", "_mute", "_solo", "_slot_lock", "master_", "trans_", "xover_", "rnd_", "global_tag", "root_note", "voices", "bits_enable" })
+            for (const char* forbidden :
+                 { "_tune", "_mute", "_solo", "_slot_lock", "master_", "trans_", "xover_", "rnd_",
+                   "global_tag", "root_note", "voices", "bits_enable" })
                 EXPECT_FALSE (id.contains (forbidden)) << id;
         }
         for (int slot = 0; slot < 4; ++slot)
@@ -107,7 +111,8 @@ TEST (Randomization, LocksHoldBackEveryOperation)
     }
 
     // Each subsystem lock stops its own operation.
-    for (const char* lock : { "rnd_lock_knobs", "rnd_lock_bands", "rnd_lock_tuning", "rnd_lock_master" })
+    for (const char* lock :
+         { "rnd_lock_knobs", "rnd_lock_bands", "rnd_lock_tuning", "rnd_lock_master" })
         setParameter (processor, lock, 1.0f);
     const auto before = normalisedValues (processor);
     const int band0 = processor.slotStates[0].band.load();
@@ -127,10 +132,12 @@ TEST (Randomization, BandShufflesAlwaysChangeTheAssignmentWhenTheyCan)
     processor.slotStates[2].band = 2;
     for (int roll = 0; roll < 100; ++roll)
     {
-        const std::array<int, 3> before { processor.slotStates[0].band.load(), processor.slotStates[1].band.load(),
+        const std::array<int, 3> before { processor.slotStates[0].band.load(),
+                                          processor.slotStates[1].band.load(),
                                           processor.slotStates[2].band.load() };
         processor.randomizer.rerollBands();
-        const std::array<int, 3> after { processor.slotStates[0].band.load(), processor.slotStates[1].band.load(),
+        const std::array<int, 3> after { processor.slotStates[0].band.load(),
+                                         processor.slotStates[1].band.load(),
                                          processor.slotStates[2].band.load() };
         EXPECT_NE (before, after);
         auto sorted = after;
@@ -149,7 +156,8 @@ TEST (Randomization, BandShufflesAlwaysChangeTheAssignmentWhenTheyCan)
     EXPECT_EQ (processor.slotStates[1].band.load(), 0);
     EXPECT_NE (rawValue (processor, "xover_low"), low);
     EXPECT_GE (processor.parameters.getParameter ("xover_high")->getValue(),
-               std::min (processor.parameters.getParameter ("xover_low")->getValue() + 0.1f, 1.0f) - 1.0e-4f);
+               std::min (processor.parameters.getParameter ("xover_low")->getValue() + 0.1f, 1.0f) -
+                   1.0e-4f);
 }
 
 TEST (Randomization, RoundRobinStepsStayWithinFivePercent)
@@ -162,12 +170,15 @@ TEST (Randomization, RoundRobinStepsStayWithinFivePercent)
         processor.randomizer.rerollRoundRobin();
         EXPECT_NEAR (rawValue (processor, "slot3_bp_freq"), bandpass, bandpass * 0.0501f);
         EXPECT_NEAR (rawValue (processor, "xover_low"), low, low * 0.0501f);
-        EXPECT_GE (rawValue (processor, "xover_high"), std::min (12000.0f, 1.05f * rawValue (processor, "xover_low")) - 0.5f);
+        EXPECT_GE (rawValue (processor, "xover_high"),
+                   std::min (12000.0f, 1.05f * rawValue (processor, "xover_low")) - 0.5f);
         EXPECT_GE (rawValue (processor, "slot3_bp_freq"), 20.0f);
         EXPECT_LE (rawValue (processor, "slot3_bp_freq"), 20000.0f);
     }
 
-    setParameter (processor, "global_tag", vokra_test::tagValue (cv::vokra::tags::TagChoice::eightOhEight)); // melodic: no tuning moves
+    setParameter (processor, "global_tag",
+                  vokra_test::tagValue (
+                      cv::vokra::tags::TagChoice::eightOhEight)); // melodic: no tuning moves
     const auto before = normalisedValues (processor);
     processor.randomizer.rerollRoundRobin();
     for (const auto& id : changedBetween (before, normalisedValues (processor)))
@@ -193,12 +204,15 @@ TEST (Randomization, PickOtherNeverRepeatsAndCoversTheOthers)
 TEST (Randomization, ChoosingATagMovesTheCrossoverAndPicksNewSamplesButARestoreDoesNot)
 {
     vokra_test::TempFolder temp;
-    ASSERT_TRUE (vokra_test::writeAudioFile (temp.file ("Kick_A.wav"), 48000.0, 4800, 1, vokra_test::sine (60.0, 48000.0)));
-    ASSERT_TRUE (vokra_test::writeAudioFile (temp.file ("Kick_B.wav"), 48000.0, 4800, 1, vokra_test::sine (70.0, 48000.0)));
+    ASSERT_TRUE (vokra_test::writeAudioFile (temp.file ("Kick_A.wav"), 48000.0, 4800, 1,
+                                             vokra_test::sine (60.0, 48000.0)));
+    ASSERT_TRUE (vokra_test::writeAudioFile (temp.file ("Kick_B.wav"), 48000.0, 4800, 1,
+                                             vokra_test::sine (70.0, 48000.0)));
 
     VokraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    setParameter (processor, "global_tag", vokra_test::tagValue (cv::vokra::tags::TagChoice::snare));
+    setParameter (processor, "global_tag",
+                  vokra_test::tagValue (cv::vokra::tags::TagChoice::snare));
     ASSERT_TRUE (vokra_test::settle (processor));
     processor.beginScan (0, temp.path(), {}, true);
     ASSERT_TRUE (vokra_test::settle (processor));
@@ -234,7 +248,7 @@ TEST (Randomization, ProfilesNameTheBandsOfEveryTag)
     EXPECT_STREQ (profileFor (1).low, "SUB");
     EXPECT_STREQ (profileFor (0).high, "SIZZLE");
     EXPECT_EQ (profileFor (9).xoverLow, 80.0f);
-    EXPECT_EQ (profileFor (99).xoverLow, 0.0f); // clamped to Instrument Bass
+    EXPECT_EQ (profileFor (99).xoverLow, 0.0f);   // clamped to Instrument Bass
     EXPECT_EQ (profileFor (-3).xoverLow, 250.0f); // clamped to Snare
 }
 

@@ -1,5 +1,5 @@
-#include "ProcessorTestSupport.h"
 #include "engine/AllocationCounter.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +47,16 @@ TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
         swaps.push_back (noiseSample (1000 + 100 * i, 10 + i));
 
     std::atomic<bool> running { true };
-    std::thread loader ([&]
-                        {
-                            for (int i = 0; running; ++i)
-                            {
-                                processor.slot (static_cast<size_t> (i % 4)).installSample (swaps[static_cast<size_t> (i) % swaps.size()]);
-                                std::this_thread::sleep_for (std::chrono::microseconds (200));
-                            }
-                        });
+    std::thread loader (
+        [&]
+        {
+            for (int i = 0; running; ++i)
+            {
+                processor.slot (static_cast<size_t> (i % 4))
+                    .installSample (swaps[static_cast<size_t> (i) % swaps.size()]);
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
 
     std::vector<juce::uint8> sysEx (300, 0x11);
     sysEx.front() = 0xf0;
@@ -62,34 +64,39 @@ TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
     auto* tag = processor.parameters.getParameter ("global_tag");
 
     int allocations = 0, frees = 0;
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> block (2, 128);
-                           juce::MidiBuffer midi;
-                           midi.ensureSize (4096);
-                           for (int i = 0; i < 3000; ++i)
-                           {
-                               midi.clear();
-                               if (i % 40 == 0)
-                                   midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8) 110), i % 128);
-                               if (i % 50 == 0)
-                                   midi.addEvent (sysEx.data(), static_cast<int> (sysEx.size()), 5);
-                               if (i % 97 == 0)
-                                   processor.keyboardState.noteOn (1, 60, 0.8f);
-                               if (i % 300 == 0)
-                                   vokra_test::setParameter (processor, "slot" + juce::String (i / 300 % 4) + "_solo", (i / 300) % 2 == 0 ? 1.0f : 0.0f);
-                               if (i % 500 == 0)
-                                   processor.startPreview();
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> block (2, 128);
+            juce::MidiBuffer midi;
+            midi.ensureSize (4096);
+            for (int i = 0; i < 3000; ++i)
+            {
+                midi.clear();
+                if (i % 40 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i % 24, (juce::uint8)110),
+                                   i % 128);
+                if (i % 50 == 0)
+                    midi.addEvent (sysEx.data(), static_cast<int> (sysEx.size()), 5);
+                if (i % 97 == 0)
+                    processor.keyboardState.noteOn (1, 60, 0.8f);
+                if (i % 300 == 0)
+                    vokra_test::setParameter (processor,
+                                              "slot" + juce::String (i / 300 % 4) + "_solo",
+                                              (i / 300) % 2 == 0 ? 1.0f : 0.0f);
+                if (i % 500 == 0)
+                    processor.startPreview();
 
-                               vokra_test::ScopedAllocationCounter counter;
-                               // As the host's wrapper applies automation: in the audio callback.
-                               if (i % 200 == 0)
-                                   tag->setValueNotifyingHost (tag->convertTo0to1 (static_cast<float> (i / 200 % 13)));
-                               processor.processBlock (block, midi);
-                               allocations += counter.allocations();
-                               frees += counter.frees();
-                           }
-                       });
+                vokra_test::ScopedAllocationCounter counter;
+                // As the host's wrapper applies automation: in the audio callback.
+                if (i % 200 == 0)
+                    tag->setValueNotifyingHost (
+                        tag->convertTo0to1 (static_cast<float> (i / 200 % 13)));
+                processor.processBlock (block, midi);
+                allocations += counter.allocations();
+                frees += counter.frees();
+            }
+        });
     audio.join();
     running = false;
     loader.join();

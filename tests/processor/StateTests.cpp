@@ -45,7 +45,8 @@ TEST (SessionState, BandsAreClampedAndTheFourthSlotIsAlwaysUnfiltered)
     for (const auto& c : cases)
     {
         VokraProcessor processor;
-        restore (processor, blobFromXml (juce::String ("<VokraState><Slots>") + c.slots + "</Slots></VokraState>"));
+        restore (processor, blobFromXml (juce::String ("<VokraState><Slots>") + c.slots +
+                                         "</Slots></VokraState>"));
         EXPECT_EQ (bandsOf (processor), c.bands) << c.slots;
     }
 }
@@ -63,16 +64,18 @@ TEST (SessionState, AStateWithoutSlotsKeepsTheSlotRecords)
 TEST (SessionState, RestoredSlotsReloadTheirFilesOrFallSilent)
 {
     vokra_test::TempFolder temp;
-    ASSERT_TRUE (vokra_test::writeAudioFile (temp.file ("kicks/Kick_A.wav"), 48000.0, 4800, 1, vokra_test::sine (60.0, 48000.0)));
+    ASSERT_TRUE (vokra_test::writeAudioFile (temp.file ("kicks/Kick_A.wav"), 48000.0, 4800, 1,
+                                             vokra_test::sine (60.0, 48000.0)));
     ASSERT_TRUE (vokra_test::writeAudioFile (temp.file ("kicks/Snare_B.wav"), 48000.0, 4800));
     const auto kicks = temp.file ("kicks").getFullPathName();
 
     juce::XmlElement root ("VokraState");
     auto* slots = root.createNewChildElement ("Slots");
     const std::pair<juce::String, juce::String> records[] {
-        { kicks, temp.file ("kicks/Kick_A.wav").getFullPathName() },   // plays
-        { kicks, temp.file ("kicks/Snare_B.wav").getFullPathName() },  // the filter no longer admits it
-        { kicks, temp.file ("kicks/Gone.wav").getFullPathName() },     // no longer exists
+        { kicks, temp.file ("kicks/Kick_A.wav").getFullPathName() }, // plays
+        { kicks,
+          temp.file ("kicks/Snare_B.wav").getFullPathName() },     // the filter no longer admits it
+        { kicks, temp.file ("kicks/Gone.wav").getFullPathName() }, // no longer exists
         { temp.file ("nowhere").getFullPathName(), "relative/path.wav" }, // folder gone, bad path
     };
     for (int i = 0; i < 4; ++i)
@@ -102,10 +105,12 @@ TEST (SessionState, RestoredSlotsReloadTheirFilesOrFallSilent)
 TEST (SessionState, RestoringFromAHostThreadIsHandedToTheMessageThread)
 {
     vokra_test::TempFolder temp;
-    ASSERT_TRUE (vokra_test::writeAudioFile (temp.file ("Kick_A.wav"), 48000.0, 4800, 1, vokra_test::sine (60.0, 48000.0)));
+    ASSERT_TRUE (vokra_test::writeAudioFile (temp.file ("Kick_A.wav"), 48000.0, 4800, 1,
+                                             vokra_test::sine (60.0, 48000.0)));
 
     VokraProcessor source;
-    source.slotStates[0] = { temp.path().getFullPathName(), temp.file ("Kick_A.wav").getFullPathName(), 2 };
+    source.slotStates[0] = { temp.path().getFullPathName(),
+                             temp.file ("Kick_A.wav").getFullPathName(), 2 };
     source.customTag = "from the host";
     vokra_test::setParameter (source, "slot1_vol", 0.4f);
     juce::MemoryBlock blob;
@@ -121,7 +126,8 @@ TEST (SessionState, RestoringFromAHostThreadIsHandedToTheMessageThread)
     EXPECT_NEAR (vokra_test::rawValue (processor, "slot1_vol"), 0.4f, 1.0e-4f);
     juce::MemoryBlock early;
     processor.getStateInformation (early);
-    const auto earlyXml = juce::AudioProcessor::getXmlFromBinary (early.getData(), static_cast<int> (early.getSize()));
+    const auto earlyXml = juce::AudioProcessor::getXmlFromBinary (
+        early.getData(), static_cast<int> (early.getSize()));
     ASSERT_NE (earlyXml, nullptr);
     EXPECT_EQ (earlyXml->getStringAttribute ("customTag"), "from the host");
     EXPECT_EQ (earlyXml->getChildByName ("Slots")->getChildElement (0)->getStringAttribute ("file"),

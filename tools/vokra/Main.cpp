@@ -1,8 +1,8 @@
 // vokra: the instrument's main job without a window. Points the four slots at sample folders,
 // rolls samples (and, if asked, settings), renders each result offline and exports it.
-#include "processor/ExportRenderer.h"
 #include "files/PresetManager.h"
 #include "library/TagClassifier.h"
+#include "processor/ExportRenderer.h"
 #include "processor/PluginProcessor.h"
 
 #include <iostream>
@@ -21,7 +21,8 @@ constexpr double kRate = 48000.0;
 constexpr int kBlockSize = 512;
 constexpr int kWaitTimeoutMs = 120000;
 
-const char* const kUsage = R"(usage: vokra render --out FOLDER --slot FOLDER [--slot FOLDER ...] [options]
+const char* const kUsage =
+    R"(usage: vokra render --out FOLDER --slot FOLDER [--slot FOLDER ...] [options]
        vokra presets
 
 Renders layered one-shots: each of the four slots draws a file from its folder (one --slot
@@ -68,14 +69,17 @@ int indexOf (const juce::StringArray& choices, const juce::String& value, const 
 {
     const int index = choices.indexOf (value, true);
     if (index < 0)
-        throw UsageError { "unknown " + what + " \"" + value + "\" (one of: " + choices.joinIntoString (", ") + ")" };
+        throw UsageError { "unknown " + what + " \"" + value +
+                           "\" (one of: " + choices.joinIntoString (", ") + ")" };
     return index;
 }
 
 int integerIn (const juce::String& text, int low, int high, const juce::String& what)
 {
-    if (! text.containsOnly ("0123456789") || text.isEmpty() || ! juce::isPositiveAndNotGreaterThan (text.getIntValue() - low, high - low))
-        throw UsageError { what + " must be a whole number from " + juce::String (low) + " to " + juce::String (high) };
+    if (! text.containsOnly ("0123456789") || text.isEmpty() ||
+        ! juce::isPositiveAndNotGreaterThan (text.getIntValue() - low, high - low))
+        throw UsageError { what + " must be a whole number from " + juce::String (low) + " to " +
+                           juce::String (high) };
     return text.getIntValue();
 }
 
@@ -110,7 +114,8 @@ Options parse (const juce::StringArray& args)
         {
             options.randomize.addTokens (value.toLowerCase(), ",", "");
             for (const auto& what : options.randomize)
-                indexOf ({ "knobs", "bands", "tuning", "master", "all" }, what, "thing to randomize");
+                indexOf ({ "knobs", "bands", "tuning", "master", "all" }, what,
+                         "thing to randomize");
         }
         else if (flag == "--intensity")
             options.intensity = integerIn (value, 1, 100, "--intensity");
@@ -150,7 +155,8 @@ Options parse (const juce::StringArray& args)
 // The command line is its own message thread: it runs posted work while it waits.
 bool runMessagesUntil (const std::function<bool()>& done)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (kWaitTimeoutMs);
+    const auto deadline =
+        juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (kWaitTimeoutMs);
     for (int quiet = 0;;)
     {
         while (juce::dispatchNextMessageOnSystemQueue (true))
@@ -180,21 +186,24 @@ void scanSlots (VokraProcessor& processor, const Options& options)
 {
     for (int slot = 0; slot < 4; ++slot)
     {
-        const auto folder = juce::File (options.slotFolders[std::min (slot, options.slotFolders.size() - 1)]);
+        const auto folder =
+            juce::File (options.slotFolders[std::min (slot, options.slotFolders.size() - 1)]);
         processor.setSlotFolder (slot, folder.getFullPathName());
         processor.beginScan (slot, folder, {}, true);
     }
 
     int shown = -1;
-    runMessagesUntil ([&]
-                      {
-                          int found = 0;
-                          for (const auto& status : processor.scanStatus)
-                              found += status.scanTotal.load();
-                          if (found != shown)
-                              std::cout << "\rscanning the slot folders: " << (shown = found) << " files" << std::flush;
-                          return processor.loadPool.getNumJobs() == 0;
-                      });
+    runMessagesUntil (
+        [&]
+        {
+            int found = 0;
+            for (const auto& status : processor.scanStatus)
+                found += status.scanTotal.load();
+            if (found != shown)
+                std::cout << "\rscanning the slot folders: " << (shown = found) << " files"
+                          << std::flush;
+            return processor.loadPool.getNumJobs() == 0;
+        });
     std::cout << "\n";
 }
 
@@ -203,8 +212,9 @@ bool loadPreset (VokraProcessor& processor, const juce::String& name)
     PresetManager presets;
     PresetManager::Preset preset;
     juce::MemoryBlock state;
-    if (! presets.loadPreset (name.upToFirstOccurrenceOf ("/", false, false), name.fromFirstOccurrenceOf ("/", false, false), preset)
-        || ! state.fromBase64Encoding (preset.state))
+    if (! presets.loadPreset (name.upToFirstOccurrenceOf ("/", false, false),
+                              name.fromFirstOccurrenceOf ("/", false, false), preset) ||
+        ! state.fromBase64Encoding (preset.state))
         return false;
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     return waitForLoader (processor);
@@ -215,7 +225,8 @@ void savePreset (VokraProcessor& processor, const juce::String& name)
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     PresetManager presets;
-    presets.savePreset ({ name.fromFirstOccurrenceOf ("/", false, false), name.upToFirstOccurrenceOf ("/", false, false),
+    presets.savePreset ({ name.fromFirstOccurrenceOf ("/", false, false),
+                          name.upToFirstOccurrenceOf ("/", false, false),
                           state.toBase64Encoding() });
     std::cout << "saved preset " << name << "\n";
 }
@@ -240,7 +251,9 @@ void reportSlots (const VokraProcessor& processor)
     {
         const auto& file = processor.slotStates[static_cast<size_t> (slot)].file;
         std::cout << "  slot " << slot + 1 << ": "
-                  << (file.isEmpty() ? juce::String ("(no file fits)") : juce::File (file).getFileName()) << "\n";
+                  << (file.isEmpty() ? juce::String ("(no file fits)")
+                                     : juce::File (file).getFileName())
+                  << "\n";
     }
 }
 
@@ -248,7 +261,8 @@ int render (const Options& options)
 {
     if (! options.out.isDirectory())
     {
-        std::cerr << "vokra: the output folder " << options.out.getFullPathName() << " does not exist\n";
+        std::cerr << "vokra: the output folder " << options.out.getFullPathName()
+                  << " does not exist\n";
         return 1;
     }
     for (const auto& folder : options.slotFolders)
@@ -298,7 +312,8 @@ int render (const Options& options)
             return 1;
         }
 
-        std::cout << "[" << take << "/" << options.count << "] " << juce::String (renderer.currentTagText()) << "\n";
+        std::cout << "[" << take << "/" << options.count << "] "
+                  << juce::String (renderer.currentTagText()) << "\n";
         reportSlots (processor);
         const auto outcome = renderer.doExport();
         if (! outcome.succeeded())
