@@ -6,7 +6,7 @@ build_packages=(build-essential cmake ninja-build pkg-config ccache git juce-mod
                 libflac-dev libvorbis-dev libogg-dev googletest libgtest-dev libbenchmark-dev lv2-dev)
 # The host tests play the plug-in in Ardour and jalv and read the LV2 bundle with the lilv, sord
 # and serd tools.
-test_packages=(xvfb xauth matchbox-window-manager ardour lilv-utils sordi serdi jalv jackd2)
+test_packages=(xvfb xauth matchbox-window-manager ardour lilv-utils sordi serdi jalv jackd2 clang-format)
 demo_packages=(sonic-pi-samples)
 
 # The six embedded faces live outside the repository; CMake reads them from this folder.
@@ -28,6 +28,12 @@ install_packages() {
     echo "Installing: ${missing[*]}"
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Fails, naming the files, when a source file differs from what the root .clang-format makes of it.
+check_format() {
+    (cd "$repo" && git ls-files -z -- 'source/*.cpp' 'source/*.h' 'tests/*.cpp' 'tests/*.h' \
+        'bench/*.cpp' 'bench/*.h' 'tools/*.cpp' 'tools/*.h' | xargs -0 clang-format --dry-run --Werror)
 }
 
 # ccache keys on paths relative to the checkout, so every clone shares one cache.

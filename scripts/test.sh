@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: unit and component tests in Release and in Debug (where
+# Checks the formatting, then builds and runs the whole test suite: unit and component tests in Release and in Debug (where
 # the framework's assertions and leak detector are live), the threaded tests under
 # ThreadSanitizer, and the real-host test in Ardour.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 install_packages "${build_packages[@]}" "${test_packages[@]}"
+check_format
 fetch_fonts
 build build Release ""
 build build-debug Debug "" vokra_tests
