@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks the formatting, then builds and runs the whole test suite: unit and component tests in Release and in Debug (where
-# the framework's assertions and leak detector are live), the threaded tests under
-# ThreadSanitizer, and the real-host test in Ardour.
+# Checks the formatting, then builds and runs the whole test suite: unit and component tests in
+# Release and in Debug (where the framework's assertions and leak detector are live), the threaded
+# tests under ThreadSanitizer, and the real-host tests in Ardour and jalv.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
