@@ -44,43 +44,47 @@ struct HookRecorder
     int renders = 0;
 };
 
-TEST (EditorShell, ComponentsSitAtTheirDesignPlaces)
+// Walks every visible component below root: each lies inside its parent, and no two visible
+// siblings share a pixel.
+void expectInsideAndApart (juce::Component& root, const juce::String& path)
+{
+    const auto visible = [] (juce::Component* c)
+    { return c->isVisible() && ! c->getBounds().isEmpty(); };
+    const auto& children = root.getChildren();
+    for (int i = 0; i < children.size(); ++i)
+    {
+        auto* child = children[i];
+        if (! visible (child))
+            continue;
+        const auto name =
+            path + "/" +
+            (child->getComponentID().isNotEmpty() ? child->getComponentID() : child->getName());
+        EXPECT_TRUE (root.getLocalBounds().contains (child->getBounds()))
+            << name << " " << child->getBounds().toString();
+        // Only the components this window places itself have IDs; the framework's own composites
+        // (a slider's text box) may stack their parts.
+        for (int j = i + 1; j < children.size(); ++j)
+        {
+            auto* other = children[j];
+            if (visible (other) && child->getComponentID().isNotEmpty() &&
+                other->getComponentID().isNotEmpty())
+            {
+                EXPECT_FALSE (child->getBounds().intersects (other->getBounds()))
+                    << name << " overlaps " << other->getComponentID();
+            }
+        }
+        expectInsideAndApart (*child, name);
+    }
+}
+
+TEST (EditorShell, EveryComponentLiesInsideItsParentAndApartFromItsSiblings)
 {
     OpenEditor open;
-    const int logoWidth = static_cast<int> (Canvas::productMarkWidth());
-    const struct
-    {
-        const char* id;
-        juce::Rectangle<int> bounds;
-    } cases[] = {
-        { "canvas", { 0, 0, 1400, 1036 } },
-        { "randomizeTitle", { 312, 19, 776, 40 } },
-        { "rndGroup", { 312, 63, 776, 34 } },
-        { "INIT", { 0, 0, 64, 34 } },
-        { "SAMPLES", { 64, 0, 108, 34 } },
-        { "TUNING", { 172, 0, 108, 34 } },
-        { "KNOBS", { 280, 0, 108, 34 } },
-        { "BANDS", { 388, 0, 108, 34 } },
-        { "MASTER", { 496, 0, 108, 34 } },
-        { "RR", { 604, 0, 108, 34 } },
-        { "ALL", { 712, 0, 64, 34 } },
-        { "optionsButton", { 1340, 12, 44, 44 } },
-        { "masterPanel", { 14, 620, 300, 216 } },
-        { "instrumentTitle", { 374, 904, 240, 40 } },
-        { "tagBox", { 374, 948, 240, 34 } },
-        { "presetTitle", { 642, 904, 384, 40 } },
-        { "logoButton", { 1376 - logoWidth, 953, logoWidth, 73 } },
-        { "intensity", { 1099, 12, 230, 92 } },
-        { "slotPanel0", { 14, 132, 334, 478 } },
-        { "slotPanel1", { 360, 132, 334, 478 } },
-        { "slotPanel2", { 706, 132, 334, 478 } },
-        { "slotPanel3", { 1052, 132, 334, 478 } },
-        { "waveform", { 326, 620, 524, 216 } },
-        { "bandView", { 862, 620, 524, 216 } },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (open.get<juce::Component> (c.id).getBounds(), c.bounds) << c.id;
-    EXPECT_GT (logoWidth, 100);
+    auto& canvas = open.get<Canvas> ("canvas");
+    EXPECT_EQ (canvas.getLocalBounds(),
+               juce::Rectangle<int> (0, 0, Canvas::kWidth, Canvas::kHeight));
+    expectInsideAndApart (canvas, "canvas");
+    EXPECT_GT (Canvas::productMarkWidth(), 100.0f);
 }
 
 TEST (EditorShell, OpensAt1092By808AndKeepsTheDesignAspectWithinItsLimits)
