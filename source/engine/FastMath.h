@@ -49,6 +49,23 @@ inline Float4 expm1Correction (Float4 xr, Float4 hxs, Float4 hfx) noexcept
     return hxs * ((r1 - t) / (splat (6.0f) - xr * t));
 }
 
+// a = kf ln 2 + xr + c, with the halves and the correction every result formula of expm1 uses.
+struct Expm1Split
+{
+    Float4 xr, c, hfx, hxs, e;
+};
+
+inline Expm1Split splitExpm1Argument (Float4 a, Float4 kf) noexcept
+{
+    const Float4 hi = a - kf * splat (kLn2High);
+    const Float4 lo = kf * splat (kLn2Low);
+    const Float4 xr = hi - lo;
+    const Float4 c = (hi - xr) - lo;
+    const Float4 hfx = splat (0.5f) * xr;
+    const Float4 hxs = xr * hfx;
+    return { xr, c, hfx, hxs, expm1Correction (xr, hxs, hfx) };
+}
+
 // expm1 (a) for a in (-2, 0]: a multiple kf of ln 2 of 0, -1, -2 or -3.
 inline Float4 expm1OfNegative (Float4 a) noexcept
 {
@@ -59,13 +76,7 @@ inline Float4 expm1OfNegative (Float4 a) noexcept
     const Float4 rounded = (splat (kInvLn2) * a + splat (-0.5f)).truncated();
     const Float4 kf = Float4::select (notReduced, splat (0.0f),
                                       Float4::select (byOneLn2, splat (-1.0f), rounded));
-    const Float4 hi = a - kf * splat (kLn2High);
-    const Float4 lo = kf * splat (kLn2Low);
-    const Float4 xr = hi - lo;
-    const Float4 c = (hi - xr) - lo;
-    const Float4 hfx = splat (0.5f) * xr;
-    const Float4 hxs = xr * hfx;
-    const Float4 e = expm1Correction (xr, hxs, hfx);
+    const auto [xr, c, hfx, hxs, e] = splitExpm1Argument (a, kf);
 
     const Float4 notReducedResult = xr - (xr * e - hxs);
     const Float4 ec = (xr * (e - c) - c) - hxs;
@@ -82,13 +93,7 @@ inline Float4 expm1OfPositive (Float4 a) noexcept
 {
     const Float4 one = splat (1.0f);
     const Float4 kf = (splat (kInvLn2) * a + splat (0.5f)).truncated();
-    const Float4 hi = a - kf * splat (kLn2High);
-    const Float4 lo = kf * splat (kLn2Low);
-    const Float4 xr = hi - lo;
-    const Float4 c = (hi - xr) - lo;
-    const Float4 hfx = splat (0.5f) * xr;
-    const Float4 hxs = xr * hfx;
-    const Float4 e = expm1Correction (xr, hxs, hfx);
+    const auto [xr, c, hfx, hxs, e] = splitExpm1Argument (a, kf);
 
     const Float4 ec = (xr * (e - c) - c) - hxs;
     const Float4 pow2MinusK = one.timesPowerOfTwo (splat (-1.0f) * kf);

@@ -91,6 +91,8 @@ public:
                     bool pickRandom);
     // Empties a slot after every load already queued for it, so that a late load cannot undo it.
     void queueDrop (int slot);
+    // Message thread: forgets the slot's file and empties it (through queueDrop).
+    void emptySlot (int slot);
 
     // Live output level and audition of the editor's render.
     void setOutputGainTarget (float gain);
@@ -179,7 +181,6 @@ private:
                        juce::Array<double> durations);
     void retryPitchlessLoad (int slot);
     bool pickAndLoad (int slot);
-    void emptySlot (int slot);
     void refilterPool (int slot, int tag);
     void reactToTagChange (bool tagChanged, bool duringRestore);
 
@@ -196,12 +197,12 @@ private:
     std::atomic<double> currentSampleRate { 44100.0 };
     // Raised first thing in the destructor: a running scan stops at its next file.
     std::atomic<bool> shuttingDown { false };
-    std::array<std::atomic<int>, 4> scanGeneration {};
+    std::array<std::atomic<int>, kNumSlots> scanGeneration {};
 
     std::atomic<float>* globalTag = nullptr;
     // The live sound: the four slots and everything after them.
     LayerChain chain;
-    std::array<SlotSource, 4> sources;
+    std::array<SlotSource, kNumSlots> sources;
 
     juce::AudioBuffer<float> captureBuffer;
     int captureWritePosition = 0;

@@ -127,7 +127,8 @@ void VokraProcessor::runLoadJob (int slot, const juce::File& file, bool requireP
 {
     // Worker thread.
     auto& target = chain.slot (slot);
-    const auto sample = obtainSample (file, currentSampleRate.load(), isMelodic());
+    const bool melodic = isMelodic();
+    const auto sample = obtainSample (file, currentSampleRate.load(), melodic);
     if (sample == nullptr)
     {
         target.dropSample();
@@ -135,7 +136,7 @@ void VokraProcessor::runLoadJob (int slot, const juce::File& file, bool requireP
         return;
     }
 
-    if (isMelodic() && requirePitch && ! sample->hasPitch)
+    if (melodic && requirePitch && ! sample->hasPitch)
     {
         juce::MessageManager::callAsync (
             [weak = weakThis, slot]

@@ -108,11 +108,7 @@ void RandomizationEngine::reloadSamples()
 {
     for (int slot = 0; slot < kNumSlots; ++slot)
         if (! isSlotLocked (slot) && ! processor.rollSample (slot))
-        {
-            // Nothing of the chosen type: the slot falls silent rather than play another type.
-            processor.setSlotFile (slot, {});
-            processor.queueDrop (slot);
-        }
+            processor.emptySlot (slot); // nothing of the chosen type: silence, not another type
 }
 
 void RandomizationEngine::rerollKnobs()
