@@ -58,7 +58,7 @@ cv::vokra::SampleBuffer::Ptr noiseSample (int seed)
 
 void setParameter (VokraProcessor& processor, const juce::String& id, float plainValue)
 {
-    auto* parameter = processor.parameters.getParameter (id);
+    auto* parameter = processor.parameterTree().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 

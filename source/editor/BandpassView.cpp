@@ -38,13 +38,14 @@ BandpassView::~BandpassView() = default;
 
 float BandpassView::freqHz() const
 {
-    return freqaxis::plainValue (processor.parameters, paramId (slot, ids::bpFreq),
+    return freqaxis::plainValue (processor.parameterTree(), paramId (slot, ids::bpFreq),
                                  kDefaultFrequency);
 }
 
 float BandpassView::widthOct() const
 {
-    return freqaxis::plainValue (processor.parameters, paramId (slot, ids::bpWidth), kDefaultWidth);
+    return freqaxis::plainValue (processor.parameterTree(), paramId (slot, ids::bpWidth),
+                                 kDefaultWidth);
 }
 
 juce::Rectangle<float> BandpassView::plotArea() const
@@ -149,17 +150,17 @@ void BandpassView::mouseDrag (const juce::MouseEvent& e)
     // Without a plot there is no frequency to point at; the width still follows.
     if (plot.getWidth() > 0.0f)
         freqaxis::setPlainValue (
-            processor.parameters, paramId (slot, ids::bpFreq),
+            processor.parameterTree(), paramId (slot, ids::bpFreq),
             juce::jlimit (freqaxis::kLowestHz, freqaxis::kHighestHz,
                           freqaxis::frequencyForX (e.position.x, plot.getX(), plot.getWidth())));
 
     const auto widthId = paramId (slot, ids::bpWidth);
-    if (auto* parameter = processor.parameters.getParameter (widthId))
+    if (auto* parameter = processor.parameterTree().getParameter (widthId))
     {
         const auto range = parameter->getNormalisableRange();
         const auto travel = (e.position.y - downPosition.y) / juce::jmax (plot.getHeight(), 1.0f);
         const auto width = startWidth + kWidthDragSpan * (range.end - range.start) * travel;
-        freqaxis::setPlainValue (processor.parameters, widthId,
+        freqaxis::setPlainValue (processor.parameterTree(), widthId,
                                  juce::jlimit (range.start, range.end, width));
     }
     repaint();
@@ -167,8 +168,10 @@ void BandpassView::mouseDrag (const juce::MouseEvent& e)
 
 void BandpassView::mouseDoubleClick (const juce::MouseEvent&)
 {
-    freqaxis::setPlainValue (processor.parameters, paramId (slot, ids::bpFreq), kDefaultFrequency);
-    freqaxis::setPlainValue (processor.parameters, paramId (slot, ids::bpWidth), kDefaultWidth);
+    freqaxis::setPlainValue (processor.parameterTree(), paramId (slot, ids::bpFreq),
+                             kDefaultFrequency);
+    freqaxis::setPlainValue (processor.parameterTree(), paramId (slot, ids::bpWidth),
+                             kDefaultWidth);
     repaint();
 }
 

@@ -39,7 +39,7 @@ constexpr std::array<BandShape, 3> kBandShapes { {
 
 MultibandVisualizer::MultibandVisualizer (VokraProcessor& p) : processor (p)
 {
-    auto* slope = processor.parameters.getParameter (ids::xoverSlope);
+    auto* slope = processor.parameterTree().getParameter (ids::xoverSlope);
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (slope))
         slopeBox.addItemList (choice->choices, 1);
     addAndMakeVisible (slopeBox);
@@ -49,7 +49,8 @@ MultibandVisualizer::MultibandVisualizer (VokraProcessor& p) : processor (p)
         slopeAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*slope, slopeBox);
 
     watcher = std::make_unique<ParameterWatcher> (
-        processor.parameters, juce::StringArray { ids::xoverLow, ids::xoverHigh, ids::xoverSlope },
+        processor.parameterTree(),
+        juce::StringArray { ids::xoverLow, ids::xoverHigh, ids::xoverSlope },
         [this] { postRepaint(); });
 }
 
@@ -93,7 +94,7 @@ void MultibandVisualizer::resized()
 float MultibandVisualizer::crossover (int handle) const
 {
     const auto* id = kCrossoverIds[static_cast<size_t> (handle)];
-    return freqaxis::plainValue (processor.parameters, id,
+    return freqaxis::plainValue (processor.parameterTree(), id,
                                  handle == 0 ? kLowDefaultHz : kHighDefaultHz);
 }
 
@@ -125,7 +126,7 @@ void MultibandVisualizer::mouseDrag (const juce::MouseEvent& e)
         const auto hz = freqaxis::frequencyForX (e.position.x, static_cast<float> (plotArea.getX()),
                                                  static_cast<float> (plotArea.getWidth()));
         const bool low = activeHandle == 0;
-        freqaxis::setPlainValue (processor.parameters,
+        freqaxis::setPlainValue (processor.parameterTree(),
                                  kCrossoverIds[static_cast<size_t> (activeHandle)],
                                  low ? juce::jlimit (kLowHandleMinHz, kLowHandleMaxHz, hz)
                                      : juce::jlimit (kHighHandleMinHz, kHighHandleMaxHz, hz));
@@ -136,7 +137,7 @@ void MultibandVisualizer::mouseDrag (const juce::MouseEvent& e)
 void MultibandVisualizer::mouseDoubleClick (const juce::MouseEvent& e)
 {
     const int handle = nearerHandle (e.position.x);
-    freqaxis::setPlainValue (processor.parameters, kCrossoverIds[static_cast<size_t> (handle)],
+    freqaxis::setPlainValue (processor.parameterTree(), kCrossoverIds[static_cast<size_t> (handle)],
                              handle == 0 ? kLowDefaultHz : kHighDefaultHz);
 }
 
@@ -145,7 +146,7 @@ juce::String MultibandVisualizer::bandLabel (int band) const
     const int tag = processor.currentTag();
     auto label = bandNameFor (tag, band);
     for (int slot = 0; slot < kBandSlots; ++slot)
-        if (processor.slotStates[static_cast<size_t> (slot)].band.load() == band)
+        if (processor.slotState (slot).band.load() == band)
             return label + "  S" + juce::String (slot + 1);
     return label;
 }

@@ -96,7 +96,7 @@ public:
 } // namespace
 
 VokraEditor::VokraEditor (VokraProcessor& p)
-    : AudioProcessorEditor (p), processor (p), exportRenderer (p), masterPanel (p.parameters),
+    : AudioProcessorEditor (p), processor (p), exportRenderer (p), masterPanel (p.parameterTree()),
       bandView (p)
 {
     connectActions();
@@ -130,7 +130,7 @@ VokraEditor::VokraEditor (VokraProcessor& p)
 
     applyTheme();
     followSampleType();
-    lastSampleChange = processor.sampleChangeCount.load();
+    lastSampleChange = processor.sampleChanges();
     listenToParameters();
 
     addMouseListener (this, true);
@@ -206,7 +206,7 @@ void VokraEditor::buildRandomizeBar()
     bindLock (bandsButton, ids::rndLockBands);
     bindLock (masterButton, ids::rndLockMaster);
     // The RR button has no lock: a right-click plays it like a left one.
-    rrButton.valueStateTree = &processor.parameters;
+    rrButton.valueStateTree = &processor.parameterTree();
 
     initButton.onClick = [this] { initialise(); };
     samplesButton.onClick = [this]
@@ -242,9 +242,9 @@ void VokraEditor::addRandomizeButton (juce::TextButton& button, const juce::Stri
 
 void VokraEditor::bindLock (LockableRndButton& button, const juce::String& lockParamId)
 {
-    button.valueStateTree = &processor.parameters;
+    button.valueStateTree = &processor.parameterTree();
     button.lockParamId = lockParamId;
-    button.lockValue = processor.parameters.getRawParameterValue (lockParamId);
+    button.lockValue = processor.parameterTree().getRawParameterValue (lockParamId);
 }
 
 void VokraEditor::buildSampleTypeBox()
@@ -297,7 +297,7 @@ void VokraEditor::buildWaveform()
     waveform.onExport = [this] { exportFromWaveform(); };
     waveform.onRrExportToggled = [this] (bool on) { rrExport = on; };
     waveform.tagText = [this] { return currentTagText(); };
-    waveform.summaryText = [this] { return processor.settings.exportSummary(); };
+    waveform.summaryText = [this] { return processor.userSettings().exportSummary(); };
     waveform.onSummaryClick = [this] { run (actions.openPreferences); };
     waveform.onPlayClick = [this] { startPreview(); };
     waveform.setBounds (kWaveformBounds);
@@ -309,7 +309,7 @@ void VokraEditor::buildBandEditors()
     intensity.setComponentID ("intensity");
     intensity.setTooltip ("Randomization magnitude for RND KNOBS / BANDS / TUNING / MASTER. Drag "
                           "up/down (Shift = fine).");
-    intensity.attach (processor.parameters, ids::rndIntensity);
+    intensity.attach (processor.parameterTree(), ids::rndIntensity);
     intensity.setBounds (kIntensityBounds);
     canvas.addAndMakeVisible (intensity);
 
@@ -320,7 +320,7 @@ void VokraEditor::buildBandEditors()
 
 void VokraEditor::applyTheme()
 {
-    lookAndFeel.accent = juce::Colour (processor.settings.accent);
+    lookAndFeel.accent = juce::Colour (processor.userSettings().accent);
     lookAndFeel.updateThemeColours();
     sendLookAndFeelChange();
 }
@@ -333,7 +333,7 @@ void VokraEditor::listenToParameters()
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             ids.add (ranged->paramID);
-    parameterWatcher = std::make_unique<ParameterWatcher> (processor.parameters, ids,
+    parameterWatcher = std::make_unique<ParameterWatcher> (processor.parameterTree(), ids,
                                                            [this] { parameterChanged(); });
 }
 
@@ -367,7 +367,7 @@ void VokraEditor::resized()
 
 bool VokraEditor::isLockEngaged (const juce::String& lockParamId) const
 {
-    const auto* value = processor.parameters.getRawParameterValue (lockParamId);
+    const auto* value = processor.parameterTree().getRawParameterValue (lockParamId);
     return value != nullptr && value->load() >= kSwitchOn;
 }
 
@@ -423,7 +423,7 @@ void VokraEditor::initialise()
 
 void VokraEditor::connectActions()
 {
-    auto& dice = processor.randomizer;
+    auto& dice = processor.dice();
     actions.reloadSamples = [&dice] { dice.reloadSamples(); };
     actions.rerollTuning = [&dice] { dice.rerollTuning(); };
     actions.rerollKnobs = [&dice] { dice.rerollKnobs(); };
@@ -454,7 +454,7 @@ void VokraEditor::startPreview()
 
 void VokraEditor::setSampleType (int index)
 {
-    if (auto* parameter = processor.parameters.getParameter (ids::globalTag))
+    if (auto* parameter = processor.parameterTree().getParameter (ids::globalTag))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (index)));
 }
 
@@ -470,9 +470,8 @@ void VokraEditor::stepSampleType (int delta)
 void VokraEditor::playComputerKey (int position)
 {
     const int root =
-        static_cast<int> (processor.parameters.getRawParameterValue (ids::rootNote)->load());
-    processor.keyboardState.noteOn (kKeyChannel, juce::jlimit (0, 127, position + root),
-                                    kKeyVelocity);
+        static_cast<int> (processor.parameterTree().getRawParameterValue (ids::rootNote)->load());
+    processor.keyboard().noteOn (kKeyChannel, juce::jlimit (0, 127, position + root), kKeyVelocity);
     scheduler.holdOffPreview();
 }
 
@@ -551,9 +550,9 @@ void VokraEditor::showRender()
 // The playhead as a fraction of the preview.
 void VokraEditor::followPlayhead()
 {
-    const auto length = juce::jmax (1, processor.playheadLength.load());
+    const auto length = juce::jmax (1, processor.previewPlayhead().length);
     waveform.playhead = juce::jlimit (0.0f, 1.0f,
-                                      static_cast<float> (processor.playheadPosition.load()) /
+                                      static_cast<float> (processor.previewPlayhead().position) /
                                           static_cast<float> (length));
     waveform.repaint();
 }
@@ -569,10 +568,10 @@ void VokraEditor::timerCallback()
     followPlayhead();
     followSampleType();
 
-    if (processor.previewRequestCount.exchange (0) > 0)
+    if (processor.takePreviewRequest())
         scheduler.auditionAfterCountdown();
 
-    if (const int changes = processor.sampleChangeCount.load(); changes != lastSampleChange)
+    if (const int changes = processor.sampleChanges(); changes != lastSampleChange)
     {
         lastSampleChange = changes;
         scheduler.noteSampleChange (now);
@@ -611,7 +610,7 @@ juce::Component* VokraEditor::preferencesContent() const
 
 void VokraEditor::applyAccent (juce::Colour colour)
 {
-    processor.settings.accent = colour.getARGB();
+    processor.userSettings().accent = colour.getARGB();
     lookAndFeel.accent = colour;
     lookAndFeel.updateThemeColours();
     sendLookAndFeelChange();
@@ -626,7 +625,7 @@ void VokraEditor::openPreferences()
         return;
     }
 
-    auto tabs = std::make_unique<PreferencesTabs> (processor.settings);
+    auto tabs = std::make_unique<PreferencesTabs> (processor.userSettings());
     auto& page = tabs->page;
     page.onColourChanged = [this] (juce::Colour colour)
     {
@@ -640,7 +639,7 @@ void VokraEditor::openPreferences()
     };
     page.onSettingsChanged = [this]
     {
-        processor.settings.save();
+        processor.userSettings().save();
         canvas.repaint(); // the waveform shows the export choice
     };
     page.onPickScreenColour = [this] { pickScreenColour(); };
@@ -692,7 +691,7 @@ void VokraEditor::pickScreenColour()
                             if (safeThis == nullptr)
                                 return;
                             safeThis->applyAccent (juce::Colour (picked));
-                            safeThis->processor.settings.save();
+                            safeThis->processor.userSettings().save();
                         });
                 });
         });

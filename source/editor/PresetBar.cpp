@@ -216,7 +216,7 @@ void PresetBar::openPresetBrowser()
 juce::String PresetBar::currentTagText() const
 {
     if (auto* tag = dynamic_cast<juce::AudioParameterChoice*> (
-            processor.parameters.getParameter (ids::globalTag)))
+            processor.parameterTree().getParameter (ids::globalTag)))
         return tag->getCurrentChoiceName().toUpperCase();
     return {};
 }

@@ -200,7 +200,7 @@ struct SlotPanel::Rows
 SlotPanel::SlotPanel (VokraProcessor& p, int slot)
     : processor (p), slotIndex (slot), hue (slotHue (slot)), diceButton (hue)
 {
-    auto& state = processor.parameters;
+    auto& state = processor.parameterTree();
 
     diceButton.setTooltip ("Randomize this slot only - new sample.");
     diceButton.onClick = [this] { rerollSample(); };
@@ -239,7 +239,7 @@ void SlotPanel::buildKnobs()
 {
     for (const auto& row : kSlotKnobs)
         addAndMakeVisible (knobs.add (
-            std::make_unique<Knob> (processor.parameters, paramId (slotIndex, row.leaf),
+            std::make_unique<Knob> (processor.parameterTree(), paramId (slotIndex, row.leaf),
                                     row.caption, hue, row.tooltip, juce::Colours::white)));
 }
 
@@ -306,7 +306,7 @@ juce::String SlotPanel::titleText() const
         return "OTHER";
     auto word = juce::String ("SLOT");
     if (auto* tag = dynamic_cast<juce::AudioParameterChoice*> (
-            processor.parameters.getParameter (ids::globalTag)))
+            processor.parameterTree().getParameter (ids::globalTag)))
         word = tag->getCurrentChoiceName()
                    .upToFirstOccurrenceOf (" / ", false, false)
                    .trim()
@@ -318,7 +318,7 @@ juce::String SlotPanel::roleText() const
 {
     if (slotIndex == kBandpassSlot)
         return {};
-    const int band = processor.slotStates[static_cast<size_t> (slotIndex)].band.load();
+    const int band = processor.slotState (slotIndex).band.load();
     if (band == kOtherBand)
         return "OTHER";
     return bandNameFor (processor.currentTag(), band);
@@ -326,9 +326,9 @@ juce::String SlotPanel::roleText() const
 
 juce::String SlotPanel::counterText() const
 {
-    if (processor.scanStatus[static_cast<size_t> (slotIndex)].scanning.load())
+    if (processor.scanProgress (slotIndex).scanning.load())
         return {};
-    const auto& folder = processor.slotStates[static_cast<size_t> (slotIndex)].folder;
+    const auto& folder = processor.slotState (slotIndex).folder;
     if (folder.isEmpty() || ! existingFile (folder).isDirectory())
         return kNoFile;
     const auto& pool = processor.source (static_cast<size_t> (slotIndex)).pool;
@@ -353,7 +353,7 @@ juce::String SlotPanel::sampleText() const
 
 juce::String SlotPanel::tooltipAt (juce::Point<int> position) const
 {
-    const auto& folder = processor.slotStates[static_cast<size_t> (slotIndex)].folder;
+    const auto& folder = processor.slotState (slotIndex).folder;
     if (! fileNameArea.contains (position) || folder.isEmpty())
         return {};
     return "Folder: " + juce::File::createFileWithoutCheckingPath (folder).getFileName();
@@ -379,7 +379,7 @@ void SlotPanel::paint (juce::Graphics& g)
     paintTitleAndRole (g, r, ink);
 
     fileNameArea = {};
-    if (processor.scanStatus[static_cast<size_t> (slotIndex)].scanning.load())
+    if (processor.scanProgress (slotIndex).scanning.load())
     {
         paintScanning (g, r);
         return;
@@ -457,7 +457,7 @@ void SlotPanel::paintScanning (juce::Graphics& g, const Rows& r)
     const auto track = juce::Rectangle<int> (text.getX(), barBottom - barHeight,
                                              juce::jmin (barWidth, text.getWidth()), barHeight)
                            .toFloat();
-    const auto& status = processor.scanStatus[static_cast<size_t> (slotIndex)];
+    const auto& status = processor.scanProgress (slotIndex);
     const int total = status.scanTotal.load();
     const auto fraction = total > 0
                               ? juce::jlimit (0.0f, 1.0f,
@@ -556,10 +556,10 @@ void SlotPanel::rerollSample()
 {
     // An empty list keeps the slot's file and its sound.
     const auto* lock =
-        processor.parameters.getRawParameterValue (paramId (slotIndex, ids::slotLock));
+        processor.parameterTree().getRawParameterValue (paramId (slotIndex, ids::slotLock));
     if (lock == nullptr || lock->load() < kSwitchOn)
         processor.rollSample (slotIndex);
-    ++processor.previewRequestCount;
+    processor.requestPreview();
 }
 
 } // namespace cv::vokra

@@ -207,7 +207,7 @@ double ExportRenderer::renderRate() const
 juce::String ExportRenderer::currentTagText() const
 {
     auto* choice = dynamic_cast<juce::AudioParameterChoice*> (
-        processor.parameters.getParameter (ids::globalTag));
+        processor.parameterTree().getParameter (ids::globalTag));
     if (choice == nullptr ||
         ! juce::isPositiveAndBelow (choice->getIndex(), choice->choices.size()))
         return {};
@@ -218,11 +218,11 @@ CompositeSetup ExportRenderer::makeSetup() const
 {
     CompositeSetup setup;
     setup.parameters = [this] (const juce::String& id)
-    { return processor.parameters.getRawParameterValue (id); };
+    { return processor.parameterTree().getRawParameterValue (id); };
     for (size_t i = 0; i < setup.samples.size(); ++i)
     {
         setup.bands[i] =
-            static_cast<Band> (juce::jlimit (0, 3, processor.slotStates[i].band.load()));
+            static_cast<Band> (juce::jlimit (0, 3, processor.slotState (i).band.load()));
         setup.samples[i] = processor.slot (i).getSample();
     }
     return setup;
@@ -245,7 +245,7 @@ void ExportRenderer::renderOfflineToWaveform()
 
 juce::File ExportRenderer::resolveExportFolder()
 {
-    auto& settings = processor.settings;
+    auto& settings = processor.userSettings();
     if (settings.exportFolder.isEmpty())
     {
         const auto folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
@@ -272,9 +272,10 @@ ExportRenderer::Outcome ExportRenderer::doExport()
     const auto kept = copyRange (renderBuffer, range);
     if (folder == juce::File() || ! folder.isDirectory())
         return { {},
-                 "the export folder \"" + processor.settings.exportFolder + "\" is not a folder" };
+                 "the export folder \"" + processor.userSettings().exportFolder +
+                     "\" is not a folder" };
 
-    const auto& settings = processor.settings;
+    const auto& settings = processor.userSettings();
     const auto converted =
         convertSampleRate (kept, renderRate(), targetRateForIndex (settings.rate));
     const auto file =

@@ -125,24 +125,56 @@ public:
     void setIdleSkipping (bool shouldSkip) { chain.setIdleSkipping (shouldSkip); }
     bool skippedLastBlock() const { return chain.skippedLastBlock(); }
 
-    juce::AudioProcessorValueTreeState parameters;
-    std::array<SlotState, 4> slotStates;
-    juce::MidiKeyboardState keyboardState;
-    RandomizationEngine randomizer { *this };
+    // The parameters, for attachments, the dice and the host's view.
+    juce::AudioProcessorValueTreeState& parameterTree() noexcept { return parameters; }
+    const juce::AudioProcessorValueTreeState& parameterTree() const noexcept { return parameters; }
 
-    std::atomic<int> previewRequestCount { 0 };
-    std::atomic<int> sampleChangeCount { 0 };
-    std::array<ScanStatus, 4> scanStatus;
-    VokraSettings settings;
+    // Where each slot's sound comes from. Message thread; a host thread saving the state reads
+    // the texts under the processor's own lock.
+    const SlotState& slotState (int slot) const noexcept
+    {
+        return slotStates[static_cast<size_t> (slot)];
+    }
+    // The slot's crossover band, clamped to 0..3; read by the audio thread once per block.
+    void setSlotBand (int slot, int band) noexcept;
 
-    juce::String customTag;
-    juce::AudioFormatManager formatManager;
-    juce::ThreadPool loadPool { 1 };
-    SampleCache sampleCache;
+    // The sample type typed for Custom, saved with the session.
+    juce::String customTag() const;
+    void setCustomTag (const juce::String& text);
 
-    std::atomic<int> playheadPosition { 0 };
-    std::atomic<int> playheadLength { 0 };
-    std::atomic<bool> restoringState { false };
+    // Notes played in the window, merged into the host's MIDI on the next block.
+    juce::MidiKeyboardState& keyboard() noexcept { return keyboardState; }
+    RandomizationEngine& dice() noexcept { return randomizer; }
+    // The user's settings, shared by every instance through settings.xml. Message thread.
+    VokraSettings& userSettings() noexcept { return settings; }
+    const VokraSettings& userSettings() const noexcept { return settings; }
+
+    // A background folder scan's progress, for the slot card.
+    const ScanStatus& scanProgress (int slot) const noexcept
+    {
+        return scanStatus[static_cast<size_t> (slot)];
+    }
+    // Counts installed samples, so the window knows when to render its preview again.
+    int sampleChanges() const noexcept { return sampleChangeCount.load(); }
+    // A slot card asks for an audition; the window takes the request on its next tick.
+    void requestPreview() noexcept { ++previewRequestCount; }
+    bool takePreviewRequest() noexcept { return previewRequestCount.exchange (0) > 0; }
+    int previewRequests() const noexcept { return previewRequestCount.load(); }
+
+    // Where the audition of the preview has got to, in samples of its buffer.
+    struct Playhead
+    {
+        int position = 0, length = 0;
+    };
+    Playhead previewPlayhead() const noexcept
+    {
+        return { playheadPosition.load(), playheadLength.load() };
+    }
+
+    // Whether a scan or load is queued or running on the background worker.
+    bool hasBackgroundWork() const { return loadPool.getNumJobs() > 0; }
+    bool isRestoringState() const noexcept { return restoringState.load(); }
+    SampleCache& cache() noexcept { return sampleCache; }
 
 private:
     // What a finished scan does with the slot.
@@ -194,6 +226,25 @@ private:
     void playPreview (juce::AudioBuffer<float>& buffer, int numSamples);
     void followTransport() noexcept;
 
+    juce::AudioProcessorValueTreeState parameters;
+    std::array<SlotState, kNumSlots> slotStates;
+    juce::MidiKeyboardState keyboardState;
+    RandomizationEngine randomizer { *this };
+
+    std::atomic<int> previewRequestCount { 0 };
+    std::atomic<int> sampleChangeCount { 0 };
+    std::array<ScanStatus, kNumSlots> scanStatus;
+    VokraSettings settings;
+
+    juce::String customTagText;
+    juce::AudioFormatManager formatManager;
+    juce::ThreadPool loadPool { 1 };
+    SampleCache sampleCache;
+
+    std::atomic<int> playheadPosition { 0 };
+    std::atomic<int> playheadLength { 0 };
+    std::atomic<bool> restoringState { false };
+
     std::atomic<double> currentSampleRate { 44100.0 };
     // Raised first thing in the destructor: a running scan stops at its next file.
     std::atomic<bool> shuttingDown { false };
@@ -234,6 +285,9 @@ private:
     // Made once on the message thread and only copied afterwards: creating a weak reference on
     // the loader would race the destructor's clearing of the master.
     juce::WeakReference<VokraProcessor> weakThis;
+
+    // Lets tests stage states that are hard to reach for real, such as a scan caught half-way.
+    friend struct ProcessorProbe;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VokraProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VokraProcessor)

@@ -261,7 +261,7 @@ void VokraProcessor::refilterPool (int slot, int tag)
     auto& pool = source (slot).pool;
     const bool fourth = slot == kBandpassSlot;
     const bool anyTag = fourth || tag == static_cast<int> (tags::TagChoice::custom);
-    pool.applyFilter (static_cast<tags::TagChoice> (tag), customTag, anyTag, fourth);
+    pool.applyFilter (static_cast<tags::TagChoice> (tag), customTagText, anyTag, fourth);
 }
 
 void VokraProcessor::completeScan (int slot, const ScanRequest& request,
@@ -360,6 +360,24 @@ void VokraProcessor::setSlotFile (int slot, const juce::String& file)
 {
     const juce::ScopedLock lock (stateLock);
     slotStates[static_cast<size_t> (slot)].file = file;
+}
+
+void VokraProcessor::setSlotBand (int slot, int band) noexcept
+{
+    slotStates[static_cast<size_t> (slot)].band.store (
+        juce::jlimit (0, static_cast<int> (Band::OTHER), band));
+}
+
+juce::String VokraProcessor::customTag() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return customTagText;
+}
+
+void VokraProcessor::setCustomTag (const juce::String& text)
+{
+    const juce::ScopedLock lock (stateLock);
+    customTagText = text;
 }
 
 } // namespace cv::vokra

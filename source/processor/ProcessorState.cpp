@@ -81,7 +81,7 @@ void VokraProcessor::writeSlotsAndCustomTag (juce::XmlElement& root) const
         return;
     }
 
-    root.setAttribute ("customTag", customTag);
+    root.setAttribute ("customTag", customTagText);
     addSlotsElement (root, slotStates);
     const auto choice = settings.exportChoice();
     auto* exportXml = root.createNewChildElement (kExportTag.toString());
@@ -153,7 +153,7 @@ void VokraProcessor::restoreSlotsAndSamples (const juce::ValueTree& state, int g
                 0, kOtherBand, static_cast<int> (slotTree.getProperty ("band", slot.band.load())));
         }
         slotStates[kBandpassSlot].band = kOtherBand;
-        customTag = state.getProperty ("customTag", "").toString();
+        customTagText = state.getProperty ("customTag", "").toString();
     }
 
     if (const auto exportSettings = state.getChildWithName (kExportTag); exportSettings.isValid())

@@ -52,14 +52,14 @@ int RandomizationEngine::pickOther (juce::Random& rng, int count, int current)
 //==============================================================================
 float RandomizationEngine::intensity() const
 {
-    const auto* value = processor.parameters.getRawParameterValue (ids::rndIntensity);
+    const auto* value = processor.parameterTree().getRawParameterValue (ids::rndIntensity);
     const float percent = value != nullptr ? value->load() : 5.0f;
     return juce::jlimit (1.0f, 100.0f, percent) * 0.01f;
 }
 
 bool RandomizationEngine::isLocked (const juce::String& id) const
 {
-    const auto* value = processor.parameters.getRawParameterValue (id);
+    const auto* value = processor.parameterTree().getRawParameterValue (id);
     return value != nullptr && value->load() >= kSwitchOn;
 }
 
@@ -80,20 +80,20 @@ void RandomizationEngine::setNormalised (juce::RangedAudioParameter& parameter, 
 
 void RandomizationEngine::jitter (const juce::String& id, float width)
 {
-    if (auto* parameter = processor.parameters.getParameter (id))
+    if (auto* parameter = processor.parameterTree().getParameter (id))
         setNormalised (*parameter,
                        parameter->getValue() + (2.0f * random.nextFloat() - 1.0f) * width);
 }
 
 void RandomizationEngine::setPlain (const juce::String& id, float value)
 {
-    if (auto* parameter = processor.parameters.getParameter (id))
+    if (auto* parameter = processor.parameterTree().getParameter (id))
         setNormalised (*parameter, parameter->convertTo0to1 (value));
 }
 
 float RandomizationEngine::plainValue (const juce::String& id) const
 {
-    const auto* value = processor.parameters.getRawParameterValue (id);
+    const auto* value = processor.parameterTree().getRawParameterValue (id);
     return value != nullptr ? value->load() : 0.0f;
 }
 
@@ -152,8 +152,7 @@ void RandomizationEngine::shuffleBands()
     juce::Array<int> freeSlots;
     for (int slot = 0; slot < kShuffledSlots; ++slot)
     {
-        current[static_cast<size_t> (slot)] =
-            processor.slotStates[static_cast<size_t> (slot)].band.load();
+        current[static_cast<size_t> (slot)] = processor.slotState (slot).band.load();
         if (! isSlotLocked (slot))
             freeSlots.add (slot);
     }
@@ -175,16 +174,15 @@ void RandomizationEngine::shuffleBands()
             continue;
 
         for (int slot = 0; slot < kShuffledSlots; ++slot)
-            processor.slotStates[static_cast<size_t> (slot)].band =
-                candidate[static_cast<size_t> (slot)];
+            processor.setSlotBand (slot, candidate[static_cast<size_t> (slot)]);
         return;
     }
 }
 
 void RandomizationEngine::jitterCrossovers (float width)
 {
-    auto* low = processor.parameters.getParameter (ids::xoverLow);
-    auto* high = processor.parameters.getParameter (ids::xoverHigh);
+    auto* low = processor.parameterTree().getParameter (ids::xoverLow);
+    auto* high = processor.parameterTree().getParameter (ids::xoverHigh);
     if (low == nullptr || high == nullptr)
         return;
 
@@ -228,8 +226,7 @@ void RandomizationEngine::rerollRoundRobin()
     const auto firstOnBand = [this] (Band band)
     {
         for (int slot = 0; slot < 3; ++slot)
-            if (processor.slotStates[static_cast<size_t> (slot)].band.load() ==
-                static_cast<int> (band))
+            if (processor.slotState (slot).band.load() == static_cast<int> (band))
                 return slot;
         return -1;
     };

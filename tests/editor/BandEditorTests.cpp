@@ -190,8 +190,8 @@ TEST (MultibandVisualizer, BandLabelsNameTheFirstSlotPlayingInEachBand)
         VisualizerFixture fixture;
         setParameter (fixture.processor, "global_tag", c.tag);
         for (int slot = 0; slot < 3; ++slot)
-            fixture.processor.slotStates[static_cast<size_t> (slot)].band = c.bands[slot];
-        fixture.processor.slotStates[3].band = 0; // the fourth slot never names a band
+            fixture.processor.setSlotBand (slot, c.bands[slot]);
+        fixture.processor.setSlotBand (3, 0); // the fourth slot never names a band
         for (int band = 0; band < 3; ++band)
             EXPECT_EQ (fixture.visualizer.bandLabel (band), c.labels[band]) << c.tag << " " << band;
     }
@@ -259,7 +259,7 @@ struct IntensityFixture
     IntensityFixture()
     {
         dragger.setSize (230, 92);
-        dragger.attach (processor.parameters, "rnd_intensity");
+        dragger.attach (processor.parameterTree(), "rnd_intensity");
     }
 
     float intensity() { return rawValue (processor, "rnd_intensity"); }
@@ -283,7 +283,7 @@ TEST (IntensityDragger, StaysWithinOneToHundredAndDoubleClickRestoresFive)
     {
         IntensityFixture fixture;
         setParameter (fixture.processor, "rnd_intensity", c.start);
-        fixture.dragger.attach (fixture.processor.parameters, "rnd_intensity");
+        fixture.dragger.attach (fixture.processor.parameterTree(), "rnd_intensity");
         drag (fixture.dragger, { 100, 50 }, { 100, 50 + c.dy }, c.fine ? kShift : kLeft);
         EXPECT_FLOAT_EQ (fixture.intensity(), c.expected) << c.start << " " << c.dy;
         EXPECT_GE (fixture.dragger.getValue(), 1.0);

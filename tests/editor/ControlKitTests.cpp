@@ -71,7 +71,8 @@ TEST (KnobValueText, ThreeSignificantPlacesAndThousandsAsK)
 TEST (Knob, CaptionSliderAndValueZoneShareTheWidth)
 {
     vokra::VokraProcessor processor;
-    Knob knob (processor.parameters, "master_decay", "dcy", slotHue (0), {}, juce::Colours::white);
+    Knob knob (processor.parameterTree(), "master_decay", "dcy", slotHue (0), {},
+               juce::Colours::white);
     const struct
     {
         int width;
@@ -95,13 +96,13 @@ TEST (Knob, CaptionSliderAndValueZoneShareTheWidth)
 TEST (Knob, ShowsItsOwnValueTextAndFollowsTheParameter)
 {
     vokra::VokraProcessor processor;
-    Knob knob (processor.parameters, "master_decay", "DCY", slotHue (0), "tip",
+    Knob knob (processor.parameterTree(), "master_decay", "DCY", slotHue (0), "tip",
                juce::Colours::white);
     EXPECT_EQ (knob.getSlider().getTextFromValue (300.0), "300");
     EXPECT_EQ (knob.getSlider().getTextFromValue (12.0), "12.0");
     EXPECT_EQ (knob.getSlider().getTooltip(), "tip");
 
-    auto* parameter = processor.parameters.getParameter ("master_decay");
+    auto* parameter = processor.parameterTree().getParameter ("master_decay");
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (150.0f));
     EXPECT_DOUBLE_EQ (knob.getSlider().getValue(), 150.0);
 }
@@ -109,7 +110,8 @@ TEST (Knob, ShowsItsOwnValueTextAndFollowsTheParameter)
 TEST (Knob, DraggingTheValueTextCoversTheRangeIn180PixelsOrAQuarterWithShift)
 {
     vokra::VokraProcessor processor;
-    Knob knob (processor.parameters, "master_pitch", "TUN", slotHue (1), {}, juce::Colours::white);
+    Knob knob (processor.parameterTree(), "master_pitch", "TUN", slotHue (1), {},
+               juce::Colours::white);
     knob.setSize (264, 33);
     auto& zone = knob.getValueZone();
     auto& slider = knob.getSlider();
@@ -133,16 +135,17 @@ TEST (Knob, DraggingTheValueTextCoversTheRangeIn180PixelsOrAQuarterWithShift)
         zone.mouseUp (mouseEvent (zone, c.mods.withoutMouseButtons(),
                                   start.translated (0.0f, c.dragY), start));
         EXPECT_NEAR (slider.getValue(), c.expected, 0.005) << c.dragY;
-        EXPECT_NEAR (processor.parameters.getRawParameterValue ("master_pitch")->load(), c.expected,
-                     0.005);
+        EXPECT_NEAR (processor.parameterTree().getRawParameterValue ("master_pitch")->load(),
+                     c.expected, 0.005);
     }
 }
 
 TEST (Knob, DoubleClickOnTheValueTextRestoresTheDefault)
 {
     vokra::VokraProcessor processor;
-    Knob bound (processor.parameters, "master_decay", "DCY", slotHue (0), {}, juce::Colours::white);
-    Knob unbound (processor.parameters, "no_such_parameter", "X", slotHue (0), {},
+    Knob bound (processor.parameterTree(), "master_decay", "DCY", slotHue (0), {},
+                juce::Colours::white);
+    Knob unbound (processor.parameterTree(), "no_such_parameter", "X", slotHue (0), {},
                   juce::Colours::white);
     unbound.getSlider().setRange (-10.0, 10.0);
 
@@ -152,14 +155,15 @@ TEST (Knob, DoubleClickOnTheValueTextRestoresTheDefault)
         knob->getValueZone().mouseDoubleClick (mouseEvent (knob->getValueZone(), kLeft));
 
     EXPECT_DOUBLE_EQ (bound.getSlider().getValue(), 300.0);
-    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("master_decay")->load(), 300.0f);
+    EXPECT_FLOAT_EQ (processor.parameterTree().getRawParameterValue ("master_decay")->load(),
+                     300.0f);
     EXPECT_DOUBLE_EQ (unbound.getSlider().getValue(), 0.0);
 }
 
 TEST (MasterFxPanel, ChipInTheHeaderAndKnobRowsBelowIt)
 {
     vokra::VokraProcessor processor;
-    MasterFxPanel panel (processor.parameters);
+    MasterFxPanel panel (processor.parameterTree());
     const juce::Rectangle<int> none;
     const struct
     {
@@ -201,7 +205,7 @@ TEST (MasterFxPanel, ChipInTheHeaderAndKnobRowsBelowIt)
 TEST (MasterFxPanel, BindsDecayTuningTransientAndBitcrush)
 {
     vokra::VokraProcessor processor;
-    MasterFxPanel panel (processor.parameters);
+    MasterFxPanel panel (processor.parameterTree());
     const auto& knobs = panel.getKnobs();
     EXPECT_EQ (knobs[0]->getParamId(), "master_decay");
     EXPECT_EQ (knobs[1]->getParamId(), "master_pitch");
@@ -212,9 +216,9 @@ TEST (MasterFxPanel, BindsDecayTuningTransientAndBitcrush)
     auto& chip = panel.getChip().getButton();
     EXPECT_EQ (chip.getButtonText(), "BITCRUSH");
     click (chip);
-    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("bits_enable")->load(), 1.0f);
+    EXPECT_FLOAT_EQ (processor.parameterTree().getRawParameterValue ("bits_enable")->load(), 1.0f);
     click (chip);
-    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("bits_enable")->load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.parameterTree().getRawParameterValue ("bits_enable")->load(), 0.0f);
 }
 
 TEST (RndSegmentGroup, SegmentsShareTheWidthBetweenTwoCapsTheLastTakesTheRest)
@@ -254,17 +258,17 @@ struct LockableFixture
 {
     LockableFixture()
     {
-        button.valueStateTree = &processor.parameters;
+        button.valueStateTree = &processor.parameterTree();
         button.lockParamId = "rnd_lock_bands";
-        button.lockValue = processor.parameters.getRawParameterValue ("rnd_lock_bands");
+        button.lockValue = processor.parameterTree().getRawParameterValue ("rnd_lock_bands");
         button.onClick = [this] { ++clicks; };
         button.setBounds (0, 0, 100, 34);
         button.setVisible (true);
-        processor.parameters.getParameter ("rnd_lock_bands")->addListener (&gestures);
+        processor.parameterTree().getParameter ("rnd_lock_bands")->addListener (&gestures);
     }
     ~LockableFixture()
     {
-        processor.parameters.getParameter ("rnd_lock_bands")->removeListener (&gestures);
+        processor.parameterTree().getParameter ("rnd_lock_bands")->removeListener (&gestures);
     }
 
     vokra::VokraProcessor processor;
@@ -306,7 +310,7 @@ TEST (LockableRndButton, WithoutALockParameterRightClickIsAPress)
     int clicks = 0;
 
     LockableRndButton noLock ("RR");
-    noLock.valueStateTree = &processor.parameters;
+    noLock.valueStateTree = &processor.parameterTree();
     noLock.onClick = [&clicks] { ++clicks; };
     noLock.setBounds (0, 0, 100, 34);
     noLock.setVisible (true);
@@ -315,7 +319,7 @@ TEST (LockableRndButton, WithoutALockParameterRightClickIsAPress)
 
     // A lock parameter the state does not hold is ignored and never locks.
     LockableRndButton unknown ("X");
-    unknown.valueStateTree = &processor.parameters;
+    unknown.valueStateTree = &processor.parameterTree();
     unknown.lockParamId = "rnd_lock_nothing";
     unknown.onClick = [&clicks] { ++clicks; };
     unknown.setBounds (0, 0, 100, 34);

@@ -40,7 +40,7 @@ TEST (EditorConcurrency, BandEditorsIgnoreParameterCallbacksAfterDestruction)
     for (int round = 0; round < 40; ++round)
     {
         auto dragger = std::make_unique<IntensityDragger>();
-        dragger->attach (processor.parameters, "rnd_intensity");
+        dragger->attach (processor.parameterTree(), "rnd_intensity");
         auto visualizer = std::make_unique<MultibandVisualizer> (processor);
         const int seen = changes.load();
         runMessagesUntil ([&] { return changes.load() > seen + 3; }, 1000);
@@ -68,7 +68,7 @@ TEST (EditorConcurrency, EditorClosesSafelyWhileAnotherThreadMovesParameters)
                                   "slot0_vol",     "slot3_bp_freq", "master_decay" };
             for (int i = 0; running; ++i)
             {
-                auto* parameter = processor.parameters.getParameter (ids[i % 7]);
+                auto* parameter = processor.parameterTree().getParameter (ids[i % 7]);
                 parameter->setValueNotifyingHost (static_cast<float> (i % 101) / 100.0f);
                 ++changes;
             }

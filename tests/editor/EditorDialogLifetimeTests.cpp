@@ -23,7 +23,7 @@ struct ClosingEditor
         bar().saveCurrentAs ("Drums", "Kick A");
         library = libraryContents();
         volume = open->rawValue ("slot0_vol");
-        accent = open->processor.settings.accent;
+        accent = open->processor.userSettings().accent;
     }
 
     cv::vokra::PresetBar& bar() { return open->editor->getPresetBar(); }
@@ -51,7 +51,7 @@ struct ClosingEditor
         EXPECT_EQ (libraryContents(), library);
         EXPECT_EQ (temp.path().findChildFiles (juce::File::findDirectories, true).size(), 1);
         EXPECT_EQ (open->rawValue ("slot0_vol"), volume);
-        EXPECT_EQ (open->processor.settings.accent, accent);
+        EXPECT_EQ (open->processor.userSettings().accent, accent);
         EXPECT_EQ (frontAlert(), nullptr);
     }
 

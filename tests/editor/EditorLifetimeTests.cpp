@@ -27,13 +27,13 @@ TEST (EditorWiring, DiceAndTheTimerDriveTheRealEngine)
     ASSERT_NE (processor.slot (0).getSample(), nullptr);
 
     setParameter (processor, "slot1_atk", 50.0f); // mid-range: a roll cannot clamp it back
-    const float attack = processor.parameters.getParameter ("slot1_atk")->getValue();
+    const float attack = processor.parameterTree().getParameter ("slot1_atk")->getValue();
     setParameter (processor, "rnd_intensity", 100.0f);
     click (open.get<juce::Button> ("KNOBS"));
-    EXPECT_NE (processor.parameters.getParameter ("slot1_atk")->getValue(), attack);
+    EXPECT_NE (processor.parameterTree().getParameter ("slot1_atk")->getValue(), attack);
 
     // After the settle time the timer renders and hands the render to the processor's preview.
-    for (int tick = 0; tick < 20 && processor.playheadLength.load() == 0; ++tick)
+    for (int tick = 0; tick < 20 && processor.previewPlayhead().length == 0; ++tick)
     {
         juce::Thread::sleep (30);
         open.tick();
@@ -41,7 +41,7 @@ TEST (EditorWiring, DiceAndTheTimerDriveTheRealEngine)
         juce::MidiBuffer midi;
         processor.processBlock (block, midi);
     }
-    EXPECT_EQ (processor.playheadLength.load(),
+    EXPECT_EQ (processor.previewPlayhead().length,
                3 * 48000); // the audition of the three-second render
 }
 
@@ -54,8 +54,8 @@ TEST (EditorWiring, TheExportButtonWritesWhatTheWaveformKeeps)
     auto& processor = open.processor;
     processor.setRateAndBufferSizeDetails (48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
-    processor.settings.exportFolder = exports.path().getFullPathName();
-    processor.settings.format = 2; // FLAC
+    processor.userSettings().exportFolder = exports.path().getFullPathName();
+    processor.userSettings().format = 2; // FLAC
     processor.beginScan (0, samples.path(), {}, true);
     ASSERT_TRUE (settle (processor));
 
@@ -107,7 +107,7 @@ TEST (EditorWiring, OpeningAndClosingWhileNotesPlayAndTheLoaderWorksIsClean)
     {
         auto editor = std::make_unique<cv::vokra::VokraEditor> (processor);
         processor.beginScan (round % 4, temp.path(), {}, true);
-        processor.randomizer.reloadSamples();
+        processor.dice().reloadSamples();
         static_cast<juce::Timer&> (*editor).timerCallback();
         runMessagesUntil ([] { return true; });
         processor.editorBeingDeleted (editor.get());

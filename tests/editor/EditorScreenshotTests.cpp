@@ -65,9 +65,9 @@ TEST (EditorScreenshot, FourLoadedSlotsOneScanningOneWithoutMatch)
             { temp.file (folders[slot]).getFullPathName() }, 5, 5);
     ASSERT_TRUE (settle (open.processor));
     for (int slot = 0; slot < 3; ++slot)
-        open.processor.slotStates[static_cast<size_t> (slot)].band = slot;
+        open.processor.setSlotBand (slot, slot);
 
-    auto& scanning = open.processor.scanStatus[3];
+    auto& scanning = cv::vokra::ProcessorProbe::scanStatus (open.processor, 3);
     scanning.scanProgress = 7;
     scanning.scanTotal = 12;
     scanning.scanning = true;

@@ -136,18 +136,18 @@ TEST (EditorShell, ComputerKeysPlayTheRowAboveTheRootNote)
     };
     for (const auto& c : cases)
     {
-        open.processor.keyboardState.allNotesOff (0);
+        open.processor.keyboard().allNotesOff (0);
         open.setRawValue ("root_note", c.root);
         EXPECT_TRUE (open.editor->keyPressed (characterKey (c.key))) << static_cast<char> (c.key);
-        EXPECT_TRUE (open.processor.keyboardState.isNoteOn (1, c.note))
+        EXPECT_TRUE (open.processor.keyboard().isNoteOn (1, c.note))
             << static_cast<char> (c.key) << " " << c.root;
     }
 
-    open.processor.keyboardState.allNotesOff (0);
+    open.processor.keyboard().allNotesOff (0);
     EXPECT_FALSE (open.editor->keyPressed (characterKey ('z')));
     EXPECT_FALSE (open.editor->keyStateChanged (false));
     for (int note = 0; note < 128; ++note)
-        EXPECT_FALSE (open.processor.keyboardState.isNoteOnForChannels (0xffff, note));
+        EXPECT_FALSE (open.processor.keyboard().isNoteOnForChannels (0xffff, note));
 }
 
 TEST (EditorShell, ArrowKeysCycleTheSampleTypesAndWrapAround)
@@ -324,8 +324,8 @@ TEST (EditorShell, ASettledParameterChangeRendersOnce)
     open.tick();
     EXPECT_EQ (hooks.renders, 1);
 
-    open.processor.sampleChangeCount += 1; // a slot got a new sample
-    open.tick();                           // notices it
+    cv::vokra::ProcessorProbe::countSampleChange (open.processor);
+    open.tick(); // notices it
     juce::Thread::sleep (60);
     open.tick();
     open.tick();
@@ -403,7 +403,7 @@ TEST (EditorShell, ThemeFollowsTheAccentOfTheSettings)
     for (const auto& c : cases)
     {
         cv::vokra::VokraProcessor processor;
-        processor.settings.accent = c.accent;
+        processor.userSettings().accent = c.accent;
         auto editor = std::make_unique<cv::vokra::VokraEditor> (processor);
         auto* theme = dynamic_cast<cv::vokra::VokraLookAndFeel*> (&editor->getLookAndFeel());
         ASSERT_NE (theme, nullptr);
@@ -439,25 +439,33 @@ TEST (EditorShell, WaveformViewReachesExportPreviewAndPreferences)
     EXPECT_EQ (hooks.calls, (std::vector<juce::String> { "preferences", "preview" }));
 
     EXPECT_EQ (waveform.tagText(), "KICK");
-    EXPECT_EQ (waveform.summaryText(), open.processor.settings.exportSummary());
+    EXPECT_EQ (waveform.summaryText(), open.processor.userSettings().exportSummary());
 }
 
 TEST (EditorShell, TimerMovesTheWaveformsPlayhead)
 {
     OpenEditor open;
     auto& waveform = open.get<cv::vokra::WaveformView> ("waveform");
-    const struct
+    open.processor.prepareToPlay (48000.0, 480);
+    open.tick(); // renders the preview
+    EXPECT_EQ (waveform.playhead, 0.0f);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 480);
+    open.processor.startPreview();
+    open.processor.processBlock (block, midi);
+    const int length = open.processor.previewPlayhead().length;
+    ASSERT_GT (length, 4800);
+    // A tenth of the preview, then past its end.
+    for (const int target : { length / 10, length + 1 })
     {
-        int position, length;
-        float playhead;
-    } cases[] = { { 0, 0, 0.0f }, { 4800, 48000, 0.1f }, { 60000, 48000, 1.0f }, { 5, 0, 1.0f } };
-    for (const auto& c : cases)
-    {
-        open.processor.playheadPosition = c.position;
-        open.processor.playheadLength = c.length;
+        while (open.processor.previewPlayhead().position < juce::jmin (target, length))
+            open.processor.processBlock (block, midi);
         open.tick();
-        EXPECT_FLOAT_EQ (waveform.playhead, c.playhead) << c.position;
+        const auto heard = static_cast<float> (open.processor.previewPlayhead().position);
+        EXPECT_NEAR (waveform.playhead, heard / static_cast<float> (length), 1.0e-6f) << target;
     }
+    EXPECT_EQ (waveform.playhead, 1.0f);
 }
 
 TEST (EditorShell, OpensAndClosesRepeatedlyWhilePlaying)
@@ -470,7 +478,7 @@ TEST (EditorShell, OpensAndClosesRepeatedlyWhilePlaying)
         static_cast<juce::Timer&> (*editor).timerCallback();
         processor.editorBeingDeleted (editor.get());
     }
-    EXPECT_TRUE (processor.keyboardState.isNoteOn (1, 60));
+    EXPECT_TRUE (processor.keyboard().isNoteOn (1, 60));
 }
 
 } // namespace

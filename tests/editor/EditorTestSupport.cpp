@@ -34,12 +34,12 @@ juce::Component* OpenEditor::find (const juce::String& componentId) const
 
 float OpenEditor::rawValue (const juce::String& paramId) const
 {
-    return processor.parameters.getRawParameterValue (paramId)->load();
+    return processor.parameterTree().getRawParameterValue (paramId)->load();
 }
 
 void OpenEditor::setRawValue (const juce::String& paramId, float value)
 {
-    auto* parameter = processor.parameters.getParameter (paramId);
+    auto* parameter = processor.parameterTree().getParameter (paramId);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 

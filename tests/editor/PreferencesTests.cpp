@@ -244,11 +244,11 @@ TEST (Preferences, ResetReThemesTheEditorAndRewritesTheSettingsFile)
     EditorWithPreferences e;
     auto* page = e.page();
     ASSERT_NE (page, nullptr);
-    const auto settingsFile = e.open.processor.settings.settingsFile();
+    const auto settingsFile = e.open.processor.userSettings().settingsFile();
 
     page->applyPastedText ("#202020");
     EXPECT_EQ (e.editorAccent(), juce::Colour (0xff202020));
-    EXPECT_EQ (e.open.processor.settings.accent, 0xff202020u);
+    EXPECT_EQ (e.open.processor.userSettings().accent, 0xff202020u);
     EXPECT_EQ (dynamic_cast<cv::vokra::VokraLookAndFeel&> (e.open.editor->getLookAndFeel()).ink(),
                juce::Colours::white);
     EXPECT_EQ (page->titleLabel.findColour (juce::Label::textColourId), juce::Colours::white);
@@ -256,7 +256,7 @@ TEST (Preferences, ResetReThemesTheEditorAndRewritesTheSettingsFile)
                juce::Colour (0xff202020));
 
     press (page->resetButton);
-    EXPECT_EQ (e.open.processor.settings.accent, 0xffebebebu);
+    EXPECT_EQ (e.open.processor.userSettings().accent, 0xffebebebu);
     EXPECT_EQ (e.editorAccent(), juce::Colour (0xffebebeb));
     EXPECT_EQ (page->hexEditor.getText(), "#EBEBEB");
     const auto xml = juce::parseXML (settingsFile);
@@ -285,11 +285,11 @@ TEST (Preferences, TheEyedropperClosesTheWindowAndAPickedColourIsAppliedAndSaved
     runPendingMessages();
 
     EXPECT_TRUE (e.editorAccent().isOpaque());
-    EXPECT_EQ (e.editorAccent().getARGB(), e.open.processor.settings.accent);
-    const auto xml = juce::parseXML (e.open.processor.settings.settingsFile());
+    EXPECT_EQ (e.editorAccent().getARGB(), e.open.processor.userSettings().accent);
+    const auto xml = juce::parseXML (e.open.processor.userSettings().settingsFile());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (static_cast<juce::uint32> (xml->getDoubleAttribute ("accent")),
-               e.open.processor.settings.accent);
+               e.open.processor.userSettings().accent);
 }
 
 // A window of one colour, to be picked from the screen; left alone by the window manager.

@@ -132,19 +132,16 @@ TEST (SlotPanel, TitleAndRoleFollowTheSampleTypeAndTheBand)
         const char* title;
         const char* role;
     } cases[] = {
-        { 1, 0, 0, "KICK 1", "SUB" },
-        { 5, 1, 1, "CYMBAL 2", "RING" },
-        { 10, 2, 2, "SHAKER 3", "SIZZLE" },
-        { 0, 0, 3, "SNARE 1", "OTHER" },
-        { 7, 1, 7, "FX 2", "-" },
-        { 11, 3, 3, "OTHER", "" },
-        { 12, 2, 0, "INSTRUMENT BASS 3", "LOW" },
+        { 1, 0, 0, "KICK 1", "SUB" },       { 5, 1, 1, "CYMBAL 2", "RING" },
+        { 10, 2, 2, "SHAKER 3", "SIZZLE" }, { 0, 0, 3, "SNARE 1", "OTHER" },
+        { 7, 1, 7, "FX 2", "OTHER" }, // a band out of range is taken as the last one
+        { 11, 3, 3, "OTHER", "" },          { 12, 2, 0, "INSTRUMENT BASS 3", "LOW" },
     };
     for (const auto& c : cases)
     {
         VokraProcessor processor;
         setParameter (processor, "global_tag", c.tag);
-        processor.slotStates[static_cast<size_t> (c.slot)].band = c.band;
+        processor.setSlotBand (c.slot, c.band);
         SlotPanel panel (processor, c.slot);
         EXPECT_EQ (panel.titleText(), c.title) << c.tag;
         EXPECT_EQ (panel.roleText(), c.role) << c.tag;
@@ -173,10 +170,10 @@ TEST (SlotPanel, CounterTellsNoFileNoMatchOrThePosition)
                card.pool().filtered[card.pool().index].getFileName().toUpperCase());
 
     // While scanning the title stays and the counter gives way to the progress.
-    card.processor.scanStatus[0].scanning = true;
+    cv::vokra::ProcessorProbe::scanStatus (card.processor, 0).scanning = true;
     EXPECT_TRUE (card.panel.counterText().isEmpty());
     EXPECT_EQ (card.panel.titleText(), "KICK 1");
-    card.processor.scanStatus[0].scanning = false;
+    cv::vokra::ProcessorProbe::scanStatus (card.processor, 0).scanning = false;
 }
 
 TEST (SlotPanel, ScanningDotsCycleEvery350Milliseconds)
@@ -202,14 +199,14 @@ TEST (SlotPanel, DroppedFolderIsScannedAndASamplePicked)
     const auto folder = card.temp.file ("kicks");
 
     card.panel.filesDropped ({ folder.getFullPathName() }, 5, 5);
-    EXPECT_EQ (card.processor.slotStates[0].folder, folder.getFullPathName());
-    EXPECT_TRUE (card.processor.slotStates[0].file.isEmpty());
+    EXPECT_EQ (card.processor.slotState (0).folder, folder.getFullPathName());
+    EXPECT_TRUE (card.processor.slotState (0).file.isEmpty());
     ASSERT_TRUE (settle (card.processor));
 
     ASSERT_EQ (card.pool().filtered.size(), 3);
     ASSERT_TRUE (juce::isPositiveAndBelow (card.pool().index, 3));
     const auto picked = card.pool().filtered[card.pool().index].getFullPathName();
-    EXPECT_EQ (card.processor.slotStates[0].file, picked);
+    EXPECT_EQ (card.processor.slotState (0).file, picked);
     const auto sample = card.processor.slot (0).getSample();
     ASSERT_NE (sample, nullptr);
     EXPECT_EQ (sample->path, picked);
@@ -237,9 +234,9 @@ TEST (SlotPanel, DroppedFileIsSelectedInItsFolderEvenWhenTheFilterRejectsIt)
     for (const auto& c : cases)
     {
         card.drop (c.dropped);
-        EXPECT_EQ (card.processor.slotStates[0].folder,
+        EXPECT_EQ (card.processor.slotState (0).folder,
                    c.selected.getParentDirectory().getFullPathName());
-        EXPECT_EQ (card.processor.slotStates[0].file, c.selected.getFullPathName());
+        EXPECT_EQ (card.processor.slotState (0).file, c.selected.getFullPathName());
         EXPECT_EQ (card.pool().filtered.size(), 2);
         EXPECT_EQ (card.pool().index, c.position);
         const auto sample = card.processor.slot (0).getSample();
@@ -276,9 +273,9 @@ TEST (SlotPanel, TakesFoldersAndAudioFilesByExtensionInAnyCase)
 
     // A text file at the head of a drop starts nothing; a capitalised WAV is taken.
     card.drop ({ text.getFullPathName(), folder });
-    EXPECT_TRUE (card.processor.slotStates[0].folder.isEmpty());
+    EXPECT_TRUE (card.processor.slotState (0).folder.isEmpty());
     card.drop ({ loudKick.getFullPathName() });
-    EXPECT_EQ (card.processor.slotStates[0].file, loudKick.getFullPathName());
+    EXPECT_EQ (card.processor.slotState (0).file, loudKick.getFullPathName());
     EXPECT_NE (card.processor.slot (0).getSample(), nullptr);
 }
 
@@ -295,7 +292,7 @@ TEST (SlotPanel, DragHoverLastsUntilTheDropOrTheExit)
     card.panel.fileDragEnter (files, 1, 1);
     card.drop ({ "/nowhere/at/all" }); // a path that does not exist starts nothing
     EXPECT_FALSE (card.panel.isDragHovering());
-    EXPECT_FALSE (card.processor.scanStatus[0].scanning.load());
+    EXPECT_FALSE (card.processor.scanProgress (0).scanning.load());
 }
 
 TEST (SlotPanel, TooltipNamesTheFolderOverTheFileName)
@@ -322,14 +319,14 @@ TEST (SlotPanel, DiceAlwaysSwitchesBetweenTwoReloadsOneAndKeepsTheSampleOfAnEmpt
     for (int roll = 0; roll < 8; ++roll)
     {
         const int before = card.pool().index;
-        const int requests = card.processor.previewRequestCount.load();
+        const int requests = card.processor.previewRequests();
         click (dice);
         ASSERT_TRUE (settle (card.processor));
         EXPECT_EQ (card.pool().index, 1 - before);
-        EXPECT_EQ (card.processor.slotStates[0].file,
+        EXPECT_EQ (card.processor.slotState (0).file,
                    card.pool().filtered[card.pool().index].getFullPathName());
-        EXPECT_EQ (card.processor.slot (0).getSample()->path, card.processor.slotStates[0].file);
-        EXPECT_EQ (card.processor.previewRequestCount.load(), requests + 1);
+        EXPECT_EQ (card.processor.slot (0).getSample()->path, card.processor.slotState (0).file);
+        EXPECT_EQ (card.processor.previewRequests(), requests + 1);
     }
 
     // One file: the same one again, with a fresh retry count.
@@ -339,18 +336,18 @@ TEST (SlotPanel, DiceAlwaysSwitchesBetweenTwoReloadsOneAndKeepsTheSampleOfAnEmpt
     click (dice);
     ASSERT_TRUE (settle (card.processor));
     EXPECT_EQ (card.pool().index, 0);
-    EXPECT_EQ (card.processor.slotStates[0].file, first.getFullPathName());
+    EXPECT_EQ (card.processor.slotState (0).file, first.getFullPathName());
     EXPECT_EQ (card.processor.source (0).loadFailures, 0);
 
     // None: no file to load; the slot keeps its file and its sound.
     card.pool().filtered.clear();
-    const int changes = card.processor.sampleChangeCount.load();
+    const int changes = card.processor.sampleChanges();
     click (dice);
     ASSERT_TRUE (settle (card.processor));
     EXPECT_EQ (card.pool().index, -1);
-    EXPECT_EQ (card.processor.slotStates[0].file, first.getFullPathName());
+    EXPECT_EQ (card.processor.slotState (0).file, first.getFullPathName());
     EXPECT_EQ (card.processor.slot (0).getSample()->path, first.getFullPathName());
-    EXPECT_EQ (card.processor.sampleChangeCount.load(), changes);
+    EXPECT_EQ (card.processor.sampleChanges(), changes);
     juce::ignoreUnused (second);
 }
 
@@ -366,12 +363,12 @@ TEST (SlotPanel, LockedSlotIgnoresTheDiceButStillAuditions)
     EXPECT_TRUE (card.panel.getLockButton().getToggleState());
 
     const int index = card.pool().index;
-    const auto file = card.processor.slotStates[0].file;
-    const int requests = card.processor.previewRequestCount.load();
+    const auto file = card.processor.slotState (0).file;
+    const int requests = card.processor.previewRequests();
     card.panel.rerollSample();
     EXPECT_EQ (card.pool().index, index);
-    EXPECT_EQ (card.processor.slotStates[0].file, file);
-    EXPECT_EQ (card.processor.previewRequestCount.load(), requests + 1);
+    EXPECT_EQ (card.processor.slotState (0).file, file);
+    EXPECT_EQ (card.processor.previewRequests(), requests + 1);
 }
 
 TEST (SlotPanel, ControlsCarryTheirTooltipsAndBindings)

@@ -56,10 +56,10 @@ TEST (OfflineRender, EqualsWhatTheLiveChainPlaysForTheSameNote)
     OfflineComposite composite;
     auto setup = CompositeSetup();
     setup.parameters = [&] (const juce::String& id)
-    { return processor->parameters.getRawParameterValue (id); };
+    { return processor->parameterTree().getRawParameterValue (id); };
     for (size_t i = 0; i < 4; ++i)
     {
-        setup.bands[i] = static_cast<Band> (processor->slotStates[i].band.load());
+        setup.bands[i] = static_cast<Band> (processor->slotState (i).band.load());
         setup.samples[i] = processor->slot (i).getSample();
     }
     setup.velocity = kVelocity / 127.0f;
@@ -114,9 +114,9 @@ TEST (Export, WritesTheCroppedRenderAtTheChosenRateAndFormat)
     vokra_test::TempFolder temp;
     auto processor = layeredProcessor();
     vokra_test::setParameter (*processor, "slot0_dly", 0.0f);
-    processor->settings.exportFolder = temp.path().getFullPathName();
-    processor->settings.rate = 0;   // 44.1 kHz
-    processor->settings.format = 1; // AIFF
+    processor->userSettings().exportFolder = temp.path().getFullPathName();
+    processor->userSettings().rate = 0;   // 44.1 kHz
+    processor->userSettings().format = 1; // AIFF
 
     ExportRenderer renderer (*processor);
     renderer.renderOfflineToWaveform();
@@ -151,7 +151,7 @@ TEST (Export, SilenceStillExportsAndABadFolderWritesNothing)
 {
     vokra_test::TempFolder temp;
     VokraProcessor processor; // no samples, never prepared: renders at 48 kHz
-    processor.settings.exportFolder = temp.path().getFullPathName();
+    processor.userSettings().exportFolder = temp.path().getFullPathName();
     ExportRenderer renderer (processor);
     const auto silent = renderer.doExport();
     ASSERT_TRUE (silent.succeeded()) << silent.error;
@@ -165,7 +165,7 @@ TEST (Export, SilenceStillExportsAndABadFolderWritesNothing)
          { temp.file ("missing").getFullPathName(), juce::String ("relative/folder"),
            temp.file (silent.file.getFileName()).getFullPathName() })
     {
-        processor.settings.exportFolder = folder;
+        processor.userSettings().exportFolder = folder;
         const auto outcome = renderer.doExport();
         EXPECT_FALSE (outcome.succeeded()) << folder;
         EXPECT_FALSE (temp.file ("missing").exists());

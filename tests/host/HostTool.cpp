@@ -124,9 +124,8 @@ int fixtures (const juce::String& path)
         const auto file = folder.getChildFile (layers[slot].name);
         if (! writeHit (file, layers[slot].frequency, layers[slot].noise, layers[slot].decay))
             return 1;
-        processor.slotStates[static_cast<size_t> (slot)].folder =
-            file.getParentDirectory().getFullPathName();
-        processor.slotStates[static_cast<size_t> (slot)].file = file.getFullPathName();
+        processor.setSlotFolder (slot, file.getParentDirectory().getFullPathName());
+        processor.setSlotFile (slot, file.getFullPathName());
     }
 
     juce::MemoryBlock state;

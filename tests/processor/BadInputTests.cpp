@@ -53,10 +53,10 @@ juce::AudioBuffer<float> renderOffline (VokraProcessor& processor)
 {
     CompositeSetup setup;
     setup.parameters = [&processor] (const juce::String& id)
-    { return processor.parameters.getRawParameterValue (id); };
+    { return processor.parameterTree().getRawParameterValue (id); };
     for (size_t i = 0; i < 4; ++i)
     {
-        setup.bands[i] = static_cast<Band> (processor.slotStates[i].band.load());
+        setup.bands[i] = static_cast<Band> (processor.slotState (i).band.load());
         setup.samples[i] = processor.slot (i).getSample();
     }
     OfflineComposite composite;
@@ -190,7 +190,7 @@ TEST (BadInput, NonFiniteParametersFromTheHostNeverReachTheReadPositionOrTheFilt
                 processor->slot (slot).installSample (sample);
             // Where the framework leaves a non-finite value a host sets (its own range check is
             // an assertion only).
-            processor->parameters.getRawParameterValue (id)->store (value);
+            processor->parameterTree().getRawParameterValue (id)->store (value);
 
             const auto live = playNote (*processor, static_cast<int> (0.5 * kRate));
             EXPECT_TRUE (finiteWithinFullScale (live));

@@ -37,7 +37,7 @@ preparedProcessor (const std::function<SampleBuffer::Ptr (int)>& sampleFor)
     processor->prepareToPlay (kRate, kBlock);
     for (int slot = 0; slot < 4; ++slot)
     {
-        processor->slotStates[static_cast<size_t> (slot)].band = 3;
+        processor->setSlotBand (slot, 3);
         if (auto sample = sampleFor (slot))
             processor->slot (static_cast<size_t> (slot)).installSample (sample);
     }
@@ -184,26 +184,26 @@ TEST (BlockRendering, MonoPreviewIsHeardOnBothChannelsAndDrivesThePlayhead)
         ASSERT_EQ (heard.getSample (0, i), preview.getSample (0, i));
         ASSERT_EQ (heard.getSample (1, i), preview.getSample (0, i));
     }
-    EXPECT_EQ (processor->playheadPosition.load(), kBlock);
-    EXPECT_EQ (processor->playheadLength.load(), 1000);
+    EXPECT_EQ (processor->previewPlayhead().position, kBlock);
+    EXPECT_EQ (processor->previewPlayhead().length, 1000);
 
     const auto rest = play (*processor, {}, 2 * kBlock);
     EXPECT_EQ (rest.getSample (0, 1000 - kBlock - 1), preview.getSample (0, 999));
     EXPECT_EQ (rest.getSample (0, 1000 - kBlock), 0.0f); // the preview has ended
-    EXPECT_EQ (processor->playheadPosition.load(), 1000);
+    EXPECT_EQ (processor->previewPlayhead().position, 1000);
 }
 
 TEST (BlockRendering, CaptureFollowsALiveHitForThreeSeconds)
 {
     auto processor = preparedProcessor ([] (int) { return sineSample (200.0, 4800); }); // 0.1 s
     play (*processor, { { 0, noteOn() } }, kBlock);
-    EXPECT_EQ (processor->playheadPosition.load(), kBlock);
+    EXPECT_EQ (processor->previewPlayhead().position, kBlock);
     play (*processor, {}, kBlock);
-    EXPECT_EQ (processor->playheadPosition.load(), 2 * kBlock);
+    EXPECT_EQ (processor->previewPlayhead().position, 2 * kBlock);
 
     play (*processor, {}, 3 * 48000);
-    EXPECT_EQ (processor->playheadPosition.load(), 3 * 48000);
-    const int length = processor->playheadLength.load();
+    EXPECT_EQ (processor->previewPlayhead().position, 3 * 48000);
+    const int length = processor->previewPlayhead().length;
     // The slots end with their 0.1 s samples, sooner for the default bend that starts an octave up.
     EXPECT_GT (length, 2000);
     EXPECT_LE (length, 4800);
@@ -217,9 +217,9 @@ TEST (BlockRendering, SkippingTheIdleChainKeepsTheOutputBitIdentical)
     full->setIdleSkipping (false);
     for (auto* processor : { skipping.get(), full.get() })
     {
-        processor->slotStates[0].band = 0; // real filter tails on three slots
-        processor->slotStates[1].band = 1;
-        processor->slotStates[2].band = 2;
+        processor->setSlotBand (0, 0); // real filter tails on three slots
+        processor->setSlotBand (1, 1);
+        processor->setSlotBand (2, 2);
         processor->setOutputGainTarget (0.5f);
         // Without the transient shaper, nothing but the limiter's own tail holds the chain awake.
         vokra_test::setParameter (*processor, "trans_attack", 0.0f);

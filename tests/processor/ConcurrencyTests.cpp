@@ -72,7 +72,7 @@ TEST (Concurrency, RapidLoadRequestsWhilePlayingAndSavingEndOnTheLastRequest)
         const auto sample = processor.slot (slot).getSample();
         ASSERT_NE (sample, nullptr) << slot;
         EXPECT_EQ (sample->path, lastRequested[slot].getFullPathName()) << slot;
-        EXPECT_EQ (processor.slotStates[slot].file, lastRequested[slot].getFullPathName()) << slot;
+        EXPECT_EQ (processor.slotState (slot).file, lastRequested[slot].getFullPathName()) << slot;
     }
 }
 
@@ -81,7 +81,7 @@ TEST (Concurrency, RapidLoadRequestsWhilePlayingAndSavingEndOnTheLastRequest)
 TEST (Concurrency, ExportChoicesChangeWhileAHostThreadSaves)
 {
     VokraProcessor processor;
-    SettingsPage page (processor.settings);
+    SettingsPage page (processor.userSettings());
     vokra_test::TempFolder temp;
     const juce::File folders[] {
         temp.file ("a"), temp.file ("a much longer folder name that needs its own storage")
@@ -100,7 +100,7 @@ TEST (Concurrency, ExportChoicesChangeWhileAHostThreadSaves)
     for (int i = 0; i < 2000; ++i)
     {
         page.folderChosen (folders[i % 2]);
-        processor.settings.setFormat (i % 3);
+        processor.userSettings().setFormat (i % 3);
     }
     running = false;
     host.join();

@@ -34,7 +34,7 @@ TEST (Loading, DecodesResamplesAndCachesPerRate)
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (first->getNumFrames(), 48000); // ceil (44100 x 48000 / 44100)
     EXPECT_EQ (first->buffer.getNumChannels(), 2);
-    EXPECT_EQ (processor.sampleCache.size(), 1);
+    EXPECT_EQ (processor.cache().size(), 1);
 
     // The same file again is served from the cache: the very same decoded buffer.
     EXPECT_EQ (loadAndWait (processor, 1, file).get(), first.get());
@@ -48,9 +48,9 @@ TEST (Loading, DecodesResamplesAndCachesPerRate)
     EXPECT_NE (unresampled.get(), first.get());
     EXPECT_EQ (unresampled->getNumFrames(), 44100); // less than 1 Hz apart: not resampled
     EXPECT_EQ (processor.slot (1).getSample().get(), unresampled.get());
-    EXPECT_EQ (processor.sampleCache.size(), 1);
+    EXPECT_EQ (processor.cache().size(), 1);
     processor.prepareToPlay (44100.5, 512);
-    EXPECT_EQ (processor.sampleCache.size(), 1);
+    EXPECT_EQ (processor.cache().size(), 1);
 }
 
 TEST (Loading, KeepsTheFirstTwoChannelsAndEmptiesTheSlotForWhatCannotBeDecoded)
@@ -112,12 +112,12 @@ TEST (Loading, ScanOfAFolderPicksAFileAndAnEmptyFolderEmptiesTheSlot)
     VokraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
     processor.beginScan (0, temp.file ("kicks"), {}, true);
-    EXPECT_TRUE (processor.scanStatus[0].scanning.load());
+    EXPECT_TRUE (processor.scanProgress (0).scanning.load());
     ASSERT_TRUE (settle (processor));
 
-    EXPECT_FALSE (processor.scanStatus[0].scanning.load());
+    EXPECT_FALSE (processor.scanProgress (0).scanning.load());
     EXPECT_EQ (processor.source (0).pool.filtered.size(), 2); // the snare does not pass as a kick
-    const auto picked = processor.slotStates[0].file;
+    const auto picked = processor.slotState (0).file;
     EXPECT_TRUE (picked.contains ("Kick 1") || picked.contains ("BD_2")) << picked;
     ASSERT_NE (processor.slot (0).getSample(), nullptr);
     EXPECT_EQ (processor.slot (0).getSample()->path, picked);
@@ -131,7 +131,7 @@ TEST (Loading, ScanOfAFolderPicksAFileAndAnEmptyFolderEmptiesTheSlot)
 
     processor.beginScan (0, temp.file ("nothing"), {}, true);
     ASSERT_TRUE (settle (processor));
-    EXPECT_TRUE (processor.slotStates[0].file.isEmpty());
+    EXPECT_TRUE (processor.slotState (0).file.isEmpty());
     EXPECT_EQ (processor.slot (0).getSample(), nullptr);
 }
 
@@ -154,7 +154,7 @@ TEST (Loading, PitchlessMelodicFilesAreRetriedThenTheSlotIsEmptied)
 
     EXPECT_EQ (processor.source (0).pool.filtered.size(), 3);
     EXPECT_EQ (processor.slot (0).getSample(), nullptr);
-    EXPECT_TRUE (processor.slotStates[0].file.isEmpty());
+    EXPECT_TRUE (processor.slotState (0).file.isEmpty());
     EXPECT_EQ (processor.source (0).loadFailures, 0);
 
     // A restored session asks for no pitch: the same file is installed as it is.
@@ -179,7 +179,7 @@ TEST (Loading, MelodicSamplesAreTunedToCAndNeverCached)
     ASSERT_NE (sample, nullptr);
     EXPECT_TRUE (sample->hasPitch);
     EXPECT_NEAR (sample->semitonesToC, -5.0, 0.1); // a detected F moves down five semitones to C
-    EXPECT_EQ (processor.sampleCache.size(), 0);
+    EXPECT_EQ (processor.cache().size(), 0);
 }
 
 TEST (SampleCacheTest, EvictsLeastRecentlyUsedDownToItsBound)
@@ -317,7 +317,7 @@ TEST (Loading, ScansOfAHugeTreeNeverHoldUpTheHost)
         processor.prepareToPlay (48000.0, 256);
         // A restore hands the scan to the loader and returns at once, with the scan to come.
         restore (processor, stateWithFirstSlot (drive, drive.getChildFile ("pack 0/Kick 0.wav")));
-        EXPECT_TRUE (processor.scanStatus[0].scanning.load());
+        EXPECT_TRUE (processor.scanProgress (0).scanning.load());
         EXPECT_TRUE (processor.source (0).pool.files.isEmpty());
 
         // The user points the slot elsewhere: the tree's scan gives way at once.
@@ -334,7 +334,7 @@ TEST (Loading, ScansOfAHugeTreeNeverHoldUpTheHost)
     auto processor = std::make_unique<VokraProcessor>();
     processor->beginScan (1, drive, {}, true);
     juce::Thread::sleep (100);
-    ASSERT_TRUE (processor->scanStatus[1].scanning.load());
+    ASSERT_TRUE (processor->scanProgress (1).scanning.load());
     const auto start = juce::Time::getMillisecondCounterHiRes();
     processor.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kPromptMs);
@@ -355,7 +355,7 @@ TEST (Loading, HostAutomationOfTheSampleTypeReachesTheMessageThread)
     vokra_test::setParameter (processor, "global_tag", static_cast<float> (tags::TagChoice::kick));
     processor.beginScan (0, temp.file ("hits"), {}, true);
     ASSERT_TRUE (settle (processor));
-    ASSERT_TRUE (processor.slotStates[0].file.contains ("Kick A"));
+    ASSERT_TRUE (processor.slotState (0).file.contains ("Kick A"));
 
     std::thread audio (
         [&processor]
@@ -365,7 +365,7 @@ TEST (Loading, HostAutomationOfTheSampleTypeReachesTheMessageThread)
         });
     audio.join();
     EXPECT_TRUE (vokra_test::runMessagesUntil (
-        [&processor] { return processor.slotStates[0].file.contains ("Snare B"); }));
+        [&processor] { return processor.slotState (0).file.contains ("Snare B"); }));
     ASSERT_TRUE (settle (processor));
     ASSERT_NE (processor.slot (0).getSample(), nullptr);
     EXPECT_TRUE (processor.slot (0).getSample()->path.contains ("Snare B"));

@@ -149,23 +149,23 @@ TEST (ParameterSet, WholeNumbersChoicesAndSwitchesStepThroughEveryValue)
 TEST (ParameterSet, TuningRangeIsWiderOnTheFourthSlot)
 {
     VokraProcessor processor;
-    auto* slot3 = processor.parameters.getParameter ("slot3_tune");
-    auto* slot0 = processor.parameters.getParameter ("slot0_tune");
+    auto* slot3 = processor.parameterTree().getParameter ("slot3_tune");
+    auto* slot0 = processor.parameterTree().getParameter ("slot0_tune");
     slot3->setValueNotifyingHost (slot3->convertTo0to1 (-12.0f));
     slot0->setValueNotifyingHost (slot0->convertTo0to1 (-12.0f));
-    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("slot3_tune")->load(), -12.0f);
-    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("slot0_tune")->load(), -6.0f);
+    EXPECT_FLOAT_EQ (processor.parameterTree().getRawParameterValue ("slot3_tune")->load(), -12.0f);
+    EXPECT_FLOAT_EQ (processor.parameterTree().getRawParameterValue ("slot0_tune")->load(), -6.0f);
 }
 
 TEST (ParameterSet, OnlyTheFourthSlotHasABandpass)
 {
     VokraProcessor processor;
-    EXPECT_NE (processor.parameters.getParameter ("slot3_bp_freq"), nullptr);
-    EXPECT_NE (processor.parameters.getParameter ("slot3_bp_width"), nullptr);
+    EXPECT_NE (processor.parameterTree().getParameter ("slot3_bp_freq"), nullptr);
+    EXPECT_NE (processor.parameterTree().getParameter ("slot3_bp_width"), nullptr);
     for (int slot = 0; slot < 3; ++slot)
     {
-        EXPECT_EQ (processor.parameters.getParameter (paramId (slot, "bp_freq")), nullptr);
-        EXPECT_EQ (processor.parameters.getParameter (paramId (slot, "bp_width")), nullptr);
+        EXPECT_EQ (processor.parameterTree().getParameter (paramId (slot, "bp_freq")), nullptr);
+        EXPECT_EQ (processor.parameterTree().getParameter (paramId (slot, "bp_width")), nullptr);
     }
 }
 
@@ -178,7 +178,7 @@ TEST (ParameterSet, SkewsPutTheControlMiddleWhereIntended)
     for (const auto& [id, middle] : middles)
     {
         SCOPED_TRACE (id);
-        auto* parameter = processor.parameters.getParameter (id);
+        auto* parameter = processor.parameterTree().getParameter (id);
         EXPECT_NEAR (parameter->convertFrom0to1 (0.5f), middle, middle * 1.0e-3f);
     }
 }
@@ -192,7 +192,7 @@ TEST (ParameterSet, TextConversionUsesDecimalsOfTheStep)
         EXPECT_EQ (decimalsForStep (step), decimals) << step;
 
     VokraProcessor processor;
-    auto* decay = processor.parameters.getParameter ("master_decay");
+    auto* decay = processor.parameterTree().getParameter ("master_decay");
     EXPECT_EQ (decay->getText (decay->convertTo0to1 (123.0f), 100), "123");
     EXPECT_NEAR (decay->getValueForText ("42 ms"), decay->convertTo0to1 (42.0f), 1.0e-6f);
 }
@@ -202,11 +202,11 @@ TEST (ParameterSet, ResetToDefaultsReturnsKnobsButKeepsSwitchesChoicesAndCrossov
     VokraProcessor processor;
     const auto set = [&] (const juce::String& id, float value)
     {
-        auto* parameter = processor.parameters.getParameter (id);
+        auto* parameter = processor.parameterTree().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     };
     const auto raw = [&] (const juce::String& id)
-    { return processor.parameters.getRawParameterValue (id)->load(); };
+    { return processor.parameterTree().getRawParameterValue (id)->load(); };
 
     for (int slot = 0; slot < 4; ++slot)
     {

@@ -3,6 +3,20 @@
 #include "processor/PluginProcessor.h"
 #include "TestSupport.h"
 
+namespace cv::vokra
+{
+// Stages what the background worker would otherwise have to be caught doing.
+struct ProcessorProbe
+{
+    static ScanStatus& scanStatus (VokraProcessor& processor, int slot)
+    {
+        return processor.scanStatus[static_cast<size_t> (slot)];
+    }
+    // As if the loader had installed another sample.
+    static void countSampleChange (VokraProcessor& processor) { ++processor.sampleChangeCount; }
+};
+} // namespace cv::vokra
+
 namespace vokra_test
 {
 
@@ -13,7 +27,7 @@ inline bool settle (cv::vokra::VokraProcessor& processor, int timeoutMs = 20000)
     return runMessagesUntil (
         [&]
         {
-            quietRounds = processor.loadPool.getNumJobs() == 0 ? quietRounds + 1 : 0;
+            quietRounds = ! processor.hasBackgroundWork() ? quietRounds + 1 : 0;
             return quietRounds >= 3;
         },
         timeoutMs);
@@ -22,7 +36,7 @@ inline bool settle (cv::vokra::VokraProcessor& processor, int timeoutMs = 20000)
 inline void setParameter (cv::vokra::VokraProcessor& processor, const juce::String& id,
                           float plainValue)
 {
-    auto* parameter = processor.parameters.getParameter (id);
+    auto* parameter = processor.parameterTree().getParameter (id);
     jassert (parameter != nullptr);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
@@ -35,7 +49,7 @@ inline float tagValue (cv::vokra::tags::TagChoice tag)
 
 inline float rawValue (cv::vokra::VokraProcessor& processor, const juce::String& id)
 {
-    return processor.parameters.getRawParameterValue (id)->load();
+    return processor.parameterTree().getRawParameterValue (id)->load();
 }
 
 // A finished note of the given pitch class, loud enough to be found by any analysis.

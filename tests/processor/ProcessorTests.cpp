@@ -67,8 +67,8 @@ TEST (Processor, SlotsStartOnTheirOwnBands)
     VokraProcessor processor;
     for (int slot = 0; slot < 4; ++slot)
     {
-        EXPECT_EQ (processor.slotStates[static_cast<size_t> (slot)].band, slot);
-        EXPECT_TRUE (processor.slotStates[static_cast<size_t> (slot)].folder.isEmpty());
+        EXPECT_EQ (processor.slotState (slot).band, slot);
+        EXPECT_TRUE (processor.slotState (slot).folder.isEmpty());
     }
 }
 
@@ -95,10 +95,12 @@ TEST (Processor, StateRoundTripsParametersSlotsAndCustomTag)
     ASSERT_TRUE (vokra_test::writeAudioFile (kick, 44100.0, 4410));
 
     VokraProcessor source;
-    auto* volume = source.parameters.getParameter ("slot2_vol");
+    auto* volume = source.parameterTree().getParameter ("slot2_vol");
     volume->setValueNotifyingHost (volume->convertTo0to1 (0.31f));
-    source.slotStates[1] = { temp.file ("kicks").getFullPathName(), kick.getFullPathName(), 2 };
-    source.customTag = "mine";
+    source.setSlotFolder (1, temp.file ("kicks").getFullPathName());
+    source.setSlotFile (1, kick.getFullPathName());
+    source.setSlotBand (1, 2);
+    source.setCustomTag ("mine");
 
     juce::MemoryBlock blob;
     source.getStateInformation (blob);
@@ -113,31 +115,32 @@ TEST (Processor, StateRoundTripsParametersSlotsAndCustomTag)
 
     VokraProcessor restored;
     restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-    EXPECT_NEAR (restored.parameters.getRawParameterValue ("slot2_vol")->load(), 0.31f, 1.0e-4f);
-    EXPECT_EQ (restored.slotStates[1].folder, temp.file ("kicks").getFullPathName());
-    EXPECT_EQ (restored.slotStates[1].file, kick.getFullPathName());
-    EXPECT_EQ (restored.slotStates[1].band, 2);
-    EXPECT_EQ (restored.customTag, "mine");
-    EXPECT_FALSE (restored.restoringState.load());
+    EXPECT_NEAR (restored.parameterTree().getRawParameterValue ("slot2_vol")->load(), 0.31f,
+                 1.0e-4f);
+    EXPECT_EQ (restored.slotState (1).folder, temp.file ("kicks").getFullPathName());
+    EXPECT_EQ (restored.slotState (1).file, kick.getFullPathName());
+    EXPECT_EQ (restored.slotState (1).band, 2);
+    EXPECT_EQ (restored.customTag(), "mine");
+    EXPECT_FALSE (restored.isRestoringState());
 }
 
 TEST (Processor, RestoringAStateRewritesTheUsersExportSettings)
 {
     VokraSettings().settingsFile().deleteFile();
     VokraProcessor source;
-    EXPECT_EQ (source.settings.accent, 0xffebebebu);
-    EXPECT_TRUE (source.settings.exportFolder.isEmpty());
-    source.settings.exportFolder = "/exports/here";
-    source.settings.format = 1;
-    source.settings.rate = 2;
+    EXPECT_EQ (source.userSettings().accent, 0xffebebebu);
+    EXPECT_TRUE (source.userSettings().exportFolder.isEmpty());
+    source.userSettings().exportFolder = "/exports/here";
+    source.userSettings().format = 1;
+    source.userSettings().rate = 2;
     juce::MemoryBlock blob;
     source.getStateInformation (blob);
 
     VokraProcessor restored;
     restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-    EXPECT_EQ (restored.settings.exportFolder, "/exports/here");
-    EXPECT_EQ (restored.settings.format, 1);
-    EXPECT_EQ (restored.settings.rate, 2);
+    EXPECT_EQ (restored.userSettings().exportFolder, "/exports/here");
+    EXPECT_EQ (restored.userSettings().format, 1);
+    EXPECT_EQ (restored.userSettings().rate, 2);
 
     VokraSettings onDisk;
     onDisk.load();
@@ -149,7 +152,7 @@ TEST (Processor, RestoringAStateRewritesTheUsersExportSettings)
 TEST (Processor, RejectedStatesChangeNothing)
 {
     VokraProcessor processor;
-    processor.customTag = "kept";
+    processor.setCustomTag ("kept");
     const std::vector<std::vector<uint8_t>> blobs {
         {},
         { 0x56, 0x43, 0x32, 0x21 },
@@ -164,7 +167,7 @@ TEST (Processor, RejectedStatesChangeNothing)
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Other"), foreign);
     processor.setStateInformation (foreign.getData(), static_cast<int> (foreign.getSize()));
 
-    EXPECT_EQ (processor.customTag, "kept");
+    EXPECT_EQ (processor.customTag(), "kept");
 }
 
 } // namespace

@@ -38,14 +38,14 @@ TEST (Randomization, IntensityBoundsHowFarAKnobMoves)
     for (int roll = 0; roll < 50; ++roll)
     {
         const auto before = normalisedValues (processor);
-        processor.randomizer.rerollKnobs();
+        processor.dice().rerollKnobs();
         const auto after = normalisedValues (processor);
         for (const auto& id : changedBetween (before, after))
         {
             if (id.endsWith ("_vol"))
                 continue;
             // A knob with a step lands on the step nearest to where the dice sent it.
-            const auto& range = processor.parameters.getParameter (id)->getNormalisableRange();
+            const auto& range = processor.parameterTree().getParameter (id)->getNormalisableRange();
             const float step = range.interval / (range.end - range.start);
             EXPECT_LE (std::abs (after.at (id) - before.at (id)), 0.01f + step / 2.0f + 1.0e-6f)
                 << id;
@@ -56,8 +56,8 @@ TEST (Randomization, IntensityBoundsHowFarAKnobMoves)
     float lowest = 1.0f, highest = 0.0f;
     for (int roll = 0; roll < 200; ++roll)
     {
-        processor.randomizer.rerollKnobs();
-        const float value = processor.parameters.getParameter ("slot1_atk")->getValue();
+        processor.dice().rerollKnobs();
+        const float value = processor.parameterTree().getParameter ("slot1_atk")->getValue();
         lowest = std::min (lowest, value);
         highest = std::max (highest, value);
     }
@@ -72,7 +72,7 @@ TEST (Randomization, KnobsLeaveTuningSwitchesMasterAndCrossoverAloneAndVolumesSt
     for (int roll = 0; roll < 30; ++roll)
     {
         const auto before = normalisedValues (processor);
-        processor.randomizer.rerollKnobs();
+        processor.dice().rerollKnobs();
         for (const auto& id : changedBetween (before, normalisedValues (processor)))
         {
             for (const char* forbidden :
@@ -90,24 +90,24 @@ TEST (Randomization, LocksHoldBackEveryOperation)
     VokraProcessor processor;
     setParameter (processor, "rnd_intensity", 100.0f);
     setParameter (processor, "slot1_slot_lock", 1.0f);
-    processor.slotStates[0].band = 0;
-    processor.slotStates[1].band = 1;
-    processor.slotStates[2].band = 2;
+    processor.setSlotBand (0, 0);
+    processor.setSlotBand (1, 1);
+    processor.setSlotBand (2, 2);
     processor.source (1).pool.filtered.add (juce::File ("/nowhere/kick.wav"));
 
     for (int round = 0; round < 20; ++round)
     {
         const auto before = normalisedValues (processor);
-        processor.randomizer.reloadSamples();
-        processor.randomizer.rerollKnobs();
-        processor.randomizer.rerollBands();
-        processor.randomizer.rerollTuning();
-        processor.randomizer.rerollMaster();
-        processor.randomizer.rerollRoundRobin();
+        processor.dice().reloadSamples();
+        processor.dice().rerollKnobs();
+        processor.dice().rerollBands();
+        processor.dice().rerollTuning();
+        processor.dice().rerollMaster();
+        processor.dice().rerollRoundRobin();
         for (const auto& id : changedBetween (before, normalisedValues (processor)))
             EXPECT_FALSE (id.startsWith ("slot1_")) << id;
-        EXPECT_EQ (processor.slotStates[1].band.load(), 1);
-        EXPECT_TRUE (processor.slotStates[1].file.isEmpty());
+        EXPECT_EQ (processor.slotState (1).band.load(), 1);
+        EXPECT_TRUE (processor.slotState (1).file.isEmpty());
     }
 
     // Each subsystem lock stops its own operation.
@@ -115,49 +115,50 @@ TEST (Randomization, LocksHoldBackEveryOperation)
          { "rnd_lock_knobs", "rnd_lock_bands", "rnd_lock_tuning", "rnd_lock_master" })
         setParameter (processor, lock, 1.0f);
     const auto before = normalisedValues (processor);
-    const int band0 = processor.slotStates[0].band.load();
-    processor.randomizer.rerollKnobs();
-    processor.randomizer.rerollBands();
-    processor.randomizer.rerollTuning();
-    processor.randomizer.rerollMaster();
+    const int band0 = processor.slotState (0).band.load();
+    processor.dice().rerollKnobs();
+    processor.dice().rerollBands();
+    processor.dice().rerollTuning();
+    processor.dice().rerollMaster();
     EXPECT_TRUE (changedBetween (before, normalisedValues (processor)).empty());
-    EXPECT_EQ (processor.slotStates[0].band.load(), band0);
+    EXPECT_EQ (processor.slotState (0).band.load(), band0);
 }
 
 TEST (Randomization, BandShufflesAlwaysChangeTheAssignmentWhenTheyCan)
 {
     VokraProcessor processor;
-    processor.slotStates[0].band = 0;
-    processor.slotStates[1].band = 1;
-    processor.slotStates[2].band = 2;
+    processor.setSlotBand (0, 0);
+    processor.setSlotBand (1, 1);
+    processor.setSlotBand (2, 2);
     for (int roll = 0; roll < 100; ++roll)
     {
-        const std::array<int, 3> before { processor.slotStates[0].band.load(),
-                                          processor.slotStates[1].band.load(),
-                                          processor.slotStates[2].band.load() };
-        processor.randomizer.rerollBands();
-        const std::array<int, 3> after { processor.slotStates[0].band.load(),
-                                         processor.slotStates[1].band.load(),
-                                         processor.slotStates[2].band.load() };
+        const std::array<int, 3> before { processor.slotState (0).band.load(),
+                                          processor.slotState (1).band.load(),
+                                          processor.slotState (2).band.load() };
+        processor.dice().rerollBands();
+        const std::array<int, 3> after { processor.slotState (0).band.load(),
+                                         processor.slotState (1).band.load(),
+                                         processor.slotState (2).band.load() };
         EXPECT_NE (before, after);
         auto sorted = after;
         std::sort (sorted.begin(), sorted.end());
         EXPECT_EQ (sorted, (std::array<int, 3> { 0, 1, 2 }));
-        EXPECT_EQ (processor.slotStates[3].band.load(), 3);
+        EXPECT_EQ (processor.slotState (3).band.load(), 3);
     }
 
     // All three on one band cannot change, but the crossovers still move.
     for (int slot = 0; slot < 3; ++slot)
-        processor.slotStates[static_cast<size_t> (slot)].band = 0;
+        processor.setSlotBand (slot, 0);
     setParameter (processor, "rnd_intensity", 50.0f);
     setParameter (processor, "xover_low", 400.0f); // mid-range, where no roll can stay clamped
     const float low = rawValue (processor, "xover_low");
-    processor.randomizer.rerollBands();
-    EXPECT_EQ (processor.slotStates[1].band.load(), 0);
+    processor.dice().rerollBands();
+    EXPECT_EQ (processor.slotState (1).band.load(), 0);
     EXPECT_NE (rawValue (processor, "xover_low"), low);
-    EXPECT_GE (processor.parameters.getParameter ("xover_high")->getValue(),
-               std::min (processor.parameters.getParameter ("xover_low")->getValue() + 0.1f, 1.0f) -
-                   1.0e-4f);
+    EXPECT_GE (
+        processor.parameterTree().getParameter ("xover_high")->getValue(),
+        std::min (processor.parameterTree().getParameter ("xover_low")->getValue() + 0.1f, 1.0f) -
+            1.0e-4f);
 }
 
 TEST (Randomization, RoundRobinStepsStayWithinFivePercent)
@@ -167,7 +168,7 @@ TEST (Randomization, RoundRobinStepsStayWithinFivePercent)
     {
         const float bandpass = rawValue (processor, "slot3_bp_freq");
         const float low = rawValue (processor, "xover_low");
-        processor.randomizer.rerollRoundRobin();
+        processor.dice().rerollRoundRobin();
         EXPECT_NEAR (rawValue (processor, "slot3_bp_freq"), bandpass, bandpass * 0.0501f);
         EXPECT_NEAR (rawValue (processor, "xover_low"), low, low * 0.0501f);
         EXPECT_GE (rawValue (processor, "xover_high"),
@@ -180,7 +181,7 @@ TEST (Randomization, RoundRobinStepsStayWithinFivePercent)
                   vokra_test::tagValue (
                       cv::vokra::tags::TagChoice::eightOhEight)); // melodic: no tuning moves
     const auto before = normalisedValues (processor);
-    processor.randomizer.rerollRoundRobin();
+    processor.dice().rerollRoundRobin();
     for (const auto& id : changedBetween (before, normalisedValues (processor)))
         EXPECT_FALSE (id.endsWith ("_tune")) << id;
 }
@@ -216,13 +217,13 @@ TEST (Randomization, ChoosingATagMovesTheCrossoverAndPicksNewSamplesButARestoreD
     ASSERT_TRUE (vokra_test::settle (processor));
     processor.beginScan (0, temp.path(), {}, true);
     ASSERT_TRUE (vokra_test::settle (processor));
-    EXPECT_TRUE (processor.slotStates[0].file.isEmpty()); // no snares in the folder
+    EXPECT_TRUE (processor.slotState (0).file.isEmpty()); // no snares in the folder
 
     setParameter (processor, "global_tag", vokra_test::tagValue (cv::vokra::tags::TagChoice::kick));
     ASSERT_TRUE (vokra_test::settle (processor));
     EXPECT_NEAR (rawValue (processor, "xover_low"), 60.0f, 0.01f);
     EXPECT_NEAR (rawValue (processor, "xover_high"), 1000.0f, 0.1f);
-    EXPECT_TRUE (processor.slotStates[0].file.contains ("Kick_")) << processor.slotStates[0].file;
+    EXPECT_TRUE (processor.slotState (0).file.contains ("Kick_")) << processor.slotState (0).file;
     EXPECT_NE (processor.slot (0).getSample(), nullptr);
 
     // FX suggests no crossover: it stays, but samples are still picked again.

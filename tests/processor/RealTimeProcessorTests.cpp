@@ -61,7 +61,7 @@ TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
     std::vector<juce::uint8> sysEx (300, 0x11);
     sysEx.front() = 0xf0;
     sysEx.back() = 0xf7;
-    auto* tag = processor.parameters.getParameter ("global_tag");
+    auto* tag = processor.parameterTree().getParameter ("global_tag");
 
     int allocations = 0, frees = 0;
     std::thread audio (
@@ -79,7 +79,7 @@ TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
                 if (i % 50 == 0)
                     midi.addEvent (sysEx.data(), static_cast<int> (sysEx.size()), 5);
                 if (i % 97 == 0)
-                    processor.keyboardState.noteOn (1, 60, 0.8f);
+                    processor.keyboard().noteOn (1, 60, 0.8f);
                 if (i % 300 == 0)
                     vokra_test::setParameter (processor,
                                               "slot" + juce::String (i / 300 % 4) + "_solo",
@@ -103,7 +103,7 @@ TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
 
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
-    EXPECT_GT (processor.playheadPosition.load(), 0);
+    EXPECT_GT (processor.previewPlayhead().position, 0);
 }
 
 } // namespace

@@ -25,8 +25,8 @@ void restore (VokraProcessor& processor, const juce::MemoryBlock& blob)
 
 std::array<int, 4> bandsOf (const VokraProcessor& processor)
 {
-    return { processor.slotStates[0].band.load(), processor.slotStates[1].band.load(),
-             processor.slotStates[2].band.load(), processor.slotStates[3].band.load() };
+    return { processor.slotState (0).band.load(), processor.slotState (1).band.load(),
+             processor.slotState (2).band.load(), processor.slotState (3).band.load() };
 }
 
 TEST (SessionState, BandsAreClampedAndTheFourthSlotIsAlwaysUnfiltered)
@@ -54,11 +54,11 @@ TEST (SessionState, BandsAreClampedAndTheFourthSlotIsAlwaysUnfiltered)
 TEST (SessionState, AStateWithoutSlotsKeepsTheSlotRecords)
 {
     VokraProcessor processor;
-    processor.slotStates[1].band = 0;
-    processor.customTag = "before";
+    processor.setSlotBand (1, 0);
+    processor.setCustomTag ("before");
     restore (processor, blobFromXml ("<VokraState customTag=\"after\"/>"));
-    EXPECT_EQ (processor.slotStates[1].band.load(), 0);
-    EXPECT_EQ (processor.customTag, "after");
+    EXPECT_EQ (processor.slotState (1).band.load(), 0);
+    EXPECT_EQ (processor.customTag(), "after");
 }
 
 TEST (SessionState, RestoredSlotsReloadTheirFilesOrFallSilent)
@@ -93,11 +93,11 @@ TEST (SessionState, RestoredSlotsReloadTheirFilesOrFallSilent)
     restore (processor, blob);
     ASSERT_TRUE (vokra_test::settle (processor));
 
-    EXPECT_EQ (processor.slotStates[0].file, records[0].second);
+    EXPECT_EQ (processor.slotState (0).file, records[0].second);
     ASSERT_NE (processor.slot (0).getSample(), nullptr);
     for (int i = 1; i < 4; ++i)
     {
-        EXPECT_TRUE (processor.slotStates[static_cast<size_t> (i)].file.isEmpty()) << i;
+        EXPECT_TRUE (processor.slotState (i).file.isEmpty()) << i;
         EXPECT_EQ (processor.slot (static_cast<size_t> (i)).getSample(), nullptr) << i;
     }
 }
@@ -109,9 +109,10 @@ TEST (SessionState, RestoringFromAHostThreadIsHandedToTheMessageThread)
                                              vokra_test::sine (60.0, 48000.0)));
 
     VokraProcessor source;
-    source.slotStates[0] = { temp.path().getFullPathName(),
-                             temp.file ("Kick_A.wav").getFullPathName(), 2 };
-    source.customTag = "from the host";
+    source.setSlotFolder (0, temp.path().getFullPathName());
+    source.setSlotFile (0, temp.file ("Kick_A.wav").getFullPathName());
+    source.setSlotBand (0, 2);
+    source.setCustomTag ("from the host");
     vokra_test::setParameter (source, "slot1_vol", 0.4f);
     juce::MemoryBlock blob;
     source.getStateInformation (blob);
@@ -134,9 +135,9 @@ TEST (SessionState, RestoringFromAHostThreadIsHandedToTheMessageThread)
                temp.file ("Kick_A.wav").getFullPathName());
 
     ASSERT_TRUE (vokra_test::settle (processor));
-    EXPECT_EQ (processor.customTag, "from the host");
-    EXPECT_EQ (processor.slotStates[0].band.load(), 2);
-    EXPECT_EQ (processor.slotStates[0].file, temp.file ("Kick_A.wav").getFullPathName());
+    EXPECT_EQ (processor.customTag(), "from the host");
+    EXPECT_EQ (processor.slotState (0).band.load(), 2);
+    EXPECT_EQ (processor.slotState (0).file, temp.file ("Kick_A.wav").getFullPathName());
     EXPECT_NE (processor.slot (0).getSample(), nullptr);
 }
 

@@ -173,12 +173,12 @@ bool runMessagesUntil (const std::function<bool()>& done)
 
 bool waitForLoader (VokraProcessor& processor)
 {
-    return runMessagesUntil ([&] { return processor.loadPool.getNumJobs() == 0; });
+    return runMessagesUntil ([&] { return ! processor.hasBackgroundWork(); });
 }
 
 void setPlain (VokraProcessor& processor, const juce::String& id, float value)
 {
-    if (auto* parameter = processor.parameters.getParameter (id))
+    if (auto* parameter = processor.parameterTree().getParameter (id))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
@@ -197,12 +197,12 @@ void scanSlots (VokraProcessor& processor, const Options& options)
         [&]
         {
             int found = 0;
-            for (const auto& status : processor.scanStatus)
-                found += status.scanTotal.load();
+            for (int slot = 0; slot < cv::vokra::kNumSlots; ++slot)
+                found += processor.scanProgress (slot).scanTotal.load();
             if (found != shown)
                 std::cout << "\rscanning the slot folders: " << (shown = found) << " files"
                           << std::flush;
-            return processor.loadPool.getNumJobs() == 0;
+            return ! processor.hasBackgroundWork();
         });
     std::cout << "\n";
 }
@@ -234,7 +234,7 @@ void savePreset (VokraProcessor& processor, const juce::String& name)
 void rollSettings (VokraProcessor& processor, const juce::StringArray& what)
 {
     const bool all = what.contains ("all");
-    auto& dice = processor.randomizer;
+    auto& dice = processor.dice();
     if (all || what.contains ("knobs"))
         dice.rerollKnobs();
     if (all || what.contains ("bands"))
@@ -249,7 +249,7 @@ void reportSlots (const VokraProcessor& processor)
 {
     for (int slot = 0; slot < 4; ++slot)
     {
-        const auto& file = processor.slotStates[static_cast<size_t> (slot)].file;
+        const auto& file = processor.slotState (slot).file;
         std::cout << "  slot " << slot + 1 << ": "
                   << (file.isEmpty() ? juce::String ("(no file fits)")
                                      : juce::File (file).getFileName())
@@ -290,7 +290,7 @@ int render (const Options& options)
     if (! options.slotFolders.isEmpty())
         scanSlots (processor, options);
 
-    auto& settings = processor.settings;
+    auto& settings = processor.userSettings();
     settings.exportFolder = options.out.getFullPathName();
     settings.format = options.format;
     settings.bitDepth = options.bitDepth;
@@ -304,7 +304,7 @@ int render (const Options& options)
     for (int take = 1; take <= options.count; ++take)
     {
         if (take > 1)
-            processor.randomizer.reloadSamples();
+            processor.dice().reloadSamples();
         rollSettings (processor, options.randomize);
         if (! waitForLoader (processor))
         {
