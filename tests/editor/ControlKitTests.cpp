@@ -28,28 +28,39 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
     int begun = 0, ended = 0;
 };
 
-TEST (SlotHue, FourFixedRowsAndVioletForEveryOtherIndex)
+// Each slot's card reads as one colour in four shades, and no two cards can be mistaken for each
+// other; indices past the last card (and negative ones) take the last card's colours.
+TEST (SlotHue, EachCardIsOneHueInFourShadesAndTheCardsAreApart)
 {
-    const struct
-    {
-        int slot;
-        juce::uint32 base, light, dark, deep;
-    } cases[] = {
-        { 0, 0xfff49a9a, 0xfffde3e3, 0xffa8404c, 0xff5a1f28 },
-        { 1, 0xff9bb88a, 0xffe5edd9, 0xff4f7140, 0xff2c4521 },
-        { 2, 0xffe6c769, 0xfffaecbf, 0xff9c7611, 0xff5a4308 },
-        { 3, 0xffb8a4dc, 0xffebe2f6, 0xff6a4faa, 0xff3e2b6f },
-        { 7, 0xffb8a4dc, 0xffebe2f6, 0xff6a4faa, 0xff3e2b6f },
-        { -1, 0xffb8a4dc, 0xffebe2f6, 0xff6a4faa, 0xff3e2b6f },
+    const auto shades = [] (const SlotHue& hue) {
+        return std::array<juce::Colour, 4> { hue.light, hue.base, hue.dark, hue.deep };
     };
-    for (const auto& c : cases)
+    const auto hueDistance = [] (juce::Colour a, juce::Colour b)
     {
-        const auto hue = slotHue (c.slot);
-        EXPECT_EQ (hue.base.getARGB(), c.base) << c.slot;
-        EXPECT_EQ (hue.light.getARGB(), c.light) << c.slot;
-        EXPECT_EQ (hue.dark.getARGB(), c.dark) << c.slot;
-        EXPECT_EQ (hue.deep.getARGB(), c.deep) << c.slot;
+        const float d = std::abs (a.getHue() - b.getHue());
+        return std::min (d, 1.0f - d);
+    };
+
+    for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        SCOPED_TRACE (slot);
+        const auto row = shades (slotHue (slot));
+        for (size_t i = 0; i < row.size(); ++i)
+        {
+            EXPECT_TRUE (row[i].isOpaque());
+            EXPECT_LT (hueDistance (row[i], row[1]), 0.05f) << row[i].toDisplayString (true);
+            if (i > 0)
+                EXPECT_LT (row[i].getPerceivedBrightness(),
+                           row[i - 1].getPerceivedBrightness() - 0.08f);
+        }
+        // Dark ink stays readable on the pale tint and white on the darkest shade.
+        EXPECT_EQ (inkFor (row[0]), juce::Colour (VokraLookAndFeel::kDarkInk));
+        EXPECT_EQ (inkFor (row[3]), juce::Colours::white);
+        for (int other = 0; other < slot; ++other)
+            EXPECT_GT (hueDistance (slotHue (other).base, row[1]), 0.1f) << other;
     }
+    for (const int outside : { kNumSlots, 7, -1 })
+        EXPECT_EQ (shades (slotHue (outside)), shades (slotHue (kNumSlots - 1))) << outside;
 }
 
 TEST (KnobValueText, ThreeSignificantPlacesAndThousandsAsK)

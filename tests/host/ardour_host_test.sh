@@ -6,9 +6,9 @@
 # With a hand-off folder, the sample folders are made there and the state this VST3 session saved
 # (vst3-state.bin) and its layered render (vst3-played0.wav, vst3-played1.wav) are left beside
 # them, for the LV2 test to load into another format.
-# Usage: ardour_host_test.sh <bundle> <host tool> <expected parameter names> [hand-off folder]
+# Usage: ardour_host_test.sh <bundle> <host tool> [hand-off folder]
 set -euo pipefail
-bundle=$1 tool=$2 expected=$3 handoff=${4:-}
+bundle=$1 tool=$2 handoff=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/host_checks.sh"
 
@@ -41,8 +41,12 @@ export VOKRA_SESSION_DIR=$session VOKRA_PLUGIN=vokra VOKRA_PLUGIN_TYPE=VST3
 export VOKRA_INJECT="python3 '$here/vst3_state.py' inject '$session/vokra_host.ardour' '$samples/state.bin'"
 run_ardour vst3 "create inject play"
 
-# The host may add its own bypass switch after ours; ours come first, in order.
-sed -n 's/^PARAM //p' "$work/vst3.log" | head -n "$(wc -l <"$expected")" >"$work/params.txt"
+# The host shows the plug-in's own parameter names, in order. It may add its own bypass switch
+# after ours.
+expected=$work/expected-names.txt
+"$tool" parameters | cut -d'|' -f2 >"$expected"
+[ "$(wc -l <"$expected")" -eq 72 ] || fail "the plug-in does not list 72 parameters"
+sed -n 's/^PARAM //p' "$work/vst3.log" | head -n 72 >"$work/params.txt"
 diff -u "$expected" "$work/params.txt" || fail "parameter list differs"
 grep -q '^RELOADED 0.3100' "$work/vst3.log" || fail "changed parameter did not survive the reload"
 

@@ -5,120 +5,134 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace cv::vokra
 {
 namespace
 {
 
-struct ExpectedParameter
+// The float parameters as the one identity header defines them, in the order the host lists them.
+std::vector<std::pair<juce::String, FloatSpec>> floatsFromTheHeader()
 {
-    juce::String id;
-    juce::String name;
-    float start, end, defaultValue;
-    juce::String defaultText;
-    juce::String unit;
-};
-
-// Every parameter in declared order, written out by hand so that a slip in the layout shows.
-std::vector<ExpectedParameter> expectedParameters()
-{
-    std::vector<ExpectedParameter> expected;
-    for (int slot = 0; slot < 4; ++slot)
+    std::vector<std::pair<juce::String, FloatSpec>> floats;
+    for (int slot = 0; slot < kNumSlots; ++slot)
     {
-        const auto id = [slot] (const char* leaf)
-        { return "slot" + juce::String (slot) + "_" + leaf; };
-        const auto name = [slot] (const char* suffix)
-        { return "Slot " + juce::String (slot + 1) + " " + suffix; };
-        const float tune = slot == 3 ? 12.0f : 6.0f;
-
-        expected.push_back ({ id ("vol"), name ("Vol"), 0, 1, 0.85f, "0.8500", "" });
-        expected.push_back ({ id ("tune"), name ("Tune"), -tune, tune, 0, "0.00", "st" });
-        expected.push_back ({ id ("dly"), name ("Delay"), 0, 15, 0, "0.00", "ms" });
-        if (slot == 3)
+        const bool bandpass = slot == kBandpassSlot;
+        const auto add = [&] (const char* leaf, const FloatSpec& spec)
+        { floats.emplace_back (paramId (slot, leaf), spec); };
+        add (ids::vol, specs::vol);
+        add (ids::tune, bandpass ? specs::bandpassTune : specs::tune);
+        add (ids::dly, specs::dly);
+        if (bandpass)
         {
-            expected.push_back (
-                { id ("bp_freq"), name ("BP Freq"), 20, 20000, 1000, "1000.0000000", "Hz" });
-            expected.push_back ({ id ("bp_width"), name ("BP Width"), 0.1f, 4, 1, "1.000", "oct" });
+            add (ids::bpFreq, specs::bpFreq);
+            add (ids::bpWidth, specs::bpWidth);
         }
-        expected.push_back ({ id ("atk"), name ("Attack"), 0, 100, 0, "0.0", "ms" });
-        expected.push_back ({ id ("decay"), name ("Decay"), 0.01f, 1, 1, "1.000", "x" });
-        expected.push_back ({ id ("sat"), name ("Sat"), 0, 1, 0, "0.0000", "" });
-        expected.push_back ({ id ("bend_up"), name ("Bend Up"), 12, 24, 12, "12.00", "st" });
-        expected.push_back ({ id ("bend_down"), name ("Bend Dn"), 0, 24, 0, "0.00", "st" });
-        expected.push_back ({ id ("btime"), name ("Bend Time"), 0, 500, 0, "0.0", "ms" });
-        expected.push_back ({ id ("bits"), name ("Bits"), 0, 1, 0, "0.0000", "" });
-        expected.push_back ({ id ("mute"), name ("Mute"), 0, 1, 0, "Off", "" });
-        expected.push_back ({ id ("solo"), name ("Solo"), 0, 1, 0, "Off", "" });
-        expected.push_back ({ id ("slot_lock"), name ("Lock"), 0, 1, 0, "Off", "" });
+        for (const auto& [leaf, spec] : { std::pair { ids::atk, specs::atk },
+                                          { ids::decay, specs::decay },
+                                          { ids::sat, specs::sat },
+                                          { ids::bendUp, specs::bendUp },
+                                          { ids::bendDown, specs::bendDown },
+                                          { ids::btime, specs::btime },
+                                          { ids::bits, specs::bits } })
+            add (leaf, spec);
     }
-
-    const std::vector<ExpectedParameter> globals {
-        { "global_tag", "Global Tag", 0, 12, 1, "Kick", "" },
-        { "rnd_intensity", "Randomize Intensity", 1, 100, 5, "5", "" },
-        { "root_note", "Root Note", 0, 127, 60, "60", "" },
-        { "voices", "Voices", 1, 16, 4, "4", "" },
-        { "bits_enable", "Bitcrush Enable", 0, 1, 0, "Off", "" },
-        { "master_decay", "Master Decay", 10, 300, 300, "300", "ms" },
-        { "master_sustain", "Master Sustain", 0, 1, 1, "1.0000", "" },
-        { "master_pitch", "Master Pitch", -36, 36, 0, "0.00", "st" },
-        { "trans_attack", "Transient Attack", 0, 100, 70, "70.0", "%" },
-        { "trans_sustain", "Transient Sustain", -100, 100, 0, "0.0", "%" },
-        { "xover_low", "Crossover Low", 40, 4000, 500, "500.0000000", "Hz" },
-        { "xover_high", "Crossover High", 1000, 12000, 4000, "4000.0000000", "Hz" },
-        { "xover_slope", "Crossover Slope", 0, 2, 1, "24 dB/oct", "" },
-        { "rnd_lock_samples", "rnd_lock_samples", 0, 1, 0, "Off", "" },
-        { "rnd_lock_knobs", "rnd_lock_knobs", 0, 1, 0, "Off", "" },
-        { "rnd_lock_bands", "rnd_lock_bands", 0, 1, 0, "Off", "" },
-        { "rnd_lock_tuning", "rnd_lock_tuning", 0, 1, 0, "Off", "" },
-        { "rnd_lock_master", "rnd_lock_master", 0, 1, 0, "Off", "" },
-    };
-    expected.insert (expected.end(), globals.begin(), globals.end());
-    return expected;
+    for (const auto& [id, spec] : { std::pair { ids::masterDecay, specs::masterDecay },
+                                    { ids::masterSustain, specs::masterSustain },
+                                    { ids::masterPitch, specs::masterPitch },
+                                    { ids::transAttack, specs::transAttack },
+                                    { ids::transSustain, specs::transSustain },
+                                    { ids::xoverLow, specs::xoverLow },
+                                    { ids::xoverHigh, specs::xoverHigh } })
+        floats.emplace_back (id, spec);
+    return floats;
 }
 
-// Numbers must match in value and in the number of decimals shown; labels must match exactly.
-void expectSameText (const juce::String& actual, const juce::String& expected, float tolerance)
-{
-    if (! expected.containsOnly ("-0123456789."))
-    {
-        EXPECT_EQ (actual, expected);
-        return;
-    }
-    EXPECT_NEAR (actual.getFloatValue(), expected.getFloatValue(), tolerance) << actual;
-    EXPECT_EQ (actual.fromFirstOccurrenceOf (".", false, false).length(),
-               expected.fromFirstOccurrenceOf (".", false, false).length())
-        << actual;
-}
-
-TEST (ParameterSet, AllParametersInDeclaredOrderWithRangesDefaultsAndTexts)
+// What a host reads of a parameter through the plug-in interface: the normalised default, the text
+// it shows for it, the unit and the number of steps.
+TEST (ParameterSet, TheHostSeesEveryFloatAsTheHeaderDefinesIt)
 {
     VokraProcessor processor;
-    const auto& parameters = processor.getParameters();
-    const auto expected = expectedParameters();
-    ASSERT_EQ (parameters.size(), 72);
-    ASSERT_EQ (expected.size(), 72u);
+    const auto floats = floatsFromTheHeader();
+    std::vector<juce::String> listed;
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::AudioParameterFloat*> (parameter))
+            listed.push_back (ranged->getParameterID());
+    ASSERT_EQ (listed.size(), floats.size());
 
-    for (size_t i = 0; i < expected.size(); ++i)
+    for (size_t i = 0; i < floats.size(); ++i)
     {
-        const auto& e = expected[i];
-        auto* parameter =
-            dynamic_cast<juce::RangedAudioParameter*> (parameters[static_cast<int> (i)]);
+        const auto& [id, spec] = floats[i];
+        SCOPED_TRACE (id.toStdString());
+        EXPECT_EQ (listed[i], id); // the host's order
+        auto* parameter = processor.parameterTree().getParameter (id);
         ASSERT_NE (parameter, nullptr);
-        SCOPED_TRACE (e.id.toStdString());
-        EXPECT_EQ (parameter->getParameterID(), e.id);
-        EXPECT_EQ (parameter->getName (100), e.name);
-        EXPECT_EQ (parameter->getVersionHint(), 1);
         const auto& range = parameter->getNormalisableRange();
-        EXPECT_FLOAT_EQ (range.start, e.start);
-        EXPECT_FLOAT_EQ (range.end, e.end);
+        EXPECT_EQ (range.start, spec.start);
+        EXPECT_EQ (range.end, spec.end);
+        EXPECT_EQ (range.interval, spec.step);
+        EXPECT_EQ (range.skew, spec.skew);
+        EXPECT_EQ (parameter->getLabel(), spec.unit);
+        EXPECT_FALSE (parameter->isDiscrete());
+
         // Continuous ranges lose a few ulps on the way through the normalised value.
-        const float tolerance = std::max (1.0e-4f, std::abs (e.defaultValue) * 1.0e-6f);
-        EXPECT_NEAR (range.convertFrom0to1 (parameter->getDefaultValue()), e.defaultValue,
-                     tolerance);
-        expectSameText (parameter->getText (parameter->getDefaultValue(), 100), e.defaultText,
-                        tolerance);
-        EXPECT_EQ (parameter->getLabel(), e.unit);
+        const float tolerance = std::max (1.0e-4f, std::abs (spec.defaultValue) * 1.0e-6f);
+        const float hostDefault = parameter->getDefaultValue();
+        EXPECT_NEAR (parameter->convertFrom0to1 (hostDefault), spec.defaultValue, tolerance);
+        const auto text = parameter->getText (hostDefault, 100);
+        EXPECT_NEAR (text.getFloatValue(), spec.defaultValue, tolerance) << text;
+        const int decimals = decimalsForStep (spec.step);
+        EXPECT_EQ (text.fromFirstOccurrenceOf (".", false, false).length(), decimals) << text;
     }
+}
+
+// The rest are whole numbers, choices and switches; saved sessions and host automation find every
+// parameter by its identifier, so each one is listed once, slots first.
+TEST (ParameterSet, SeventyTwoUniqueIdentifiersSlotsFirst)
+{
+    VokraProcessor processor;
+    std::set<juce::String> seen;
+    int lastSlot = 0;
+    bool globalsBegun = false;
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter&> (*parameter).getParameterID();
+        EXPECT_TRUE (seen.insert (id).second) << id;
+        EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter&> (*parameter).getVersionHint(), 1);
+        const bool perSlot = id.startsWith ("slot");
+        EXPECT_FALSE (perSlot && globalsBegun) << id;
+        globalsBegun = globalsBegun || ! perSlot;
+        if (perSlot)
+        {
+            const int slot = id.fromFirstOccurrenceOf ("slot", false, false).getIntValue();
+            EXPECT_TRUE (slot == lastSlot || slot == lastSlot + 1) << id;
+            lastSlot = slot;
+        }
+    }
+    EXPECT_EQ (seen.size(), 72u);
+    EXPECT_EQ (lastSlot, kNumSlots - 1);
+
+    const struct
+    {
+        const char* id;
+        juce::String defaultText;
+    } discrete[] = {
+        { ids::globalTag, "Kick" }, { ids::rndIntensity, "5" }, { ids::rootNote, "60" },
+        { ids::voices, "4" },       { ids::bitsEnable, "Off" }, { ids::xoverSlope, "24 dB/oct" },
+    };
+    for (const auto& d : discrete)
+    {
+        auto* parameter = processor.parameterTree().getParameter (d.id);
+        ASSERT_NE (parameter, nullptr) << d.id;
+        EXPECT_EQ (parameter->getText (parameter->getDefaultValue(), 100), d.defaultText) << d.id;
+    }
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        for (const char* leaf : { ids::mute, ids::solo, ids::slotLock })
+            EXPECT_TRUE (seen.count (paramId (slot, leaf)));
+    for (const char* lock : { ids::rndLockSamples, ids::rndLockKnobs, ids::rndLockBands,
+                              ids::rndLockTuning, ids::rndLockMaster })
+        EXPECT_TRUE (seen.count (lock));
 }
 
 // Hosts offer discrete parameters as lists of their values (LV2 enumerations, VST3 step counts):

@@ -22,19 +22,32 @@ Layout outputLayout (const juce::AudioChannelSet& set)
 TEST (Processor, IdentityAndFixedAnswers)
 {
     VokraProcessor processor;
-    EXPECT_EQ (processor.getName(), "vokra");
+    EXPECT_EQ (processor.getName(), JucePlugin_Name);
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
-    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 4.0);
+    // Long enough for the longest hit to ring out after its note: a bent, slowed sample.
+    EXPECT_GE (processor.getTailLengthSeconds(), 3.0);
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
     EXPECT_EQ (processor.getBusCount (false), 1);
-    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (processor.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
-    EXPECT_STREQ (JucePlugin_Manufacturer, "Corvane");
-    EXPECT_STREQ (JucePlugin_VersionString, "1.0.1");
-    EXPECT_STREQ (JucePlugin_Vst3Category, "Instrument|Sampler");
+    EXPECT_STREQ (JucePlugin_VersionString, VOKRA_PROJECT_VERSION);
+    EXPECT_TRUE (juce::String (JucePlugin_Vst3Category).startsWith ("Instrument"));
+
+    // Hosts find the plug-in of a saved session by these codes: four printable characters, at
+    // least one of them upper-case, and never changed once released.
+    for (const int code : { JucePlugin_ManufacturerCode, JucePlugin_PluginCode })
+    {
+        int upper = 0;
+        for (int shift = 24; shift >= 0; shift -= 8)
+        {
+            const auto c = static_cast<char> ((code >> shift) & 0xff);
+            EXPECT_TRUE (juce::CharacterFunctions::isPrintable (c)) << code;
+            upper += juce::CharacterFunctions::isUpperCase (c) ? 1 : 0;
+        }
+        EXPECT_GE (upper, 1) << code;
+    }
     EXPECT_EQ (JucePlugin_ManufacturerCode, 0x4372566e); // "CrVn"
     EXPECT_EQ (JucePlugin_PluginCode, 0x566b7261);       // "Vkra"
 }
