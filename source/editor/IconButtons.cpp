@@ -245,4 +245,18 @@ void CogwheelButton::paintButton (juce::Graphics& g, bool highlighted, bool down
     g.fillPath (cogwheel (pill.getCentre(), radius));
 }
 
+void CogwheelButton::mouseDown (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu())
+        juce::Button::mouseDown (e);
+    else if (onMenu)
+        onMenu();
+}
+
+void CogwheelButton::mouseUp (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu())
+        juce::Button::mouseUp (e);
+}
+
 } // namespace cv::vokra

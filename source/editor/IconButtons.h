@@ -89,6 +89,11 @@ class CogwheelButton : public juce::Button
 public:
     CogwheelButton() : juce::Button ("Options") {}
 
+    // A right-click opens this instead of clicking.
+    std::function<void()> onMenu;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
                       bool shouldDrawButtonAsDown) override;
 

@@ -10,14 +10,24 @@ constexpr float kPadlockMaxSize = 13.0f;
 constexpr float kPadlockTop = 3.0f;
 } // namespace
 
+LockableRndButton::LockableRndButton (const juce::String& text) : juce::TextButton (text)
+{
+    setWantsKeyboardFocus (false);
+}
+
 bool LockableRndButton::isLocked() const
 {
     return lockValue != nullptr && lockValue->load() >= kSwitchOn;
 }
 
+bool LockableRndButton::hasLock() const
+{
+    return valueStateTree != nullptr && lockParamId.isNotEmpty();
+}
+
 void LockableRndButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isRightButtonDown() && valueStateTree != nullptr && lockParamId.isNotEmpty())
+    if (e.mods.isPopupMenu() && hasLock())
     {
         toggleLock();
         repaint();
@@ -27,6 +37,24 @@ void LockableRndButton::mouseDown (const juce::MouseEvent& e)
     if (isLocked())
         return;
     juce::TextButton::mouseDown (e);
+}
+
+// The release of a lock-toggling right-click must not complete a press that something else left
+// half-done.
+void LockableRndButton::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu() && hasLock())
+    {
+        setState (juce::Button::buttonNormal);
+        return;
+    }
+    juce::TextButton::mouseUp (e);
+}
+
+void LockableRndButton::clicked()
+{
+    if (! isLocked() && onPress)
+        onPress();
 }
 
 // One host gesture, so the host records the lock change as a single automation step.

@@ -3,32 +3,40 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 
 namespace cv::vokra
 {
 
 // A randomize button whose subsystem can be locked by a right-click. The lock lives only in its
-// switch parameter, read at every paint and press; a locked button ignores presses and shows a
-// veil and a padlock. Message thread only.
+// switch parameter, read at every paint and press; a locked button never runs its action, whatever
+// presses it (mouse, keyboard, screen reader), and shows a veil and a padlock. A right-click only
+// toggles the lock. Takes no keyboard focus. Message thread only.
 class LockableRndButton : public juce::TextButton
 {
 public:
     static constexpr juce::uint32 kVeilColour = 0x8cfbf6ec;
     static constexpr juce::uint32 kPadlockColour = 0xffa8404c;
 
-    using juce::TextButton::TextButton;
+    explicit LockableRndButton (const juce::String& text);
 
     bool isLocked() const;
 
     void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void clicked() override;
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
                       bool shouldDrawButtonAsDown) override;
+
+    // The button's action, run by a press while unlocked. (onClick would run for locked presses.)
+    std::function<void()> onPress;
 
     juce::AudioProcessorValueTreeState* valueStateTree = nullptr;
     juce::String lockParamId;
     std::atomic<float>* lockValue = nullptr;
 
 private:
+    bool hasLock() const;
     void toggleLock();
     void paintPadlock (juce::Graphics& g);
 

@@ -109,9 +109,12 @@ VokraEditor::VokraEditor (VokraProcessor& p)
 
     optionsButton.setComponentID ("optionsButton");
     optionsButton.setTooltip (
-        "Options - accent colour, eyedropper, export folder / format / quality.");
+        "Options - accent colour, eyedropper, export folder / format / quality. Right-click: "
+        "zoom.");
     actions.openPreferences = [this] { openPreferences(); };
     optionsButton.onClick = [this] { run (actions.openPreferences); };
+    optionsButton.onMenu = [this]
+    { zoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (optionsButton)); };
     optionsButton.setBounds (kOptionsBounds);
     canvas.addAndMakeVisible (optionsButton);
 
@@ -135,10 +138,16 @@ VokraEditor::VokraEditor (VokraProcessor& p)
 
     addMouseListener (this, true);
     setWantsKeyboardFocus (true);
-    setResizable (true, true);
+    setResizable (true, false);
     setResizeLimits (kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
-    getConstrainer()->setFixedAspectRatio (static_cast<double> (Canvas::kWidth) / Canvas::kHeight);
-    setSize (kInitialWidth, kInitialHeight);
+    dragConstrainer.setSizeLimits (kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
+    dragConstrainer.setFixedAspectRatio (static_cast<double> (Canvas::kWidth) / Canvas::kHeight);
+    zoomCorner.setComponentID ("zoomCorner");
+    zoomCorner.setAlwaysOnTop (true);
+    zoomCorner.onDragEnd = [this] { rememberZoom(); };
+    addAndMakeVisible (zoomCorner);
+    setSize (juce::roundToInt (Canvas::kWidth * processor.userSettings().zoom),
+             juce::roundToInt (Canvas::kHeight * processor.userSettings().zoom));
     startTimer (kTimerIntervalMs);
 
     if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
@@ -209,20 +218,12 @@ void VokraEditor::buildRandomizeBar()
     rrButton.valueStateTree = &processor.parameterTree();
 
     initButton.onClick = [this] { initialise(); };
-    samplesButton.onClick = [this]
-    {
-        randomizeThenAudition (
-            [this]
-            {
-                if (! isLockEngaged (ids::rndLockSamples))
-                    run (actions.reloadSamples);
-            });
-    };
-    tuningButton.onClick = [this] { randomizeThenAudition (actions.rerollTuning); };
-    knobsButton.onClick = [this] { randomizeThenAudition (actions.rerollKnobs); };
-    bandsButton.onClick = [this] { randomizeThenAudition ([this] { rerollBands(); }); };
-    masterButton.onClick = [this] { randomizeThenAudition (actions.rerollMaster); };
-    rrButton.onClick = [this] { roundRobin(); };
+    samplesButton.onPress = [this] { randomizeThenAudition (actions.reloadSamples); };
+    tuningButton.onPress = [this] { randomizeThenAudition (actions.rerollTuning); };
+    knobsButton.onPress = [this] { randomizeThenAudition (actions.rerollKnobs); };
+    bandsButton.onPress = [this] { randomizeThenAudition ([this] { rerollBands(); }); };
+    masterButton.onPress = [this] { randomizeThenAudition (actions.rerollMaster); };
+    rrButton.onPress = [this] { roundRobin(); };
     allButton.onClick = [this] { randomizeThenAudition ([this] { randomizeAll(); }); };
 
     rndGroup.leftEnd = &initButton;
@@ -235,6 +236,8 @@ void VokraEditor::buildRandomizeBar()
 void VokraEditor::addRandomizeButton (juce::TextButton& button, const juce::String& tooltip)
 {
     button.setComponentID (button.getButtonText());
+    // Return on a focused button would press it behind the user's back; the bar is for the mouse.
+    button.setWantsKeyboardFocus (false);
     button.getProperties().set ("mono", true);
     button.setTooltip (tooltip);
     rndGroup.addAndMakeVisible (button);
@@ -349,9 +352,10 @@ void VokraEditor::styleStandaloneWindow()
     }
 }
 
+// Only the margins around the canvas show, when the window is not of the design's proportions.
 void VokraEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (VokraLookAndFeel::kInitialAccent));
+    g.fillAll (lookAndFeel.accent);
 }
 
 float VokraEditor::canvasScale() const
@@ -362,7 +366,45 @@ float VokraEditor::canvasScale() const
 
 void VokraEditor::resized()
 {
-    canvas.setTransform (juce::AffineTransform::scale (canvasScale()));
+    const float scale = canvasScale();
+    canvas.setTransform (juce::AffineTransform::scale (scale).translated (
+        (static_cast<float> (getWidth()) - Canvas::kWidth * scale) / 2.0f,
+        (static_cast<float> (getHeight()) - Canvas::kHeight * scale) / 2.0f));
+    constexpr int kCornerSize = 18;
+    zoomCorner.setBounds (
+        getLocalBounds().removeFromBottom (kCornerSize).removeFromRight (kCornerSize));
+}
+
+void VokraEditor::setZoom (float zoom)
+{
+    zoom = juce::jlimit (VokraSettings::kMinZoom, VokraSettings::kMaxZoom, zoom);
+    setSize (juce::jlimit (kMinWidth, kMaxWidth, juce::roundToInt (Canvas::kWidth * zoom)),
+             juce::jlimit (kMinHeight, kMaxHeight, juce::roundToInt (Canvas::kHeight * zoom)));
+    rememberZoom();
+}
+
+void VokraEditor::rememberZoom()
+{
+    processor.userSettings().zoom = canvasScale();
+    processor.userSettings().save();
+}
+
+juce::PopupMenu VokraEditor::zoomMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("ZOOM");
+    const float current = canvasScale();
+    for (const float step : kZoomSteps)
+        menu.addItem (juce::String (juce::roundToInt (step * 100.0f)) + " %", true,
+                      std::abs (step - current) < 0.005f, [this, step] { setZoom (step); });
+    return menu;
+}
+
+void VokraEditor::ZoomCorner::mouseUp (const juce::MouseEvent& e)
+{
+    juce::ResizableCornerComponent::mouseUp (e);
+    if (onDragEnd)
+        onDragEnd();
 }
 
 bool VokraEditor::isLockEngaged (const juce::String& lockParamId) const

@@ -51,12 +51,14 @@ struct EditorActions
 class VokraEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
-    static constexpr int kInitialWidth = 1092;
-    static constexpr int kInitialHeight = 808;
     static constexpr int kMinWidth = 880;
-    static constexpr int kMaxWidth = 2400;
+    static constexpr int kMaxWidth = 2 * Canvas::kWidth;
     static constexpr int kMinHeight = 651;
-    static constexpr int kMaxHeight = 1776;
+    static constexpr int kMaxHeight = 2 * Canvas::kHeight;
+    // The zoom steps the options button's menu offers.
+    static constexpr std::array<float, 7> kZoomSteps {
+        0.75f, 0.9f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f
+    };
     static constexpr int kTimerIntervalMs = 66;
     static constexpr int kTooltipDelayMs = 600;
     // The row of computer keys that plays the twelve semitones above the root note and its octave.
@@ -79,8 +81,12 @@ public:
     juce::Component* preferencesContent() const;
     PresetBar& getPresetBar() { return *presetBar; }
 
-    // The canvas's scale: the whole design fits the window.
+    // The canvas's scale: the whole design fits the window, centred in it.
     float canvasScale() const;
+    // Sizes the window to the design at this scale and remembers it as the user's choice.
+    void setZoom (float zoom);
+    // The zoom steps, with the current one ticked; a choice calls setZoom.
+    juce::PopupMenu zoomMenu();
 
     // The label of the current sample type, upper-cased; empty without a "global_tag" choice.
     juce::String currentTagText() const;
@@ -120,6 +126,7 @@ private:
     void startPreview();
     void buildPresetBar();
     void applyAccent (juce::Colour colour);
+    void rememberZoom();
     void pickScreenColour();
 
     void setSampleType (int index);
@@ -145,6 +152,16 @@ private:
     int lastTag = -2;
 
     Canvas canvas;
+    // Dragging the corner keeps the design's proportions; a size the host or the window manager
+    // imposes is taken as it comes, so that the two never fight over the window.
+    juce::ComponentBoundsConstrainer dragConstrainer;
+    struct ZoomCorner : juce::ResizableCornerComponent
+    {
+        using juce::ResizableCornerComponent::ResizableCornerComponent;
+        void mouseUp (const juce::MouseEvent& e) override;
+        std::function<void()> onDragEnd;
+    };
+    ZoomCorner zoomCorner { this, &dragConstrainer };
     juce::Label randomizeTitle;
     RndSegmentGroup rndGroup;
     juce::TextButton initButton { "INIT" };

@@ -2,6 +2,8 @@
 
 #include "files/XmlFiles.h"
 
+#include <cmath>
+
 namespace cv::vokra
 {
 
@@ -15,6 +17,7 @@ VokraSettings& VokraSettings::operator= (const VokraSettings& other)
     if (this != &other)
     {
         accent = other.accent;
+        zoom = other.zoom;
         setExportChoice (other.exportChoice());
     }
     return *this;
@@ -77,6 +80,7 @@ void VokraSettings::save() const
     xml.setAttribute ("format", format);
     xml.setAttribute ("bitDepth", bitDepth);
     xml.setAttribute ("rate", rate);
+    xml.setAttribute ("zoom", static_cast<double> (zoom));
     xml.writeTo (settingsFile());
 }
 
@@ -100,6 +104,9 @@ void VokraSettings::load()
     choice.bitDepth = xml->getIntAttribute ("bitDepth", choice.bitDepth);
     choice.rate = xml->getIntAttribute ("rate", choice.rate);
     setExportChoice (choice);
+
+    if (const auto storedZoom = xml->getDoubleAttribute ("zoom", zoom); std::isfinite (storedZoom))
+        zoom = juce::jlimit (kMinZoom, kMaxZoom, static_cast<float> (storedZoom));
 }
 
 const juce::StringArray& VokraSettings::formatNames()

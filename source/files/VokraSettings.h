@@ -7,10 +7,10 @@
 namespace cv::vokra
 {
 
-// The user's own choices, shared by every instance through "settings.xml": the accent colour
-// and where and how exports are written. The message thread owns it and may read the fields
-// freely; the export choices are written through the setters, under the lock that a host thread
-// saving the session takes to copy them (exportChoice).
+// The user's own choices, shared by every instance through "settings.xml": the accent colour,
+// the window's zoom and where and how exports are written. The message thread owns it and may read
+// the fields freely; the export choices are written through the setters, under the lock that a host
+// thread saving the session takes to copy them (exportChoice).
 struct VokraSettings
 {
     struct ExportChoice
@@ -37,6 +37,9 @@ struct VokraSettings
     int format = 0;   // index into formatNames()
     int bitDepth = 0; // index into bitDepthNames()
     int rate = 0;     // index into rateNames()
+    // The window's size as a fraction of its design size, as the user last chose it.
+    static constexpr float kDefaultZoom = 0.9f, kMinZoom = 0.5f, kMaxZoom = 2.0f;
+    float zoom = kDefaultZoom;
 
     // "settings.xml" under the user's application-data folder; creates its folder on the way.
     juce::File settingsFile() const;

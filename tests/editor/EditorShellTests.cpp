@@ -1,3 +1,4 @@
+#include "editor/DialogTestSupport.h"
 #include "editor/EditorTestSupport.h"
 
 #include "processor/Parameters.h"
@@ -18,6 +19,7 @@ namespace
 using cv::vokra::Canvas;
 using cv::vokra::LockableRndButton;
 
+const juce::ModifierKeys kLeft { juce::ModifierKeys::leftButtonModifier };
 const juce::ModifierKeys kRight { juce::ModifierKeys::rightButtonModifier };
 
 juce::KeyPress characterKey (juce::juce_wchar character)
@@ -87,39 +89,69 @@ TEST (EditorShell, EveryComponentLiesInsideItsParentAndApartFromItsSiblings)
     EXPECT_GT (Canvas::productMarkWidth(), 100.0f);
 }
 
-TEST (EditorShell, OpensAt1092By808AndKeepsTheDesignAspectWithinItsLimits)
+// Whatever size the window is given, the whole design shows, as large as fits, centred.
+TEST (EditorShell, AnySizeShowsTheWholeCanvasCentred)
 {
     OpenEditor open;
-    EXPECT_EQ (open.editor->getWidth(), 1092);
-    EXPECT_EQ (open.editor->getHeight(), 808);
-    EXPECT_TRUE (open.editor->isResizable());
-
-    auto* constrainer = open.editor->getConstrainer();
-    ASSERT_NE (constrainer, nullptr);
-    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1400.0 / 1036.0);
-    EXPECT_EQ (constrainer->getMinimumWidth(), 880);
-    EXPECT_EQ (constrainer->getMaximumWidth(), 2400);
-    EXPECT_EQ (constrainer->getMinimumHeight(), 651);
-    EXPECT_EQ (constrainer->getMaximumHeight(), 1776);
+    const juce::Point<int> sizes[] = { { 880, 651 },   { 1260, 932 }, { 1400, 1036 },
+                                       { 1920, 1200 }, { 900, 1700 }, { 2800, 700 } };
+    for (const auto size : sizes)
+    {
+        open.editor->setSize (size.x, size.y);
+        EXPECT_EQ (open.editor->getBounds().getWidth(), size.x) << "the size is taken as it comes";
+        EXPECT_EQ (open.editor->getBounds().getHeight(), size.y);
+        const auto onScreen = open.get<Canvas> ("canvas").getBoundsInParent().toFloat();
+        const auto window = open.editor->getLocalBounds().toFloat();
+        EXPECT_TRUE (window.expanded (0.5f).contains (onScreen)) << onScreen.toString();
+        EXPECT_TRUE (std::abs (onScreen.getWidth() - window.getWidth()) < 1.0f ||
+                     std::abs (onScreen.getHeight() - window.getHeight()) < 1.0f)
+            << "fills one dimension: " << onScreen.toString();
+        EXPECT_NEAR (onScreen.getCentreX(), window.getCentreX(), 1.0f);
+        EXPECT_NEAR (onScreen.getCentreY(), window.getCentreY(), 1.0f);
+    }
 }
 
-TEST (EditorShell, CanvasScalesToFitTheWindow)
+// The corner keeps the design's proportions; a drag or a zoom step is remembered in the settings
+// and the next window opens at it.
+TEST (EditorShell, TheCornerAndTheZoomMenuSizeTheWindowAndAreRemembered)
 {
-    OpenEditor open;
-    const struct
     {
-        int width, height;
-        float scale;
-    } cases[] = {
-        { 880, 651, 0.6284f }, { 1092, 808, 0.7799f }, { 1400, 1036, 1.0f }, { 2400, 1776, 1.7143f }
-    };
-    for (const auto& c : cases)
-    {
-        open.editor->setSize (c.width, c.height);
-        EXPECT_NEAR (open.editor->canvasScale(), c.scale, 1e-4) << c.width;
-        const auto onScreen = open.get<Canvas> ("canvas").getBoundsInParent();
-        EXPECT_NEAR (onScreen.getWidth(), 1400 * c.scale, 1.0) << c.width;
+        OpenEditor open;
+        EXPECT_EQ (open.editor->getWidth(), 1260); // 90 %: text stays legible, fits 1080 lines
+        EXPECT_EQ (open.editor->getHeight(), 932);
+
+        auto& corner = open.get<juce::Component> ("zoomCorner");
+        corner.mouseDown (mouseEvent (corner, kLeft, { 5, 5 }, { 5, 5 }));
+        corner.mouseDrag (mouseEvent (corner, kLeft, { 305, 45 }, { 5, 5 }));
+        corner.mouseUp (mouseEvent (corner, kLeft, { 305, 45 }, { 5, 5 }));
+        EXPECT_NEAR (static_cast<double> (open.editor->getWidth()) / open.editor->getHeight(),
+                     1400.0 / 1036.0, 0.002);
+        EXPECT_GT (open.editor->getWidth(), 1260);
+        EXPECT_NEAR (open.processor.userSettings().zoom, open.editor->canvasScale(), 1e-6);
+
+        const auto menu = open.editor->zoomMenu();
+        std::vector<juce::String> steps;
+        std::function<void()> choose150;
+        for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+            if (item.getItem().action)
+            {
+                steps.push_back (item.getItem().text);
+                if (item.getItem().text == "150 %")
+                    choose150 = item.getItem().action;
+            }
+        ASSERT_FALSE (steps.empty());
+        EXPECT_EQ (steps.front(), "75 %");
+        EXPECT_EQ (steps.back(), "200 %");
+        ASSERT_TRUE (choose150);
+        choose150();
+        EXPECT_EQ (open.editor->getWidth(), 2100);
+        EXPECT_EQ (open.editor->getHeight(), 1554);
     }
+    cv::vokra::VokraSettings stored;
+    stored.load();
+    EXPECT_FLOAT_EQ (stored.zoom, 1.5f);
+    OpenEditor reopened;
+    EXPECT_EQ (reopened.editor->getWidth(), 2100);
 }
 
 TEST (EditorShell, ComputerKeysPlayTheRowAboveTheRootNote)
@@ -282,6 +314,56 @@ TEST (EditorShell, DiceButtonsRunTheirOwnActionUnlessLocked)
     // RR has no lock: a right-click plays it.
     click (open.get<LockableRndButton> ("RR"), kRight);
     EXPECT_EQ (hooks.calls, std::vector<juce::String> { "rr" });
+}
+
+// However a locked button is reached (the keyboard, a screen reader's press, a left click, or the
+// right-click that unlocks it), it runs nothing; also after the preferences window came and went.
+TEST (EditorShell, ALockedButtonNeverRuns)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    OpenEditor open;
+    HookRecorder hooks (open);
+    // Screen readers reach only what is on the screen.
+    open.editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    open.editor->setVisible (true);
+    open.editor->openPreferences();
+    runPendingMessages();
+    open.editor->mouseDown (mouseEvent (open.get<Canvas> ("canvas"), kLeft)); // closes it
+    runPendingMessages();
+    ASSERT_EQ (open.editor->preferencesContent(), nullptr);
+
+    const std::pair<const char*, const char*> buttons[] = { { "SAMPLES", "rnd_lock_samples" },
+                                                            { "TUNING", "rnd_lock_tuning" },
+                                                            { "KNOBS", "rnd_lock_knobs" },
+                                                            { "BANDS", "rnd_lock_bands" },
+                                                            { "MASTER", "rnd_lock_master" } };
+    const std::pair<const char*, std::function<void (LockableRndButton&)>> presses[] = {
+        { "keyboard", [] (LockableRndButton& b) { b.triggerClick(); } },
+        { "screen reader",
+          [] (LockableRndButton& b) {
+              b.getAccessibilityHandler()->getActions().invoke (
+                  juce::AccessibilityActionType::press);
+          } },
+        { "left click", [] (LockableRndButton& b) { click (b); } },
+        { "right click", [] (LockableRndButton& b) { click (b, kRight); } },
+    };
+    for (const auto& [name, lock] : buttons)
+    {
+        auto& button = open.get<LockableRndButton> (name);
+        EXPECT_FALSE (button.getWantsKeyboardFocus()) << name;
+        for (const auto& [how, press] : presses)
+        {
+            open.setRawValue (lock, 1.0f);
+            hooks.calls.clear();
+            press (button);
+            runPendingMessages();
+            EXPECT_TRUE (hooks.calls.empty()) << name << " by " << how;
+        }
+        EXPECT_FLOAT_EQ (open.rawValue (lock), 0.0f) << "the right-click unlocks " << name;
+    }
+    for (const char* name : { "INIT", "ALL" })
+        EXPECT_FALSE (open.get<juce::Button> (name).getWantsKeyboardFocus()) << name;
 }
 
 TEST (EditorShell, InitResetsKnobsButNotSwitches)

@@ -91,4 +91,52 @@ juce::File saveScreenshot (juce::Component& component, const juce::String& name)
     return file;
 }
 
+namespace
+{
+// A software renderer that notes the height of every glyph it is asked to draw.
+class GlyphRecorder final : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+    {
+        heights.push_back (getFont().getHeight() * getPhysicalPixelScaleFactor() *
+                           std::sqrt (std::abs (t.getDeterminant())));
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
+    }
+
+    std::vector<float> heights;
+};
+
+void collectTexts (juce::Component& component, std::vector<PaintedText>& texts)
+{
+    if (component.getWidth() <= 0 || component.getHeight() <= 0)
+        return;
+    const float scale = juce::Component::getApproximateScaleFactorForComponent (&component);
+    juce::Image image (juce::Image::ARGB,
+                       juce::jmax (1, juce::roundToInt (component.getWidth() * scale)),
+                       juce::jmax (1, juce::roundToInt (component.getHeight() * scale)), true);
+    GlyphRecorder recorder (image);
+    {
+        juce::Graphics g (recorder);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        component.paint (g);
+        component.paintOverChildren (g);
+    }
+    for (const float height : recorder.heights)
+        texts.push_back ({ &component, height });
+    for (auto* child : component.getChildren())
+        if (child->isVisible())
+            collectTexts (*child, texts);
+}
+} // namespace
+
+std::vector<PaintedText> paintedTexts (juce::Component& root)
+{
+    std::vector<PaintedText> texts;
+    collectTexts (root, texts);
+    return texts;
+}
+
 } // namespace vokra_test

@@ -49,4 +49,14 @@ juce::Image paintOf (juce::Component& component);
 // Writes the component as it paints into <build>/tests/screenshots/<name>.png; returns the file.
 juce::File saveScreenshot (juce::Component& component, const juce::String& name);
 
+// A text the component paints itself (children not included), and its glyph height in pixels of
+// the window the component sits in.
+struct PaintedText
+{
+    juce::Component* component;
+    float pixelHeight;
+};
+// Every component under `root` painted alone at the scale it has in the window.
+std::vector<PaintedText> paintedTexts (juce::Component& root);
+
 } // namespace vokra_test

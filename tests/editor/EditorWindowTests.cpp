@@ -1,5 +1,7 @@
 #include "editor/EditorTestSupport.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace vokra_test
@@ -58,6 +60,64 @@ TEST (EditorWindow, StandaloneWindowTakesTheEditorsLookAndGivesItBack)
     processor.editorBeingDeleted (editor);
     delete editor;
     EXPECT_NE (&window.getLookAndFeel(), editorLook);
+}
+
+// A window manager that maximises or tiles gives the window a size of its own choosing. The editor
+// takes it as it is: one resize per size imposed, nothing asked back, the whole canvas in view.
+TEST (EditorWindow, SizesOfOtherProportionsSettleAtOnce)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    cv::vokra::VokraProcessor processor;
+    HostWindow window;
+    window.setResizable (true, false);
+    auto* editor = processor.createEditorIfNeeded();
+    ASSERT_NE (editor, nullptr);
+    window.setContentNonOwned (editor, true);
+    window.setVisible (true);
+
+    struct ResizeCounter : juce::ComponentListener
+    {
+        void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+        {
+            resizes += wasResized ? 1 : 0;
+        }
+        int resizes = 0;
+    } counter;
+    editor->addComponentListener (&counter);
+
+    // The window manager may answer a request with a size of its own (a maximising one always
+    // does); either way the window comes to rest after at most that answer.
+    const juce::Point<int> requested[] = {
+        { 1920, 1200 }, { 1000, 1000 }, { 2400, 900 }, { 900, 1400 }
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const auto size : requested)
+        {
+            counter.resizes = 0;
+            window.setSize (size.x, size.y);
+            // At rest: the same size over a quarter of a second.
+            bool settled = false;
+            for (int quarter = 0; quarter < 20 && ! settled; ++quarter)
+            {
+                const auto before = window.getBounds();
+                runMessagesUntil ([] { return false; }, 250);
+                settled = window.getBounds() == before;
+            }
+            EXPECT_TRUE (settled) << size.x << "x" << size.y;
+            EXPECT_LE (counter.resizes, 2) << size.x << "x" << size.y;
+            EXPECT_EQ (editor->getBounds(), window.getContentComponent()->getBounds());
+            const auto* canvas = editor->findChildWithID ("canvas");
+            const auto shown = editor->getLocalArea (canvas, canvas->getLocalBounds().toFloat());
+            EXPECT_TRUE (editor->getLocalBounds().toFloat().expanded (0.5f).contains (shown))
+                << shown.toString();
+        }
+
+    editor->removeComponentListener (&counter);
+    processor.editorBeingDeleted (editor);
+    window.clearContentComponent();
+    delete editor;
 }
 
 } // namespace

@@ -55,7 +55,9 @@ TEST_F (Settings, SaveWritesTheDocumentInAFixedOrderAndReadsBack)
     const auto xml = juce::parseXML (first);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "VokraSettings");
-    const juce::StringArray order { "accent", "exportFolder", "format", "bitDepth", "rate" };
+    const juce::StringArray order {
+        "accent", "exportFolder", "format", "bitDepth", "rate", "zoom"
+    };
     ASSERT_EQ (xml->getNumAttributes(), order.size());
     for (int i = 0; i < order.size(); ++i)
         EXPECT_EQ (xml->getAttributeName (i), order[i]);

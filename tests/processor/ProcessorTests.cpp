@@ -93,10 +93,10 @@ TEST (Processor, DestroysCleanlyRightAfterConstructionAndWithTheEditorOpen)
     VokraProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 1092);
-    EXPECT_EQ (editor->getHeight(), 808);
+    EXPECT_EQ (editor->getWidth(), 1260);
+    EXPECT_EQ (editor->getHeight(), 932);
     const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
-    EXPECT_EQ (snapshot.getWidth(), 1092);
+    EXPECT_EQ (snapshot.getWidth(), 1260);
     processor.editorBeingDeleted (editor.get());
     editor.reset();
 }
