@@ -37,11 +37,13 @@ struct VokraSettings
     int format = 0;   // index into formatNames()
     int bitDepth = 0; // index into bitDepthNames()
     int rate = 0;     // index into rateNames()
+    // Off in the command-line tool, which reads the user's choices but must never change them.
+    bool persistent = true;
 
     // "settings.xml" under the user's application-data folder; creates its folder on the way.
     juce::File settingsFile() const;
 
-    // Failures leave the fields as they are; nothing is reported.
+    // Failures leave the fields as they are; nothing is reported. Does nothing unless persistent.
     void save() const;
     void load();
 
