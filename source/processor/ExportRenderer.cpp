@@ -109,7 +109,10 @@ bool publish (const juce::File& temporary, const juce::File& file, bool replaceE
     const auto to = file.getFullPathName().toRawUTF8();
     if (replaceExisting)
         return std::rename (from, to) == 0;
-    return ::link (from, to) == 0;
+    if (::link (from, to) == 0)
+        return true;
+    // Drives without hard links (FAT, some network shares) fall back on a look before the rename.
+    return errno != EEXIST && ! file.exists() && std::rename (from, to) == 0;
 #endif
 }
 
