@@ -91,6 +91,7 @@ expect_exit 2 "--seed must be" render --slot "$samples" --out "$work/out" --seed
 expect_exit 2 "--out is required" render --slot "$samples"
 expect_exit 2 "unknown option" render --slot "$samples" --out "$work/out" --colour red
 expect_exit 2 "needs a value" render --slot
+expect_exit 2 "CATEGORY/NAME" render --slot "$samples" --out "$work/out" --save-preset "Tests/"
 expect_exit 1 "does not exist" render --slot "$work/nowhere" --out "$work/out"
 expect_exit 1 "cannot load the preset" render --preset "No/Such" --out "$work/out"
 

@@ -221,7 +221,8 @@ Options parse (const juce::StringArray& args)
     if (options.slotFolders.size() > kSlots)
         throw UsageError { "at most four --slot folders" };
     for (const auto& preset : { options.preset, options.savePreset })
-        if (preset.isNotEmpty() && ! preset.containsChar ('/'))
+        if (preset.isNotEmpty() && (preset.upToFirstOccurrenceOf ("/", false, false).isEmpty() ||
+                                    preset.fromFirstOccurrenceOf ("/", false, false).isEmpty()))
             throw UsageError { "a preset is written CATEGORY/NAME" };
     return options;
 }
