@@ -27,7 +27,7 @@ using cv::vokra::VokraProcessor;
 constexpr double kRate = 48000.0;
 constexpr int kBlockSize = 512;
 constexpr int kWaitTimeoutMs = 120000;
-constexpr int kSlots = 4;
+constexpr int kSlots = cv::vokra::kNumSlots;
 constexpr int kMaxRolls = 10;                      // rolls of a take that keeps coming out silent
 constexpr float kSilentPeak = 1.0e-4f;             // -80 dB
 constexpr juce::int64 kSeedMask = (1LL << 47) - 1; // short enough to type back in
@@ -407,7 +407,7 @@ bool isSlotLocked (const VokraProcessor& processor, int slot)
 {
     const auto* lock = processor.parameters.getRawParameterValue (
         cv::vokra::paramId (slot, cv::vokra::ids::slotLock));
-    return lock != nullptr && lock->load() >= 0.5f;
+    return lock != nullptr && lock->load() >= cv::vokra::kSwitchOn;
 }
 
 void seedDice (VokraProcessor& processor, juce::int64 seed)
@@ -461,7 +461,7 @@ juce::String whyNotDecoded (VokraProcessor& processor, const juce::File& file)
 juce::String whyEmpty (VokraProcessor& processor, const juce::String& typeLabel)
 {
     juce::StringArray reasons;
-    for (int slot = 0; slot < 3; ++slot)
+    for (int slot = 0; slot < cv::vokra::kBandpassSlot; ++slot)
     {
         const auto& pool = processor.source (slot).pool;
         const auto folder = pool.folder.getFullPathName();
@@ -487,7 +487,7 @@ juce::String checkSlots (VokraProcessor& processor, const juce::String& typeLabe
         if (sample == nullptr || sample->path != path)
             return "slot " + juce::String (slot + 1) + ": cannot decode " + path + " (" +
                    whyNotDecoded (processor, juce::File (path)) + ")";
-        anyOfFirstThree = anyOfFirstThree || slot < 3;
+        anyOfFirstThree = anyOfFirstThree || slot < cv::vokra::kBandpassSlot;
     }
     return anyOfFirstThree ? juce::String() : whyEmpty (processor, typeLabel);
 }
