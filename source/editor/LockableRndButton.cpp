@@ -10,7 +10,8 @@ constexpr float kPadlockMaxSize = 13.0f;
 constexpr float kPadlockTop = 3.0f;
 } // namespace
 
-LockableRndButton::LockableRndButton (const juce::String& text) : juce::TextButton (text)
+LockableRndButton::LockableRndButton (const juce::String& buttonText)
+    : juce::TextButton (buttonText)
 {
     setWantsKeyboardFocus (false);
 }

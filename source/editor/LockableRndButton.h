@@ -18,12 +18,13 @@ public:
     static constexpr juce::uint32 kVeilColour = 0x8cfbf6ec;
     static constexpr juce::uint32 kPadlockColour = 0xffa8404c;
 
-    explicit LockableRndButton (const juce::String& text);
+    explicit LockableRndButton (const juce::String& buttonText);
 
     bool isLocked() const;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    using juce::TextButton::clicked;
     void clicked() override;
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
                       bool shouldDrawButtonAsDown) override;

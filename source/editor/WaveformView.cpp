@@ -321,7 +321,7 @@ void WaveformView::mouseDoubleClick (const juce::MouseEvent& e)
 
 juce::File WaveformView::dragOutFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("VOKRA");
+    return cv::vokra::dragOutFolder();
 }
 
 juce::File WaveformView::writeDragOutFile() const
@@ -331,7 +331,8 @@ juce::File WaveformView::writeDragOutFile() const
 
     const auto kept = copyRange (buffer, exportRange (buffer.getNumSamples(), startSample, crop));
     const auto folder = dragOutFolder();
-    folder.createDirectory();
+    if (folder == juce::File())
+        return {};
     const auto file = folder.getChildFile (tagWord (tagText ? tagText() : juce::String()) + "_" +
                                            exportTimeStamp (juce::Time::getCurrentTime()) + ".wav");
     if (! writeAudioFile (file, kept, sampleRate, kDragOutFormat, kDragOutBitDepth))

@@ -26,6 +26,31 @@ juce::String favoriteKey (const juce::String& category, const juce::String& name
     return category + juce::String::charToString (kFavoriteSeparator) + name;
 }
 
+// A listed name used as it is, as long as it names one entry of the folder and nothing beyond.
+juce::File listedChild (const juce::File& folder, const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\") ||
+        name.containsChar (0))
+        return {};
+    return folder.getChildFile (name);
+}
+
+// Cuts at a character boundary, so the name stays valid UTF-8.
+juce::String limitBytes (const juce::String& text, int maxBytes)
+{
+    juce::String result;
+    int bytes = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        bytes += static_cast<int> (juce::CharPointer_UTF8::getBytesRequiredFor (c));
+        if (bytes > maxBytes)
+            break;
+        result += juce::String::charToString (c);
+    }
+    return result;
+}
+
 juce::StringArray childNames (const juce::File& folder, int whatToLookFor,
                               const juce::String& pattern, bool withoutExtension)
 {
@@ -59,6 +84,7 @@ juce::String PresetManager::sanitize (const juce::String& text)
 
     while (result.isNotEmpty() && juce::String ("._-").containsChar (result[0]))
         result = result.substring (1);
+    result = limitBytes (result, kMaxNameBytes).trimEnd();
 
     return result.isEmpty() ? juce::String ("untitled") : result;
 }
@@ -68,27 +94,29 @@ juce::File PresetManager::presetFile (const juce::String& category, const juce::
     return root.getChildFile (sanitize (category)).getChildFile (sanitize (name) + ".xml");
 }
 
-void PresetManager::savePreset (const Preset& preset)
+bool PresetManager::savePreset (const Preset& preset)
 {
     if (preset.name.isEmpty() || preset.category.isEmpty())
-        return;
+        return false;
 
     const auto file = presetFile (preset.category, preset.name);
-    file.getParentDirectory().createDirectory();
+    if (! file.getParentDirectory().createDirectory())
+        return false;
 
     juce::XmlElement xml ("VokraPreset");
     xml.setAttribute ("version", "1");
     xml.setAttribute ("name", preset.name);
     xml.setAttribute ("category", preset.category);
     xml.setAttribute ("state", preset.state);
-    xml.writeTo (file);
+    return xml.writeTo (file);
 }
 
 bool PresetManager::loadPreset (const juce::String& category, const juce::String& name,
                                 Preset& preset)
 {
-    const auto file = presetFile (category, name);
-    if (! file.existsAsFile())
+    const auto folder = listedChild (root, category);
+    const auto file = folder == juce::File() ? juce::File() : listedChild (folder, name + ".xml");
+    if (file == juce::File() || ! file.existsAsFile())
         return false;
 
     const auto xml = cv::vokra::parseXmlFile (file);
@@ -108,17 +136,16 @@ juce::StringArray PresetManager::getCategories() const
 
 juce::StringArray PresetManager::getPresetsInCategory (const juce::String& category) const
 {
-    const auto folder = root.getChildFile (sanitize (category));
-    if (! folder.isDirectory())
+    const auto folder = listedChild (root, category);
+    if (folder == juce::File() || ! folder.isDirectory())
         return {};
     return childNames (folder, juce::File::findFiles, "*.xml", true);
 }
 
-void PresetManager::deleteCategory (const juce::String& category)
+bool PresetManager::deleteCategory (const juce::String& category)
 {
-    const auto folder = root.getChildFile (sanitize (category));
-    if (folder.isDirectory())
-        folder.deleteRecursively();
+    const auto folder = listedChild (root, category);
+    return folder != juce::File() && folder.isDirectory() && folder.deleteRecursively();
 }
 
 bool PresetManager::isFavorite (const juce::String& category, const juce::String& name) const

@@ -19,16 +19,22 @@ public:
     // For tests and tools that keep their presets elsewhere.
     explicit PresetManager (const juce::File& rootFolder);
 
-    // A name that is safe as one file or folder name: it can never climb out of its folder.
+    // A name the user typed made safe as one file or folder name: it can never climb out of its
+    // folder, and it fits in kMaxNameBytes of UTF-8.
     static juce::String sanitize (const juce::String& text);
+    static constexpr int kMaxNameBytes = 200;
 
+    // Where a preset of typed names is saved.
     juce::File presetFile (const juce::String& category, const juce::String& name) const;
-    void savePreset (const Preset& preset);
-    bool loadPreset (const juce::String& category, const juce::String& name, Preset& preset);
+    // False when nothing was written.
+    bool savePreset (const Preset& preset);
 
+    // These take the names as the lists give them, which are the names on disk: two folders that
+    // sanitise alike stay two folders. A name that is no single file name matches nothing.
+    bool loadPreset (const juce::String& category, const juce::String& name, Preset& preset);
     juce::StringArray getCategories() const;
     juce::StringArray getPresetsInCategory (const juce::String& category) const;
-    void deleteCategory (const juce::String& category);
+    bool deleteCategory (const juce::String& category);
 
     bool isFavorite (const juce::String& category, const juce::String& name) const;
     void setFavorite (const juce::String& category, const juce::String& name, bool on);

@@ -6,6 +6,18 @@
 
 namespace cv::vokra
 {
+namespace
+{
+// Saved colours are numbers of 32 bits, signed or not. Anything else (NaN, infinity, numbers out
+// of that range) keeps the current colour: casting it would be undefined.
+uint32_t accentFrom (double value, uint32_t current)
+{
+    constexpr double kLowest = -2147483648.0, kAbove = 4294967296.0;
+    if (! (std::isfinite (value) && value >= kLowest && value < kAbove))
+        return current;
+    return static_cast<uint32_t> (static_cast<int64_t> (value));
+}
+} // namespace
 
 VokraSettings::VokraSettings (const VokraSettings& other)
 {
@@ -73,6 +85,8 @@ juce::File VokraSettings::settingsFile() const
 
 void VokraSettings::save() const
 {
+    if (! persistent)
+        return;
     juce::XmlElement xml ("VokraSettings");
     // Written as a double on purpose: that is the form every saved file already has.
     xml.setAttribute ("accent", static_cast<double> (accent));
@@ -95,8 +109,7 @@ void VokraSettings::load()
         return;
 
     if (xml->hasAttribute ("accent"))
-        accent = static_cast<uint32_t> (
-            static_cast<int64_t> (xml->getDoubleAttribute ("accent", accent)));
+        accent = accentFrom (xml->getDoubleAttribute ("accent", accent), accent);
     auto choice = exportChoice();
     if (xml->hasAttribute ("exportFolder"))
         choice.folder = xml->getStringAttribute ("exportFolder");

@@ -40,11 +40,13 @@ struct VokraSettings
     // The window's size as a fraction of its design size, as the user last chose it.
     static constexpr float kDefaultZoom = 0.9f, kMinZoom = 0.5f, kMaxZoom = 2.0f;
     float zoom = kDefaultZoom;
+    // Off in the command-line tool, which reads the user's choices but must never change them.
+    bool persistent = true;
 
     // "settings.xml" under the user's application-data folder; creates its folder on the way.
     juce::File settingsFile() const;
 
-    // Failures leave the fields as they are; nothing is reported.
+    // Failures leave the fields as they are; nothing is reported. Does nothing unless persistent.
     void save() const;
     void load();
 

@@ -149,8 +149,16 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
     if (! file.existsAsFile() || ! file.loadFileAsData (bytes) ||
         bytes.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
         return nullptr;
-    return parsePlainXml (static_cast<const char*> (bytes.getData()),
-                          static_cast<int> (bytes.getSize()));
+
+    // Editors on some systems save UTF-8 with a byte-order mark in front; it is no part of the XML.
+    auto* text = static_cast<const char*> (bytes.getData());
+    auto size = static_cast<int> (bytes.getSize());
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+    {
+        text += 3;
+        size -= 3;
+    }
+    return parsePlainXml (text, size);
 }
 
 } // namespace cv::vokra

@@ -3,7 +3,13 @@
 #include "library/TagClassifier.h"
 #include "processor/PluginProcessor.h"
 
+#include <cerrno>
 #include <cmath>
+
+#if ! JUCE_WINDOWS
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace cv::vokra
 {
@@ -16,7 +22,7 @@ constexpr float kMaxGain = 4.0f;
 constexpr float kAudibleLevel = 0.001f;
 constexpr double kStartSearchFraction = 0.9;
 constexpr int kMaxRoundRobin = 999;
-constexpr int kStreamBufferBytes = 32768;
+constexpr int kMaxSameSecond = 999;
 
 float peakOf (const juce::AudioBuffer<float>& buffer)
 {
@@ -54,6 +60,76 @@ std::unique_ptr<juce::AudioFormat> formatFor (int format)
     if (format == 1)
         return std::make_unique<juce::AiffAudioFormat>();
     return std::make_unique<juce::WavAudioFormat>();
+}
+
+// The whole file in memory first: the writers finish their headers only when they are
+// destroyed, where no failure can be seen, and an export is a few megabytes at most.
+bool encodeAudio (juce::MemoryBlock& bytes, const juce::AudioBuffer<float>& buffer,
+                  double sampleRate, int format, int bitDepth)
+{
+    auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
+    const auto audioFormat = formatFor (format);
+    const int bits = bitsForExport (*audioFormat, bitDepth);
+    std::unique_ptr<juce::AudioFormatWriter> writer (audioFormat->createWriterFor (
+        stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {},
+        0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns it now
+
+    if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
+        return false;
+    writer.reset();
+    return bytes.getSize() > 0;
+}
+
+// Unbuffered, so that a short write is seen by the call that makes it rather than lost in a
+// flush that reports nothing.
+bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    juce::FileOutputStream stream (file, 0);
+    if (! stream.openedOk())
+        return false;
+    const bool written = stream.write (bytes.getData(), bytes.getSize());
+    stream.flush();
+    return written && stream.getStatus().wasOk() &&
+           file.getSize() == static_cast<juce::int64> (bytes.getSize());
+}
+
+// Renames the finished file to its final name: atomically replacing what is there, or, without
+// replaceExisting, only if nothing is there.
+bool publish (const juce::File& temporary, const juce::File& file, bool replaceExisting)
+{
+#if JUCE_WINDOWS
+    if (! replaceExisting && file.exists())
+        return false;
+    return temporary.replaceFileIn (file);
+#else
+    const auto from = temporary.getFullPathName().toRawUTF8();
+    const auto to = file.getFullPathName().toRawUTF8();
+    if (replaceExisting)
+        return std::rename (from, to) == 0;
+    if (::link (from, to) == 0)
+        return true;
+    // Drives without hard links (FAT, some network shares) fall back on a look before the rename.
+    return errno != EEXIST && ! file.exists() && std::rename (from, to) == 0;
+#endif
+}
+
+juce::File dragOutBase()
+{
+#if JUCE_WINDOWS
+    return juce::File::getSpecialLocation (juce::File::tempDirectory);
+#else
+    // The runtime folder is the user's alone and emptied at logout; the cache folder otherwise.
+    for (const char* variable : { "XDG_RUNTIME_DIR", "XDG_CACHE_HOME" })
+    {
+        const auto value = juce::SystemStats::getEnvironmentVariable (variable, {});
+        if (juce::File::isAbsolutePath (value) && juce::File (value).isDirectory())
+            return juce::File (value);
+    }
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
+#endif
 }
 } // namespace
 
@@ -157,42 +233,62 @@ juce::File exportFile (const juce::File& folder, const juce::String& tag, const 
                        int format, bool roundRobin)
 {
     const auto extension = extensionForFormat (format);
-    if (! roundRobin)
-        return folder.getChildFile (tag + "_" + stamp + extension);
-
-    const auto nameFor = [&] (int counter)
+    if (roundRobin)
     {
-        return folder.getChildFile (tag + "_" + stamp + "_RR" +
-                                    juce::String (counter).paddedLeft ('0', 3) + extension);
-    };
+        int counter = 1;
+        while (batchFile (folder, tag, stamp, format, counter).exists() && counter < kMaxRoundRobin)
+            ++counter;
+        return batchFile (folder, tag, stamp, format, counter);
+    }
 
-    int counter = 1;
-    while (nameFor (counter).exists() && counter < kMaxRoundRobin)
-        ++counter;
-    return nameFor (counter);
+    auto file = folder.getChildFile (tag + "_" + stamp + extension);
+    for (int counter = 2; file.exists() && counter <= kMaxSameSecond; ++counter)
+        file = folder.getChildFile (tag + "_" + stamp + "_" + juce::String (counter) + extension);
+    return file;
+}
+
+juce::File batchFile (const juce::File& folder, const juce::String& tag, const juce::String& stamp,
+                      int format, int number)
+{
+    return folder.getChildFile (tag + "_" + stamp + "_RR" +
+                                juce::String (number).paddedLeft ('0', 3) +
+                                extensionForFormat (format));
 }
 
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
-                     double sampleRate, int format, int bitDepth)
+                     double sampleRate, int format, int bitDepth, bool replaceExisting)
 {
-    // An output stream appends to an existing file; a new export must replace it instead.
-    if (file.exists() && ! file.deleteFile())
+    juce::MemoryBlock bytes;
+    if (! encodeAudio (bytes, buffer, sampleRate, format, bitDepth))
+        return false;
+    if (! replaceExisting && file.exists())
         return false;
 
-    auto stream = std::make_unique<juce::FileOutputStream> (file, kStreamBufferBytes);
-    if (! stream->openedOk())
-        return false;
+    // Deletes the temporary file on every way out; after the rename there is none to delete.
+    const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    return writeWholeFile (temporary.getFile(), bytes) &&
+           publish (temporary.getFile(), file, replaceExisting);
+}
 
-    const auto audioFormat = formatFor (format);
-    const int bits = bitsForExport (*audioFormat, bitDepth);
-    std::unique_ptr<juce::AudioFormatWriter> writer (audioFormat->createWriterFor (
-        stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {},
-        0));
-    if (writer == nullptr)
-        return false;
-    stream.release(); // the writer owns it now
-
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+juce::File dragOutFolder()
+{
+    const auto base = dragOutBase();
+    base.createDirectory();
+    const auto folder = base.getChildFile ("vokra-drag-out");
+#if JUCE_WINDOWS
+    return folder.createDirectory() ? folder : juce::File();
+#else
+    constexpr mode_t kPrivate = 0700;
+    const auto path = folder.getFullPathName().toRawUTF8();
+    if (::mkdir (path, kPrivate) != 0 && errno != EEXIST)
+        return {};
+    struct stat info = {};
+    if (::lstat (path, &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::geteuid())
+        return {};
+    if ((info.st_mode & 0777) != kPrivate && ::chmod (path, kPrivate) != 0)
+        return {};
+    return folder;
+#endif
 }
 
 //==============================================================================
@@ -267,42 +363,36 @@ ExportRenderer::Outcome ExportRenderer::doExport()
     const juce::ScopedValueSetter<bool> busy (exporting, true);
     renderOfflineToWaveform();
 
-    const auto range =
-        exportRange (renderBuffer.getNumSamples(), waveform.startSample, waveform.crop);
-    const auto kept = copyRange (renderBuffer, range);
     if (folder == juce::File() || ! folder.isDirectory())
         return { {},
                  "the export folder \"" + processor.userSettings().exportFolder +
                      "\" is not a folder" };
 
-    const auto& settings = processor.userSettings();
-    const auto converted =
-        convertSampleRate (kept, renderRate(), targetRateForIndex (settings.rate));
+    const auto choice = processor.userSettings().exportChoice();
     const auto file =
         exportFile (folder, tagWord (currentTagText()),
-                    exportTimeStamp (juce::Time::getCurrentTime()), settings.format, rrExport);
-    if (! writeAudioFile (file, converted, targetRateForIndex (settings.rate), settings.format,
-                          settings.bitDepth))
-        return { file, "could not write " + file.getFullPathName() };
-    return { file, {} };
+                    exportTimeStamp (juce::Time::getCurrentTime()), choice.format, rrExport);
+    return writeRender (file, choice, false);
 }
 
-ExportRenderer::Outcome ExportRenderer::writeDragOutFile() const
+ExportRenderer::Outcome ExportRenderer::writeRender (const juce::File& file,
+                                                     const VokraSettings::ExportChoice& choice,
+                                                     bool replaceExisting) const
 {
-    if (waveform.buffer.getNumSamples() < 1)
-        return { {}, "nothing has been rendered yet" };
+    if (renderBuffer.getNumSamples() < 1)
+        return { file, "nothing has been rendered yet" };
+    if (! replaceExisting && file.exists())
+        return { file, file.getFullPathName() + " exists" };
 
-    const auto kept =
-        copyRange (waveform.buffer, exportRange (waveform.buffer.getNumSamples(),
-                                                 waveform.startSample, waveform.crop));
-    const auto folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("VOKRA");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (tagWord (currentTagText()) + "_" +
-                                           exportTimeStamp (juce::Time::getCurrentTime()) + ".wav");
-    if (! writeAudioFile (file, kept, waveform.sampleRate, 0, 0))
-        return { file, "could not write " + file.getFullPathName() };
-    return { file, {} };
+    const auto range =
+        exportRange (renderBuffer.getNumSamples(), waveform.startSample, waveform.crop);
+    const double rate = targetRateForIndex (choice.rate);
+    const auto converted =
+        convertSampleRate (copyRange (renderBuffer, range), waveform.sampleRate, rate);
+    if (! writeAudioFile (file, converted, rate, choice.format, choice.bitDepth, replaceExisting))
+        return { file, "could not write " + file.getFullPathName() +
+                           " (the disk may be full or the folder not writable)" };
+    return { file, {}, peakOf (converted), converted.getNumSamples() };
 }
 
 } // namespace cv::vokra

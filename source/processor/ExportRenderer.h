@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/OfflineComposite.h"
+#include "files/VokraSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -35,20 +36,31 @@ juce::AudioBuffer<float> copyRange (const juce::AudioBuffer<float>& source, Expo
 juce::AudioBuffer<float> convertSampleRate (const juce::AudioBuffer<float>& source,
                                             double sourceRate, double targetRate);
 
-// The file an export writes: with round-robin numbering, the first free "_RRnnn" of this second.
+// The file an export writes, never one that exists: "TAG_STAMP", then "_2", "_3"... within the
+// same second; with round-robin numbering, the first free "_RRnnn" of this second.
 juce::File exportFile (const juce::File& folder, const juce::String& tag, const juce::String& stamp,
                        int format, bool roundRobin);
+// The number-th take of a batch, "TAG_STAMP_RRnnn", whether or not it exists.
+juce::File batchFile (const juce::File& folder, const juce::String& tag, const juce::String& stamp,
+                      int format, int number);
 
-// Writes the buffer as a new file, replacing any file of that name (never appending to it).
+// Writes the buffer as the file, or leaves everything as it was. The bytes go to a hidden
+// temporary file beside it, which is flushed and checked and only then renamed to the final
+// name, so a full disk or a file-size limit never leaves a short file behind or damages the
+// file it was to replace. Without replaceExisting an existing file of that name is refused.
 // format: 0 WAV, 1 AIFF, 2 FLAC; bitDepth: 0 24-bit, 1 32-bit float (WAV only; the others
 // fall back to 24-bit).
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
-                     double sampleRate, int format, int bitDepth);
+                     double sampleRate, int format, int bitDepth, bool replaceExisting = true);
+
+// The folder a dragged-out file is written to: private to the user (mode 0700) under the user's
+// runtime or cache folder, where no other local user can put a link in its place. Creates it;
+// gives File() when it is a link, belongs to someone else or cannot be made.
+juce::File dragOutFolder();
 
 // Turns the current sound into audio: renders it offline and normalises it for the waveform,
-// the live output level and the preview, writes the kept part as an export file, and writes the
-// temporary file that is dragged into the host. Message thread only; the editor and the
-// command-line tool each own one.
+// the live output level and the preview, and writes the kept part as an export file. Message
+// thread only; the editor and the command-line tool each own one.
 class ExportRenderer
 {
 public:
@@ -65,11 +77,13 @@ public:
         float crop = kDefaultCrop;
     };
 
-    // The file an export wrote, or why it wrote none.
+    // The file an export wrote, or why it wrote none; the peak and length of what it wrote.
     struct Outcome
     {
         juce::File file;
         juce::String error;
+        float peak = 0.0f;
+        int length = 0; // frames at the file's rate
         bool succeeded() const { return error.isEmpty(); }
     };
 
@@ -80,8 +94,10 @@ public:
     void renderOfflineToWaveform();
     // Renders again and writes the kept part into the export folder in the chosen format.
     Outcome doExport();
-    // Writes the kept part of the waveform as a 24-bit WAV into the temporary "VOKRA" folder.
-    Outcome writeDragOutFile() const;
+    // Writes the kept part of the last render as the file, in the given format and rate, resampled
+    // from the rate that render used. The folder in choice is not consulted.
+    Outcome writeRender (const juce::File& file, const VokraSettings::ExportChoice& choice,
+                         bool replaceExisting) const;
 
     // The label of the current sample type, upper-cased.
     juce::String currentTagText() const;

@@ -89,6 +89,11 @@ public:
     void reloadSlotSample (int slot);
     void beginScan (int slot, const juce::File& folder, const juce::File& preferredFile,
                     bool pickRandom);
+    // Message thread: gives the slot a pool scanned elsewhere, as if its own scan of the folder had
+    // just finished; the slot keeps its sample. The command line scans each folder once for all
+    // the slots that share it.
+    void installScannedPool (int slot, const juce::File& folder, juce::Array<juce::File> files,
+                             juce::Array<double> durations);
     // Empties a slot after every load already queued for it, so that a late load cannot undo it.
     void queueDrop (int slot);
     // Message thread: forgets the slot's file and empties it (through queueDrop).

@@ -122,6 +122,18 @@ void VokraProcessor::queueScan (int slot, const ScanRequest& request)
     loadPool.addJob ([this, slot, request, generation] { runScanJob (slot, request, generation); });
 }
 
+void VokraProcessor::installScannedPool (int slot, const juce::File& folder,
+                                         juce::Array<juce::File> files,
+                                         juce::Array<double> durations)
+{
+    if (! juce::isPositiveAndBelow (slot, kNumSlots))
+        return;
+    ++scanGeneration[static_cast<size_t> (slot)]; // a scan still on its way would undo this
+    setSlotFolder (slot, folder.getFullPathName());
+    completeScan (slot, { folder, {}, ScanThen::keepSample }, std::move (files),
+                  std::move (durations));
+}
+
 //==============================================================================
 void VokraProcessor::runLoadJob (int slot, const juce::File& file, bool requirePitch)
 {

@@ -27,6 +27,9 @@ public:
     void rerollMaster();
     void rerollRoundRobin();
 
+    // Makes the dice repeat themselves: the command line's seeded runs.
+    void setSeed (juce::int64 seed) { random.setSeed (seed); }
+
     // Another entry than current out of count, uniformly; 0 for one entry, -1 for none.
     static int pickOther (juce::Random& random, int count, int current);
 

@@ -50,8 +50,10 @@ TEST (SlotHue, EachCardIsOneHueInFourShadesAndTheCardsAreApart)
             EXPECT_TRUE (row[i].isOpaque());
             EXPECT_LT (hueDistance (row[i], row[1]), 0.05f) << row[i].toDisplayString (true);
             if (i > 0)
+            {
                 EXPECT_LT (row[i].getPerceivedBrightness(),
                            row[i - 1].getPerceivedBrightness() - 0.08f);
+            }
         }
         // Dark ink stays readable on the pale tint and white on the darkest shade.
         EXPECT_EQ (inkFor (row[0]), juce::Colour (VokraLookAndFeel::kDarkInk));

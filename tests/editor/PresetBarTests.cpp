@@ -140,20 +140,23 @@ TEST (PresetBar, TheBrowsersLoadAppliesThePresetAndFindsItInTheList)
     e.bar().saveCurrentAs ("Drums/808", "Big: One");
     e.open.setRawValue ("slot0_vol", 0.9f);
 
+    // The browser loads the names it lists, which are the sanitised ones on disk.
     struct Case
     {
         const char* category;
         const char* name;
+        const char* typedName;
         int index;
     };
-    for (const auto& c : { Case { "Drums", "Kick A", 0 }, Case { "Drums/808", "Big: One", -1 } })
+    for (const auto& c : { Case { "Drums", "Kick A", "Kick A", 0 },
+                           Case { "Drums_808", "Big_ One", "Big: One", -1 } })
     {
         PresetManager::Preset preset;
         ASSERT_TRUE (e.store().loadPreset (c.category, c.name, preset));
         e.bar().presetLoadedInBrowser (preset);
         EXPECT_EQ (e.bar().currentPreset, c.index) << c.name;
         EXPECT_EQ (e.bar().saveOverButton.isEnabled(), c.index >= 0) << c.name;
-        EXPECT_EQ (e.bar().presetName.getText(), c.name);
+        EXPECT_EQ (e.bar().presetName.getText(), c.typedName);
         EXPECT_FLOAT_EQ (e.open.rawValue ("slot0_vol"), 0.3f);
     }
 }

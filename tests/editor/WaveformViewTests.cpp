@@ -208,7 +208,6 @@ TEST (WaveformView, DragElsewhereWritesTheKeptRangeAsTemporary24BitWav)
 
     const juce::File file (fixture.dragged[0][0]);
     EXPECT_EQ (file.getParentDirectory(), WaveformView::dragOutFolder());
-    EXPECT_EQ (WaveformView::dragOutFolder().getFileName(), "VOKRA");
     EXPECT_TRUE (file.getFileName().startsWith (kTestTag + "_"));
     EXPECT_TRUE (file.getFileName().endsWith (".wav"));
     EXPECT_EQ (file.getFileName().length(), kTestTag.length() + 1 + 13 + 4);

@@ -134,17 +134,24 @@ TEST (Export, WritesTheCroppedRenderAtTheChosenRateAndFormat)
     EXPECT_EQ (reader->sampleRate, 44100.0);
     // round (0.13 x 144000) = 18720 samples at 48 kHz become 17199 at 44.1 kHz.
     EXPECT_EQ (reader->lengthInSamples, 17199);
+    EXPECT_EQ (outcome.length, 17199);
+    EXPECT_NEAR (outcome.peak, 0.7079f, 0.05f);
+}
 
-    // Drag-out ignores the export choices: 24-bit WAV at the render's rate.
-    const auto dragged = renderer.writeDragOutFile();
-    ASSERT_TRUE (dragged.succeeded());
-    EXPECT_EQ (dragged.file.getParentDirectory().getFileName(), "VOKRA");
-    std::unique_ptr<juce::AudioFormatReader> dragReader (formats.createReaderFor (dragged.file));
-    ASSERT_NE (dragReader, nullptr);
-    EXPECT_EQ (dragReader->sampleRate, kRate);
-    EXPECT_EQ (dragReader->bitsPerSample, 24u);
-    EXPECT_EQ (dragReader->lengthInSamples, 18720);
-    dragged.file.deleteFile();
+TEST (Export, ResamplesFromTheRateTheRenderUsed)
+{
+    vokra_test::TempFolder temp;
+    auto processor = layeredProcessor();
+    ExportRenderer renderer (*processor);
+    renderer.renderOfflineToWaveform();
+    const int kept = exportRange (renderer.renderBuffer.getNumSamples(),
+                                  renderer.waveform.startSample, renderer.waveform.crop)
+                         .length;
+    processor->setRateAndBufferSizeDetails (2 * kRate, 256); // the host moves on meanwhile
+
+    const auto outcome = renderer.writeRender (temp.file ("take.wav"), { {}, 0, 0, 1 }, false);
+    ASSERT_TRUE (outcome.succeeded()) << outcome.error;
+    EXPECT_EQ (outcome.length, kept); // 48 kHz to 48 kHz: nothing to convert
 }
 
 TEST (Export, SilenceStillExportsAndABadFolderWritesNothing)

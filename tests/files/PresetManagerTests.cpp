@@ -34,6 +34,18 @@ TEST (PresetStore, SanitizeKeepsEveryNameInsideItsFolder)
 
     const auto longName = PresetManager::sanitize (juce::String::repeatedString ("a/", 150));
     EXPECT_FALSE (longName.containsChar ('/'));
+    // Long names stop at the byte limit, never inside a character.
+    for (const char* piece : { "a", "\xc3\xa4", "\xe5\xa4\xaa", "x\xc3\xa4" })
+    {
+        const auto capped = PresetManager::sanitize (
+            juce::String::repeatedString (juce::String::fromUTF8 (piece), 300));
+        const auto bytes = static_cast<int> (capped.getNumBytesAsUTF8());
+        EXPECT_LE (bytes, PresetManager::kMaxNameBytes) << piece;
+        EXPECT_GT (bytes, PresetManager::kMaxNameBytes - 4) << piece;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (capped.toRawUTF8(), bytes)) << piece;
+        EXPECT_TRUE (juce::String::fromUTF8 (capped.toRawUTF8())
+                         .startsWith (juce::String::fromUTF8 (piece)));
+    }
 
     vokra_test::TempFolder temp;
     PresetManager presets (temp.path());
@@ -45,11 +57,11 @@ TEST (PresetStore, SanitizeKeepsEveryNameInsideItsFolder)
     }
 }
 
-TEST (PresetStore, SavesUnderSanitisedNamesAndLoadsTheTextsAsTyped)
+TEST (PresetStore, SavesUnderSanitisedNamesAndLoadsTheListedNames)
 {
     vokra_test::TempFolder temp;
     PresetManager presets (temp.path());
-    presets.savePreset ({ "Big: One", "Drums/808", "c3RhdGU=" });
+    EXPECT_TRUE (presets.savePreset ({ "Big: One", "Drums/808", "c3RhdGU=" }));
 
     const auto file = temp.file ("Drums_808/Big_ One.xml");
     ASSERT_TRUE (file.existsAsFile());
@@ -64,7 +76,8 @@ TEST (PresetStore, SavesUnderSanitisedNamesAndLoadsTheTextsAsTyped)
     EXPECT_EQ (presets.getPresetsInCategory ("Drums_808"), juce::StringArray ("Big_ One"));
 
     PresetManager::Preset loaded;
-    ASSERT_TRUE (presets.loadPreset ("Drums/808", "Big: One", loaded));
+    EXPECT_FALSE (presets.loadPreset ("Drums/808", "Big: One", loaded)); // typed, not listed
+    ASSERT_TRUE (presets.loadPreset ("Drums_808", "Big_ One", loaded));
     EXPECT_EQ (loaded.name, "Big: One");
     EXPECT_EQ (loaded.category, "Drums/808");
     EXPECT_EQ (loaded.state, "c3RhdGU=");
@@ -74,8 +87,8 @@ TEST (PresetStore, EmptyNameOrCategoryWritesNothing)
 {
     vokra_test::TempFolder temp;
     PresetManager presets (temp.path());
-    presets.savePreset ({ "", "Drums", "x" });
-    presets.savePreset ({ "Name", "", "x" });
+    EXPECT_FALSE (presets.savePreset ({ "", "Drums", "x" }));
+    EXPECT_FALSE (presets.savePreset ({ "Name", "", "x" }));
     EXPECT_TRUE (presets.getCategories().isEmpty());
     EXPECT_EQ (temp.path().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
@@ -121,14 +134,59 @@ TEST (PresetStore, ListsAreSortedByCodePointAndHoldOnlyPresetFiles)
     EXPECT_TRUE (presets.getPresetsInCategory ("nowhere").isEmpty());
 }
 
-TEST (PresetStore, DeleteCategoryOfAnEmptyNameDeletesUntitled)
+TEST (PresetStore, SavingReportsAFolderItCannotWriteTo)
 {
     vokra_test::TempFolder temp;
+    ASSERT_TRUE (temp.file ("Drums").replaceWithText ("a file where the folder would go"));
     PresetManager presets (temp.path());
-    presets.savePreset ({ "p", "untitled", "s" });
-    presets.savePreset ({ "p", "Keep", "s" });
-    presets.deleteCategory ("");
-    EXPECT_EQ (presets.getCategories(), juce::StringArray ("Keep"));
+    EXPECT_FALSE (presets.savePreset ({ "Kick", "Drums", "s" }));
+}
+
+// Names that sanitise alike ("Drums.Old" and "Drums_Old") are two folders on disk, and the one
+// the list showed is the one that is loaded or deleted.
+TEST (PresetStore, LoadAndDeleteActOnExactlyTheListedFolder)
+{
+    vokra_test::TempFolder temp;
+    const auto writePreset = [&] (const juce::String& path, const juce::String& state)
+    {
+        ASSERT_TRUE (temp.file (path).create());
+        ASSERT_TRUE (temp.file (path).replaceWithText ("<VokraPreset version=\"1\" name=\"n\" "
+                                                       "category=\"c\" state=\"" +
+                                                       state + "\"/>"));
+    };
+    writePreset ("Drums.Old/Kick.A.xml", "dot");
+    writePreset ("Drums_Old/Kick_A.xml", "underscore");
+    writePreset ("Drums_Old/Kick.A.xml", "underscore dot");
+    PresetManager presets (temp.path());
+    ASSERT_EQ (presets.getCategories(), juce::StringArray ({ "Drums.Old", "Drums_Old" }));
+
+    const struct
+    {
+        const char* category;
+        const char* name;
+        const char* state;
+    } cases[] = { { "Drums.Old", "Kick.A", "dot" },
+                  { "Drums_Old", "Kick_A", "underscore" },
+                  { "Drums_Old", "Kick.A", "underscore dot" } };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (presets.getPresetsInCategory (c.category).contains (c.name));
+        PresetManager::Preset preset;
+        ASSERT_TRUE (presets.loadPreset (c.category, c.name, preset)) << c.category << c.name;
+        EXPECT_EQ (preset.state, c.state);
+    }
+    EXPECT_FALSE (presets.deleteCategory (""));
+    for (const char* outside : { "..", ".", "Drums.Old/..", "../x" })
+    {
+        PresetManager::Preset preset;
+        EXPECT_FALSE (presets.loadPreset (outside, "Kick.A", preset)) << outside;
+        EXPECT_FALSE (presets.deleteCategory (outside)) << outside;
+    }
+    EXPECT_TRUE (temp.path().isDirectory());
+
+    EXPECT_TRUE (presets.deleteCategory ("Drums.Old"));
+    EXPECT_EQ (presets.getCategories(), juce::StringArray ("Drums_Old"));
+    EXPECT_EQ (presets.getPresetsInCategory ("Drums_Old").size(), 2);
 }
 
 TEST (PresetStore, FavouritesAreUniqueAndRewrittenOnEveryChange)

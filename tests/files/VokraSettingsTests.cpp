@@ -86,6 +86,12 @@ TEST_F (Settings, LoadTakesWhatItFindsAndKeepsDefaultsForTheRest)
           0 },
         { "", 0xffebebeb, 0, 0, 0 },
         { "not xml at all", 0xffebebeb, 0, 0, 0 },
+        { "<VokraSettings accent=\"-1\"/>", 0xffffffff, 0, 0, 0 },
+        { "<VokraSettings accent=\"nan\" format=\"1\"/>", 0xffebebeb, 1, 0, 0 },
+        { "<VokraSettings accent=\"inf\"/>", 0xffebebeb, 0, 0, 0 },
+        { "<VokraSettings accent=\"-inf\"/>", 0xffebebeb, 0, 0, 0 },
+        { "<VokraSettings accent=\"1e30\"/>", 0xffebebeb, 0, 0, 0 },
+        { "<VokraSettings accent=\"4294967296\"/>", 0xffebebeb, 0, 0, 0 },
     };
     for (const auto& c : cases)
     {
@@ -98,6 +104,11 @@ TEST_F (Settings, LoadTakesWhatItFindsAndKeepsDefaultsForTheRest)
         EXPECT_EQ (settings.rate, c.rate);
     }
 
+    // A byte-order mark in front is accepted.
+    const char marked[] = "\xef\xbb\xbf<VokraSettings rate=\"2\"/>";
+    ASSERT_TRUE (VokraSettings().settingsFile().replaceWithData (marked, sizeof (marked) - 1));
+    EXPECT_EQ (loaded().rate, 2);
+
     // Bytes that are not UTF-8 are refused whole rather than read past their end.
     ASSERT_TRUE (
         VokraSettings().settingsFile().replaceWithData ("<VokraSettings format=\"\xff\xfe", 24));
@@ -107,6 +118,17 @@ TEST_F (Settings, LoadTakesWhatItFindsAndKeepsDefaultsForTheRest)
     unknownDepth.bitDepth = 7;
     EXPECT_EQ (unknownDepth.exportSummary(),
                juce::String::fromUTF8 ("WAV \xc2\xb7  \xc2\xb7 44.1 KHZ"));
+}
+
+TEST_F (Settings, AReadOnlyCopyNeverWritesTheFile)
+{
+    writeSettingsText ("<VokraSettings format=\"2\"/>");
+    const auto before = VokraSettings().settingsFile().loadFileAsString();
+    auto settings = loaded();
+    settings.persistent = false;
+    settings.setExportChoice ({ "/elsewhere", 1, 1, 1 });
+    settings.save();
+    EXPECT_EQ (VokraSettings().settingsFile().loadFileAsString(), before);
 }
 
 TEST_F (Settings, AFolderInPlaceOfTheFileLeavesTheDefaults)

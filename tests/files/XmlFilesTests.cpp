@@ -1,6 +1,8 @@
 #include "files/XmlFiles.h"
 #include "processor/PluginProcessor.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace cv::vokra
@@ -28,6 +30,23 @@ TEST (PlainXml, AcceptsWhatWeWriteAndRefusesTheRest)
            "<a><?pi x?></a>", "<!DOCTYPE a><a/>", "<a><b></a></b>", "<a/><b/>", "<a x=1/>",
            "<a x=\"<\"/>", "<a", "<a x=\"1/>", "</a>" })
         EXPECT_EQ (parse (text), nullptr) << text;
+}
+
+TEST (PlainXml, AFileMayStartWithAByteOrderMark)
+{
+    vokra_test::TempFolder temp;
+    const auto file = temp.file ("marked.xml");
+    const char text[] = "\xef\xbb\xbf<a x=\"1\"/>";
+    ASSERT_TRUE (file.replaceWithData (text, sizeof (text) - 1));
+    const auto xml = parseXmlFile (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("x"), 1);
+
+    for (const char* marked : { "\xef\xbb", "\xef\xbb\xbf", "\xef\xbb\xbf\xef\xbb\xbf<a/>" })
+    {
+        ASSERT_TRUE (file.replaceWithData (marked, std::strlen (marked)));
+        EXPECT_EQ (parseXmlFile (file), nullptr) << marked;
+    }
 }
 
 // Inputs found by fuzzing the state restore: one made the framework's reader run past the end

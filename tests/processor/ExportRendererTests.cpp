@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace cv::vokra
 {
 namespace
@@ -56,7 +62,7 @@ TEST (Export, NamesFromTagWordTimeStampAndFormat)
     EXPECT_EQ (targetRateForIndex (7), 48000.0);
 }
 
-TEST (Export, RoundRobinTakesTheNextFreeNumberOfTheSecond)
+TEST (Export, NamesWithinOneSecondNeverRepeat)
 {
     vokra_test::TempFolder temp;
     const auto first = exportFile (temp.path(), "KICK", "261210_231512", 1, true);
@@ -66,8 +72,18 @@ TEST (Export, RoundRobinTakesTheNextFreeNumberOfTheSecond)
                "KICK_261210_231512_RR002.aiff");
     EXPECT_EQ (exportFile (temp.path(), "KICK", "261210_231513", 1, true).getFileName(),
                "KICK_261210_231513_RR001.aiff");
-    EXPECT_EQ (exportFile (temp.path(), "KICK", "261210_231512", 0, false).getFileName(),
-               "KICK_261210_231512.wav");
+    EXPECT_EQ (batchFile (temp.path(), "KICK", "261210_231512", 1, 1), first);
+    EXPECT_EQ (batchFile (temp.path(), "KICK", "261210_231512", 2, 12).getFileName(),
+               "KICK_261210_231512_RR012.flac");
+
+    // Single takes of one second: the second one gets its own number instead of the first's name.
+    for (const char* expected :
+         { "KICK_261210_231512.wav", "KICK_261210_231512_2.wav", "KICK_261210_231512_3.wav" })
+    {
+        const auto single = exportFile (temp.path(), "KICK", "261210_231512", 0, false);
+        EXPECT_EQ (single.getFileName(), expected);
+        single.create();
+    }
 }
 
 TEST (Export, WritingOverAnExistingFileReplacesItInsteadOfAppending)
@@ -90,6 +106,93 @@ TEST (Export, WritingOverAnExistingFileReplacesItInsteadOfAppending)
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (last));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 100);
+}
+
+// A write that fails on the way (here the file-size limit) leaves the folder as it was: the file
+// it was to replace unchanged and no temporary file; one that succeeds leaves just its file.
+TEST (Export, WritingIsAllOrNothing)
+{
+    vokra_test::TempFolder temp;
+    juce::AudioBuffer<float> audio (2, 48000);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (channel, i, 0.5f * std::sin (0.01f * static_cast<float> (i)));
+    const auto target = temp.file ("KICK.wav");
+    const juce::String before = "the take that is already there";
+
+    const struct
+    {
+        rlim_t sizeLimit;
+        bool replace;
+        bool written;
+    } cases[] = { { 100000, true, false },
+                  { RLIM_INFINITY, false, false },
+                  { RLIM_INFINITY, true, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (static_cast<double> (c.sizeLimit));
+        ASSERT_TRUE (target.replaceWithText (before));
+
+        struct rlimit saved = {};
+        ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+        auto limited = saved;
+        limited.rlim_cur = std::min (c.sizeLimit, saved.rlim_max);
+        const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+        const bool written = writeAudioFile (target, audio, 48000.0, 0, 0, c.replace);
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, oldHandler);
+
+        EXPECT_EQ (written, c.written);
+        EXPECT_EQ (temp.path().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        if (! c.written)
+        {
+            EXPECT_EQ (target.loadFileAsString(), before);
+            continue;
+        }
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (target.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, audio.getNumSamples());
+    }
+}
+
+// The drag-out folder lives under the runtime folder, which the test points at its own.
+TEST (Export, DragOutFolderIsTheUsersAloneOrNone)
+{
+    vokra_test::TempFolder temp;
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    ASSERT_EQ (setenv ("XDG_RUNTIME_DIR", temp.path().getFullPathName().toRawUTF8(), 1), 0);
+    const auto modeOf = [] (const juce::File& file)
+    {
+        struct stat info = {};
+        return lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+
+    const auto folder = dragOutFolder();
+    ASSERT_TRUE (folder.isAChildOf (temp.path()));
+    EXPECT_EQ (modeOf (folder), 0700u);
+    ASSERT_EQ (chmod (folder.getFullPathName().toRawUTF8(), 0777), 0);
+    EXPECT_EQ (dragOutFolder(), folder);
+    EXPECT_EQ (modeOf (folder), 0700u); // loosened permissions are tightened again
+
+    // A link in its place, or a folder of someone else, is refused rather than written into.
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (temp.file ("elsewhere").createDirectory());
+    ASSERT_TRUE (temp.file ("elsewhere").createSymbolicLink (folder, true));
+    EXPECT_EQ (dragOutFolder(), juce::File());
+    ASSERT_TRUE (folder.deleteFile());
+    ASSERT_TRUE (folder.createDirectory());
+    if (chown (folder.getFullPathName().toRawUTF8(), geteuid() + 1, getegid()) == 0)
+    {
+        EXPECT_EQ (dragOutFolder(), juce::File());
+    }
+
+    if (previous.isEmpty())
+        unsetenv ("XDG_RUNTIME_DIR");
+    else
+        setenv ("XDG_RUNTIME_DIR", previous.toRawUTF8(), 1);
 }
 
 TEST (Export, EveryFormatDepthAndRateReadsBackWithTheRightShape)

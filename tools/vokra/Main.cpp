@@ -1,11 +1,17 @@
 // vokra: the instrument's main job without a window. Points the four slots at sample folders,
 // rolls samples (and, if asked, settings), renders each result offline and exports it.
+#include "engine/ParameterIds.h"
 #include "files/PresetManager.h"
+#include "library/SamplePool.h"
 #include "library/TagClassifier.h"
 #include "processor/ExportRenderer.h"
 #include "processor/PluginProcessor.h"
 
+#include <cstdio>
 #include <iostream>
+#include <map>
+#include <optional>
+#include <unistd.h>
 
 namespace juce
 {
@@ -15,55 +21,89 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
+using cv::vokra::ExportRenderer;
 using cv::vokra::VokraProcessor;
 
 constexpr double kRate = 48000.0;
 constexpr int kBlockSize = 512;
 constexpr int kWaitTimeoutMs = 120000;
+constexpr int kSlots = cv::vokra::kNumSlots;
+constexpr int kMaxRolls = 10;                      // rolls of a take that keeps coming out silent
+constexpr float kSilentPeak = 1.0e-4f;             // -80 dB
+constexpr juce::int64 kSeedMask = (1LL << 47) - 1; // short enough to type back in
+constexpr int kMaxSeedDigits = 18;
 
 const char* const kUsage =
-    R"(usage: vokra render --out FOLDER --slot FOLDER [--slot FOLDER ...] [options]
+    R"(usage: vokra render --out FOLDER --slot FOLDER|FILE [--slot FOLDER|FILE ...] [options]
        vokra presets
+       vokra --version
 
 Renders layered one-shots: each of the four slots draws a file from its folder (one --slot
 folder serves all four; with two or three, the last one fills the rest), filtered by the
-sample type, and every take is rendered and exported into --out.
+sample type, and every take is rendered and exported into --out, which is created when
+missing. A file given as --slot plays in every take; its folder is that slot's pool. Each
+folder is scanned once, however many slots share it.
+
+A take whose first three slots all stay empty, or in which a chosen file cannot be decoded,
+is an error: nothing is written and the exit status is 1. A take that comes out silent
+although samples loaded is rolled again, up to ten times. Existing files are never
+replaced unless --overwrite is given. The user's settings file is only read, never written.
 
 options:
   --type NAME          sample type: Kick, Snare, Tom, Clap, Hat, "Cymbal / Ride", Perc, FX,
                        Custom, 808, "Shaker / Tambourine", Instrument, "Instrument Bass"
-                       (default Kick)
-  --count N            number of takes, 1 to 999 (default 1); several takes are numbered _RR001...
+                       (default Kick, or the preset's type)
+  --count N            number of takes, 1 to 999 (default 1); a batch is numbered _RR001...
+                       under one time stamp
   --randomize WHAT     also roll these for every take: knobs, bands, tuning, master, or all
                        (comma-separated)
-  --intensity N        how far settings roll, 1 to 100 percent (default 5)
+  --intensity N        how far settings roll, 1 to 100 percent (default 5, or the preset's)
+  --seed N             start from this seed: the same seed, folders and options give the same
+                       files; every take prints the seed that gives it as a first take
   --format F           wav, aiff or flac (default wav)
   --bits B             24 or 32 (32-bit float; FLAC and AIFF stay 24-bit) (default 24)
   --rate R             44100, 48000 or 96000 (default 44100)
   --crop C             the part of the hit to keep, 0.05 to 1 (default 0.13)
   --preset CAT/NAME    start from a saved preset
-  --save-preset CAT/NAME  save the last take's sound as a preset
+  --save-preset CAT/NAME  save the last take's sound as a preset (with the plug-in's export
+                       settings, not these)
+  --allow-partial      write takes with empty slots or files that failed to decode
+  --overwrite          replace files of the same name
+  --json               one line of JSON per take on standard output (file, seed, source file
+                       and band per slot, parameter values, peak, length); the other messages
+                       go to standard error
 )";
 
 struct Options
 {
     juce::StringArray slotFolders;
+    juce::StringArray pinnedFiles; // per --slot: the file it names, or empty
     juce::File out;
-    int tag = 1;
+    std::optional<int> tag;
     int count = 1;
     juce::StringArray randomize;
-    int intensity = 5;
+    std::optional<int> intensity;
+    std::optional<juce::int64> seed;
     int format = 0;
     int bitDepth = 0;
     int rate = 0;
-    float crop = cv::vokra::ExportRenderer::kDefaultCrop;
+    float crop = ExportRenderer::kDefaultCrop;
     juce::String preset, savePreset;
+    bool allowPartial = false, overwrite = false, json = false;
 };
 
 struct UsageError
 {
     juce::String message;
 };
+
+// Where the human-readable lines go: standard output, unless that carries the JSON.
+std::ostream* say = &std::cout;
+
+bool isTerminal (FILE* stream)
+{
+    return ::isatty (::fileno (stream)) != 0;
+}
 
 int indexOf (const juce::StringArray& choices, const juce::String& value, const juce::String& what)
 {
@@ -83,70 +123,106 @@ int integerIn (const juce::String& text, int low, int high, const juce::String& 
     return text.getIntValue();
 }
 
-juce::File absoluteFolder (const juce::String& path)
+juce::int64 seedFrom (const juce::String& text)
+{
+    if (! text.containsOnly ("0123456789") || text.isEmpty() || text.length() > kMaxSeedDigits)
+        throw UsageError { "--seed must be a whole number of at most " +
+                           juce::String (kMaxSeedDigits) + " digits" };
+    return text.getLargeIntValue();
+}
+
+juce::File absolutePath (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+void addSlot (Options& options, const juce::String& path)
+{
+    const auto file = absolutePath (path);
+    const bool pinned = file.existsAsFile();
+    options.slotFolders.add ((pinned ? file.getParentDirectory() : file).getFullPathName());
+    options.pinnedFiles.add (pinned ? file.getFullPathName() : juce::String());
+}
+
+bool parseSwitch (Options& options, const juce::String& flag)
+{
+    if (flag == "--allow-partial")
+        options.allowPartial = true;
+    else if (flag == "--overwrite")
+        options.overwrite = true;
+    else if (flag == "--json")
+        options.json = true;
+    else
+        return false;
+    return true;
+}
+
+void parseValue (Options& options, const juce::String& flag, const juce::String& value)
+{
+    juce::StringArray tagLabels;
+    for (const char* label : cv::vokra::tags::kTagChoiceLabels)
+        tagLabels.add (label);
+
+    if (flag == "--slot")
+        addSlot (options, value);
+    else if (flag == "--out")
+        options.out = absolutePath (value);
+    else if (flag == "--type")
+        options.tag = indexOf (tagLabels, value, "sample type");
+    else if (flag == "--count")
+        options.count = integerIn (value, 1, 999, "--count");
+    else if (flag == "--randomize")
+    {
+        options.randomize.addTokens (value.toLowerCase(), ",", "");
+        for (const auto& what : options.randomize)
+            indexOf ({ "knobs", "bands", "tuning", "master", "all" }, what, "thing to randomize");
+    }
+    else if (flag == "--intensity")
+        options.intensity = integerIn (value, 1, 100, "--intensity");
+    else if (flag == "--seed")
+        options.seed = seedFrom (value);
+    else if (flag == "--format")
+        options.format = indexOf ({ "wav", "aiff", "flac" }, value, "format");
+    else if (flag == "--bits")
+        options.bitDepth = indexOf ({ "24", "32" }, value, "bit depth");
+    else if (flag == "--rate")
+        options.rate = indexOf ({ "44100", "48000", "96000" }, value, "rate");
+    else if (flag == "--crop")
+    {
+        options.crop = value.getFloatValue();
+        if (! (options.crop >= 0.05f && options.crop <= 1.0f))
+            throw UsageError { "--crop must be from 0.05 to 1" };
+    }
+    else if (flag == "--preset")
+        options.preset = value;
+    else if (flag == "--save-preset")
+        options.savePreset = value;
+    else
+        throw UsageError { "unknown option " + flag };
 }
 
 Options parse (const juce::StringArray& args)
 {
     Options options;
-    juce::StringArray tagLabels;
-    for (const char* label : cv::vokra::tags::kTagChoiceLabels)
-        tagLabels.add (label);
-
     for (int i = 1; i < args.size(); ++i)
     {
         const auto& flag = args[i];
+        if (parseSwitch (options, flag))
+            continue;
         if (i + 1 >= args.size())
             throw UsageError { flag + " needs a value" };
-        const auto value = args[++i];
-
-        if (flag == "--slot")
-            options.slotFolders.add (absoluteFolder (value).getFullPathName());
-        else if (flag == "--out")
-            options.out = absoluteFolder (value);
-        else if (flag == "--type")
-            options.tag = indexOf (tagLabels, value, "sample type");
-        else if (flag == "--count")
-            options.count = integerIn (value, 1, 999, "--count");
-        else if (flag == "--randomize")
-        {
-            options.randomize.addTokens (value.toLowerCase(), ",", "");
-            for (const auto& what : options.randomize)
-                indexOf ({ "knobs", "bands", "tuning", "master", "all" }, what,
-                         "thing to randomize");
-        }
-        else if (flag == "--intensity")
-            options.intensity = integerIn (value, 1, 100, "--intensity");
-        else if (flag == "--format")
-            options.format = indexOf ({ "wav", "aiff", "flac" }, value, "format");
-        else if (flag == "--bits")
-            options.bitDepth = indexOf ({ "24", "32" }, value, "bit depth");
-        else if (flag == "--rate")
-            options.rate = indexOf ({ "44100", "48000", "96000" }, value, "rate");
-        else if (flag == "--crop")
-        {
-            options.crop = value.getFloatValue();
-            if (! (options.crop >= 0.05f && options.crop <= 1.0f))
-                throw UsageError { "--crop must be from 0.05 to 1" };
-        }
-        else if (flag == "--preset")
-            options.preset = value;
-        else if (flag == "--save-preset")
-            options.savePreset = value;
-        else
-            throw UsageError { "unknown option " + flag };
+        parseValue (options, flag, args[++i]);
     }
 
     if (options.out == juce::File())
         throw UsageError { "--out is required" };
     if (options.slotFolders.isEmpty() && options.preset.isEmpty())
         throw UsageError { "give at least one --slot folder or a --preset" };
-    if (options.slotFolders.size() > 4)
+    if (options.slotFolders.size() > kSlots)
         throw UsageError { "at most four --slot folders" };
     for (const auto& preset : { options.preset, options.savePreset })
-        if (preset.isNotEmpty() && ! preset.containsChar ('/'))
+        if (preset.isNotEmpty() && (preset.upToFirstOccurrenceOf ("/", false, false).isEmpty() ||
+                                    preset.fromFirstOccurrenceOf ("/", false, false).isEmpty()))
             throw UsageError { "a preset is written CATEGORY/NAME" };
     return options;
 }
@@ -182,53 +258,108 @@ void setPlain (VokraProcessor& processor, const juce::String& id, float value)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+juce::File slotFolder (const Options& options, int slot)
+{
+    return juce::File (options.slotFolders[std::min (slot, options.slotFolders.size() - 1)]);
+}
+
+juce::File pinnedFile (const Options& options, int slot)
+{
+    const auto path =
+        slot < options.pinnedFiles.size() ? options.pinnedFiles[slot] : juce::String();
+    return path.isEmpty() ? juce::File() : juce::File (path);
+}
+
+struct FolderScan
+{
+    juce::File folder;
+    juce::Array<juce::File> files;
+    juce::Array<double> durations;
+    std::atomic<int> progress { 0 };
+};
+
+// Scans every distinct folder once on the loader and hands the result to each slot that uses it.
+// The running count is shown only on a terminal: a log gets the totals.
 void scanSlots (VokraProcessor& processor, const Options& options)
 {
-    for (int slot = 0; slot < 4; ++slot)
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::ThreadPool scanner { 1 };
+    std::map<juce::String, std::unique_ptr<FolderScan>> scans;
+    for (int slot = 0; slot < kSlots; ++slot)
     {
-        const auto folder =
-            juce::File (options.slotFolders[std::min (slot, options.slotFolders.size() - 1)]);
-        processor.setSlotFolder (slot, folder.getFullPathName());
-        processor.beginScan (slot, folder, {}, true);
+        auto& scan = scans[slotFolder (options, slot).getFullPathName()];
+        if (scan != nullptr)
+            continue;
+        scan = std::make_unique<FolderScan>();
+        scan->folder = slotFolder (options, slot);
+        scanner.addJob (
+            [&formats, raw = scan.get()]
+            {
+                cv::vokra::SamplePool::scanFolder (raw->folder, formats, raw->files, raw->durations,
+                                                   &raw->progress);
+            });
     }
 
+    const bool live = isTerminal (stderr);
     int shown = -1;
     runMessagesUntil (
         [&]
         {
             int found = 0;
-            for (int slot = 0; slot < cv::vokra::kNumSlots; ++slot)
-                found += processor.scanProgress (slot).scanTotal.load();
-            if (found != shown)
-                std::cout << "\rscanning the slot folders: " << (shown = found) << " files"
+            for (const auto& [path, scan] : scans)
+                found += scan->progress.load();
+            if (live && found != shown)
+                std::cerr << "\rscanning the slot folders: " << (shown = found) << " files"
                           << std::flush;
-            return ! processor.hasBackgroundWork();
+            return scanner.getNumJobs() == 0;
         });
-    std::cout << "\n";
+    if (live)
+        std::cerr << "\r" << std::string (48, ' ') << "\r" << std::flush;
+
+    for (const auto& [path, scan] : scans)
+        *say << "scanned " << path << ": " << scan->files.size()
+             << (scan->files.size() == 1 ? " audio file\n" : " audio files\n");
+    for (int slot = 0; slot < kSlots; ++slot)
+    {
+        const auto& scan = *scans[slotFolder (options, slot).getFullPathName()];
+        processor.installScannedPool (slot, scan.folder, scan.files, scan.durations);
+    }
 }
 
+//==============================================================================
 bool loadPreset (VokraProcessor& processor, const juce::String& name)
 {
     PresetManager presets;
     PresetManager::Preset preset;
     juce::MemoryBlock state;
-    if (! presets.loadPreset (name.upToFirstOccurrenceOf ("/", false, false),
-                              name.fromFirstOccurrenceOf ("/", false, false), preset) ||
-        ! state.fromBase64Encoding (preset.state))
+    const auto category = name.upToFirstOccurrenceOf ("/", false, false);
+    const auto leaf = name.fromFirstOccurrenceOf ("/", false, false);
+    // As "vokra presets" lists it, or as it was typed when it was saved.
+    const bool found = presets.loadPreset (category, leaf, preset) ||
+                       presets.loadPreset (PresetManager::sanitize (category),
+                                           PresetManager::sanitize (leaf), preset);
+    if (! found || ! state.fromBase64Encoding (preset.state))
         return false;
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     return waitForLoader (processor);
 }
 
-void savePreset (VokraProcessor& processor, const juce::String& name)
+bool savePreset (VokraProcessor& processor, const juce::String& name)
 {
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     PresetManager presets;
-    presets.savePreset ({ name.fromFirstOccurrenceOf ("/", false, false),
-                          name.upToFirstOccurrenceOf ("/", false, false),
-                          state.toBase64Encoding() });
-    std::cout << "saved preset " << name << "\n";
+    if (! presets.savePreset ({ name.fromFirstOccurrenceOf ("/", false, false),
+                                name.upToFirstOccurrenceOf ("/", false, false),
+                                state.toBase64Encoding() }))
+    {
+        std::cerr << "vokra: could not save the preset " << name << " in "
+                  << presets.getRoot().getFullPathName() << "\n";
+        return false;
+    }
+    *say << "saved preset " << name << "\n";
+    return true;
 }
 
 void rollSettings (VokraProcessor& processor, const juce::StringArray& what)
@@ -245,34 +376,331 @@ void rollSettings (VokraProcessor& processor, const juce::StringArray& what)
         dice.rerollMaster();
 }
 
+//==============================================================================
+// What every take starts from, so that a take depends on its seed alone and not on the takes
+// before it.
+struct BaseSound
+{
+    std::vector<float> values;
+    std::array<int, kSlots> bands {};
+
+    void capture (VokraProcessor& processor)
+    {
+        values.clear();
+        for (auto* parameter : processor.getParameters())
+            values.push_back (parameter->getValue());
+        for (int slot = 0; slot < kSlots; ++slot)
+            bands[static_cast<size_t> (slot)] = processor.slotState (slot).band;
+    }
+
+    void restore (VokraProcessor& processor) const
+    {
+        const auto& parameters = processor.getParameters();
+        for (int i = 0; i < parameters.size() && i < static_cast<int> (values.size()); ++i)
+            if (parameters[i]->getValue() != values[static_cast<size_t> (i)])
+                parameters[i]->setValueNotifyingHost (values[static_cast<size_t> (i)]);
+        for (int slot = 0; slot < kSlots; ++slot)
+            processor.setSlotBand (slot, bands[static_cast<size_t> (slot)]);
+    }
+};
+
+bool isSlotLocked (const VokraProcessor& processor, int slot)
+{
+    const auto* lock = processor.parameterTree().getRawParameterValue (
+        cv::vokra::paramId (slot, cv::vokra::ids::slotLock));
+    return lock != nullptr && lock->load() >= cv::vokra::kSwitchOn;
+}
+
+void seedDice (VokraProcessor& processor, juce::int64 seed)
+{
+    juce::Random mixer (seed);
+    for (int slot = 0; slot < kSlots; ++slot)
+        processor.source (slot).rng.setSeed (mixer.nextInt64());
+    processor.dice().setSeed (mixer.nextInt64());
+}
+
+// Draws every slot's sample afresh, except pinned and locked slots, which keep theirs.
+void rollSamples (VokraProcessor& processor, const Options& options)
+{
+    for (int slot = 0; slot < kSlots; ++slot)
+    {
+        if (pinnedFile (options, slot) != juce::File() || isSlotLocked (processor, slot))
+            continue;
+        processor.source (slot).pool.index = -1; // the pick depends on the seed alone
+        if (! processor.rollSample (slot))
+            processor.emptySlot (slot);
+    }
+}
+
+void pinFiles (VokraProcessor& processor, const Options& options)
+{
+    for (int slot = 0; slot < kSlots; ++slot)
+    {
+        const auto file = pinnedFile (options, slot);
+        if (file == juce::File())
+            continue;
+        auto& pool = processor.source (slot).pool;
+        pool.index = pool.filtered.indexOf (file);
+        processor.setSlotFile (slot, file.getFullPathName());
+        processor.enqueueLoad (slot, file, false);
+    }
+}
+
+juce::String whyNotDecoded (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return "the file is gone";
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return "not audio in a format this tool reads";
+    if (reader->lengthInSamples <= 0)
+        return "it holds no audio";
+    return "it could not be read to its end";
+}
+
+juce::String whyEmpty (VokraProcessor& processor, const juce::String& typeLabel)
+{
+    juce::StringArray reasons;
+    for (int slot = 0; slot < cv::vokra::kBandpassSlot; ++slot)
+    {
+        const auto& pool = processor.source (slot).pool;
+        const auto folder = pool.folder.getFullPathName();
+        const auto reason = pool.folder == juce::File() ? juce::String ("slot has no folder")
+                            : pool.files.isEmpty()
+                                ? "no audio files in " + folder
+                                : "no file in " + folder + " is of the type " + typeLabel;
+        reasons.addIfNotAlreadyThere (reason);
+    }
+    return "the first three slots are empty (" + reasons.joinIntoString ("; ") + ")";
+}
+
+// Why the take must not be written, or nothing.
+juce::String checkSlots (VokraProcessor& processor, const juce::String& typeLabel)
+{
+    bool anyOfFirstThree = false;
+    for (int slot = 0; slot < kSlots; ++slot)
+    {
+        const auto path = processor.slotState (slot).file;
+        if (path.isEmpty())
+            continue;
+        const auto sample = processor.slot (slot).getSample();
+        if (sample == nullptr || sample->path != path)
+            return "slot " + juce::String (slot + 1) + ": cannot decode " + path + " (" +
+                   whyNotDecoded (juce::File (path)) + ")";
+        anyOfFirstThree = anyOfFirstThree || slot < cv::vokra::kBandpassSlot;
+    }
+    return anyOfFirstThree ? juce::String() : whyEmpty (processor, typeLabel);
+}
+
+bool anySampleLoaded (VokraProcessor& processor)
+{
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (processor.slot (slot).getSample() != nullptr)
+            return true;
+    return false;
+}
+
+float peakOf (const juce::AudioBuffer<float>& buffer)
+{
+    float peak = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        peak = std::max (peak, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+    return peak;
+}
+
+//==============================================================================
+juce::String bandName (int band)
+{
+    static const juce::StringArray names { "low", "mid", "high", "full" };
+    return names[juce::jlimit (0, names.size() - 1, band)];
+}
+
+juce::String jsonLine (VokraProcessor& processor, const ExportRenderer::Outcome& outcome,
+                       juce::int64 seed, const juce::String& typeLabel, double rate)
+{
+    juce::Array<juce::var> slots;
+    for (int slot = 0; slot < kSlots; ++slot)
+    {
+        const auto& state = processor.slotState (slot);
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("file", state.file.isEmpty() ? juce::var() : juce::var (state.file));
+        entry->setProperty ("band", bandName (state.band));
+        slots.add (juce::var (entry));
+    }
+
+    auto* values = new juce::DynamicObject();
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values->setProperty (ranged->getParameterID(),
+                                 ranged->convertFrom0to1 (ranged->getValue()));
+
+    auto* take = new juce::DynamicObject();
+    take->setProperty ("file", outcome.file.getFullPathName());
+    take->setProperty ("seed", seed);
+    take->setProperty ("type", typeLabel);
+    take->setProperty ("slots", slots);
+    take->setProperty ("parameters", juce::var (values));
+    take->setProperty ("peak", outcome.peak);
+    take->setProperty ("length", outcome.length);
+    take->setProperty ("rate", rate);
+    return juce::JSON::toString (juce::var (take), true);
+}
+
 void reportSlots (const VokraProcessor& processor)
 {
-    for (int slot = 0; slot < 4; ++slot)
+    for (int slot = 0; slot < kSlots; ++slot)
     {
         const auto& file = processor.slotState (slot).file;
-        std::cout << "  slot " << slot + 1 << ": "
-                  << (file.isEmpty() ? juce::String ("(no file fits)")
-                                     : juce::File (file).getFileName())
-                  << "\n";
+        *say << "  slot " << slot + 1 << ": "
+             << (file.isEmpty() ? juce::String ("(no file fits)") : juce::File (file).getFileName())
+             << "\n";
     }
+}
+
+//==============================================================================
+// One run of takes: the processor set up once, then every take rolled from the same base.
+class Batch
+{
+public:
+    Batch (VokraProcessor& p, const Options& o)
+        : processor (p), options (o), renderer (p),
+          runSeed (o.seed.value_or (juce::Random::getSystemRandom().nextInt64() & kSeedMask)),
+          sequence (runSeed)
+    {
+        renderer.waveform.crop = options.crop;
+        stamp = cv::vokra::exportTimeStamp (juce::Time::getCurrentTime());
+        base.capture (processor);
+        // With a preset alone the first take plays the preset's own files.
+        keepFirstSamples = options.slotFolders.isEmpty();
+    }
+
+    // False, after saying why, when the take wrote nothing.
+    bool renderTake (int take)
+    {
+        auto seed = take == 1 ? runSeed : nextSeed();
+        for (int attempt = 1;; ++attempt)
+        {
+            if (! rollTake (take, seed))
+                return false;
+            const auto problem = checkSlots (processor, typeLabel());
+            if (problem.isNotEmpty() && ! options.allowPartial)
+                return fail (take, seed, problem);
+
+            renderer.renderOfflineToWaveform();
+            if (peakOf (renderer.renderBuffer) > kSilentPeak || ! anySampleLoaded (processor))
+                break;
+            if (attempt >= kMaxRolls)
+                return fail (take, seed,
+                             "the take stayed silent through " + juce::String (kMaxRolls) +
+                                 " rolls");
+            *say << "  (seed " << seed << " came out silent: rolling again)\n";
+            seed = nextSeed();
+        }
+        return write (take, seed);
+    }
+
+private:
+    juce::int64 nextSeed() { return sequence.nextInt64() & kSeedMask; }
+
+    juce::String typeLabel() const
+    {
+        const auto& labels = cv::vokra::tags::kTagChoiceLabels;
+        return labels[std::min (static_cast<size_t> (std::max (0, processor.currentTag())),
+                                labels.size() - 1)];
+    }
+
+    bool rollTake (int take, juce::int64 seed)
+    {
+        base.restore (processor);
+        seedDice (processor, seed);
+        if (! (take == 1 && keepFirstSamples))
+            rollSamples (processor, options);
+        // The settings roll after the samples are in: tuning reads what they are.
+        const bool loaded = waitForLoader (processor);
+        rollSettings (processor, options.randomize);
+        if (loaded && waitForLoader (processor))
+            return true;
+        std::cerr << "vokra: loading samples timed out\n";
+        return false;
+    }
+
+    bool fail (int take, juce::int64 seed, const juce::String& problem)
+    {
+        std::cerr << "vokra: take " << take << " (seed " << seed << "): " << problem
+                  << "; nothing written\n";
+        return false;
+    }
+
+    juce::File targetFile (int take) const
+    {
+        const auto tag = cv::vokra::tagWord (renderer.currentTagText());
+        if (options.count > 1)
+            return cv::vokra::batchFile (options.out, tag, stamp, options.format, take);
+        if (options.overwrite)
+            return options.out.getChildFile (tag + "_" + stamp +
+                                             cv::vokra::extensionForFormat (options.format));
+        return cv::vokra::exportFile (options.out, tag, stamp, options.format, false);
+    }
+
+    bool write (int take, juce::int64 seed)
+    {
+        *say << "[" << take << "/" << options.count << "] " << renderer.currentTagText()
+             << "  seed " << seed << "\n";
+        reportSlots (processor);
+
+        const auto file = targetFile (take);
+        if (file.exists() && ! options.overwrite)
+            return fail (take, seed, file.getFullPathName() + " exists (--overwrite replaces it)");
+        const cv::vokra::VokraSettings::ExportChoice choice { options.out.getFullPathName(),
+                                                              options.format, options.bitDepth,
+                                                              options.rate };
+        const auto outcome = renderer.writeRender (file, choice, options.overwrite);
+        if (! outcome.succeeded())
+            return fail (take, seed, outcome.error);
+
+        *say << "  wrote " << outcome.file.getFullPathName() << "\n";
+        if (options.json)
+            std::cout << jsonLine (processor, outcome, seed, typeLabel(),
+                                   cv::vokra::targetRateForIndex (options.rate))
+                      << std::endl;
+        return true;
+    }
+
+    VokraProcessor& processor;
+    const Options& options;
+    ExportRenderer renderer;
+    const juce::int64 runSeed;
+    juce::Random sequence; // the seeds of the takes after the first, and of rolls again
+    juce::String stamp;
+    BaseSound base;
+    bool keepFirstSamples = false;
+};
+
+juce::String prepareFolders (const Options& options)
+{
+    if (! options.out.isDirectory() && ! options.out.createDirectory())
+        return "cannot create the output folder " + options.out.getFullPathName();
+    for (const auto& folder : options.slotFolders)
+        if (! juce::File (folder).isDirectory())
+            return "the sample folder " + folder + " does not exist";
+    return {};
 }
 
 int render (const Options& options)
 {
-    if (! options.out.isDirectory())
+    if (options.json)
+        say = &std::cerr;
+    if (const auto problem = prepareFolders (options); problem.isNotEmpty())
     {
-        std::cerr << "vokra: the output folder " << options.out.getFullPathName()
-                  << " does not exist\n";
+        std::cerr << "vokra: " << problem << "\n";
         return 1;
     }
-    for (const auto& folder : options.slotFolders)
-        if (! juce::File (folder).isDirectory())
-        {
-            std::cerr << "vokra: the sample folder " << folder << " does not exist\n";
-            return 1;
-        }
 
     VokraProcessor processor;
+    // The user's export choices are read, for a saved preset to carry, and never written back.
+    processor.userSettings().persistent = false;
     processor.setRateAndBufferSizeDetails (kRate, kBlockSize);
     processor.prepareToPlay (kRate, kBlockSize);
 
@@ -281,53 +709,28 @@ int render (const Options& options)
         std::cerr << "vokra: cannot load the preset " << options.preset << "\n";
         return 1;
     }
-    if (options.preset.isEmpty() || options.slotFolders.size() > 0)
+    if (options.tag.has_value() || options.preset.isEmpty())
+        setPlain (processor, cv::vokra::ids::globalTag,
+                  static_cast<float> (options.tag.value_or (1)));
+    if (options.intensity.has_value() || options.preset.isEmpty())
+        setPlain (processor, cv::vokra::ids::rndIntensity,
+                  static_cast<float> (options.intensity.value_or (5)));
+    waitForLoader (processor);
+    if (! options.slotFolders.isEmpty())
     {
-        setPlain (processor, "global_tag", static_cast<float> (options.tag));
+        scanSlots (processor, options);
+        pinFiles (processor, options);
         waitForLoader (processor);
     }
-    setPlain (processor, "rnd_intensity", static_cast<float> (options.intensity));
-    if (! options.slotFolders.isEmpty())
-        scanSlots (processor, options);
 
-    auto& settings = processor.userSettings();
-    settings.exportFolder = options.out.getFullPathName();
-    settings.format = options.format;
-    settings.bitDepth = options.bitDepth;
-    settings.rate = options.rate;
-
-    cv::vokra::ExportRenderer renderer (processor);
-    renderer.waveform.crop = options.crop;
-    renderer.rrExport = options.count > 1;
-
-    int written = 0;
+    Batch batch (processor, options);
     for (int take = 1; take <= options.count; ++take)
-    {
-        if (take > 1)
-            processor.dice().reloadSamples();
-        rollSettings (processor, options.randomize);
-        if (! waitForLoader (processor))
-        {
-            std::cerr << "vokra: loading samples timed out\n";
+        if (! batch.renderTake (take))
             return 1;
-        }
 
-        std::cout << "[" << take << "/" << options.count << "] "
-                  << juce::String (renderer.currentTagText()) << "\n";
-        reportSlots (processor);
-        const auto outcome = renderer.doExport();
-        if (! outcome.succeeded())
-        {
-            std::cerr << "vokra: " << outcome.error << "\n";
-            continue;
-        }
-        std::cout << "  wrote " << outcome.file.getFullPathName() << "\n";
-        ++written;
-    }
-
-    if (options.savePreset.isNotEmpty())
-        savePreset (processor, options.savePreset);
-    return written == options.count ? 0 : 1;
+    if (options.savePreset.isNotEmpty() && ! savePreset (processor, options.savePreset))
+        return 1;
+    return 0;
 }
 
 int listPresets()
@@ -350,6 +753,11 @@ int main (int argc, char** argv)
     {
         std::cout << kUsage;
         return args.isEmpty() ? 2 : 0;
+    }
+    if (args[0] == "--version")
+    {
+        std::cout << "vokra " << VOKRA_VERSION << "\n";
+        return 0;
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
