@@ -643,6 +643,7 @@ void VokraEditor::openPreferences()
         processor.settings.save();
         canvas.repaint(); // the waveform shows the export choice
     };
+    page.onLooseNamesChanged = [this] (bool loose) { processor.setLooseNames (loose); };
     page.onPickScreenColour = [this] { pickScreenColour(); };
 
     tabs->setLookAndFeel (&lookAndFeel);

@@ -15,6 +15,7 @@ VokraSettings& VokraSettings::operator= (const VokraSettings& other)
     if (this != &other)
     {
         accent = other.accent;
+        looseNames = other.looseNames;
         setExportChoice (other.exportChoice());
     }
     return *this;
@@ -77,6 +78,7 @@ void VokraSettings::save() const
     xml.setAttribute ("format", format);
     xml.setAttribute ("bitDepth", bitDepth);
     xml.setAttribute ("rate", rate);
+    xml.setAttribute ("looseNames", looseNames ? 1 : 0);
     xml.writeTo (settingsFile());
 }
 
@@ -93,6 +95,7 @@ void VokraSettings::load()
     if (xml->hasAttribute ("accent"))
         accent = static_cast<uint32_t> (
             static_cast<int64_t> (xml->getDoubleAttribute ("accent", accent)));
+    looseNames = xml->getBoolAttribute ("looseNames", looseNames);
     auto choice = exportChoice();
     if (xml->hasAttribute ("exportFolder"))
         choice.folder = xml->getStringAttribute ("exportFolder");
