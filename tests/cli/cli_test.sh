@@ -46,4 +46,11 @@ expect_exit 2 "needs a value" render --slot
 expect_exit 1 "does not exist" render --slot "$samples" --out "$work/missing"
 expect_exit 1 "does not exist" render --slot "$work/nowhere" --out "$work/out"
 expect_exit 1 "cannot load the preset" render --preset "No/Such" --out "$work/out"
+# Why files are or are not offered; loose names are a choice of the render too.
+"$vokra" explain "$samples" --type Kick --loose-names >"$work/explain.log" 2>&1 || { cat "$work/explain.log"; fail "explain failed"; }
+grep -q "files each slot takes" "$work/explain.log" || { cat "$work/explain.log"; fail "explain gave no counts"; }
+"$vokra" render --slot "$samples/low" --out "$work/out" --loose-names >"$work/loose.log" 2>&1 || { cat "$work/loose.log"; fail "render with loose names failed"; }
+expect_exit 2 "unknown sample type" explain "$samples" --type Bongo
+expect_exit 2 "at least one folder" explain --loose-names
+expect_exit 1 "does not exist" explain "$work/nowhere"
 echo "command-line test passed"

@@ -4,6 +4,7 @@
 #include "library/TagClassifier.h"
 #include "processor/ExportRenderer.h"
 #include "processor/PluginProcessor.h"
+#include "vokra/Explain.h"
 
 #include <iostream>
 
@@ -24,10 +25,12 @@ constexpr int kWaitTimeoutMs = 120000;
 const char* const kUsage =
     R"(usage: vokra render --out FOLDER --slot FOLDER [--slot FOLDER ...] [options]
        vokra presets
+       vokra explain FOLDER... [--type NAME] [--loose-names]
 
 Renders layered one-shots: each of the four slots draws a file from its folder (one --slot
 folder serves all four; with two or three, the last one fills the rest), filtered by the
-sample type, and every take is rendered and exported into --out.
+sample type, and every take is rendered and exported into --out. explain tells, for every
+audio file in the folders, which types its name matches and why a slot would not take it.
 
 options:
   --type NAME          sample type: Kick, Snare, Tom, Clap, Hat, "Cymbal / Ride", Perc, FX,
@@ -43,6 +46,7 @@ options:
   --crop C             the part of the hit to keep, 0.05 to 1 (default 0.13)
   --preset CAT/NAME    start from a saved preset
   --save-preset CAT/NAME  save the last take's sound as a preset
+  --loose-names        also match a type's words inside names such as kick01 or HatClosed
 )";
 
 struct Options
@@ -58,6 +62,7 @@ struct Options
     int rate = 0;
     float crop = cv::vokra::ExportRenderer::kDefaultCrop;
     juce::String preset, savePreset;
+    bool looseNames = false;
 };
 
 struct UsageError
@@ -98,6 +103,11 @@ Options parse (const juce::StringArray& args)
     for (int i = 1; i < args.size(); ++i)
     {
         const auto& flag = args[i];
+        if (flag == "--loose-names")
+        {
+            options.looseNames = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             throw UsageError { flag + " needs a value" };
         const auto value = args[++i];
@@ -287,6 +297,8 @@ int render (const Options& options)
         waitForLoader (processor);
     }
     setPlain (processor, "rnd_intensity", static_cast<float> (options.intensity));
+    if (options.looseNames)
+        processor.setLooseNames (true);
     if (! options.slotFolders.isEmpty())
         scanSlots (processor, options);
 
@@ -359,6 +371,9 @@ int main (int argc, char** argv)
             return render (parse (args));
         if (args[0] == "presets" && args.size() == 1)
             return listPresets();
+        if (args[0] == "explain")
+            return cv::vokra::explain::run (juce::StringArray (args.begin() + 1, args.size() - 1),
+                                            std::cout, std::cerr);
         throw UsageError { "unknown command " + args[0] };
     }
     catch (const UsageError& error)
