@@ -2,7 +2,6 @@
 
 #include "library/AudioFiles.h"
 
-#include <limits>
 #include <string_view>
 
 namespace cv::vokra::explain
