@@ -31,6 +31,8 @@ static std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& file)
         return std::make_unique<juce::AiffAudioFormat>();
     if (extension == ".flac")
         return std::make_unique<juce::FlacAudioFormat>();
+    if (extension == ".ogg")
+        return std::make_unique<juce::OggVorbisAudioFormat>();
     return {};
 }
 

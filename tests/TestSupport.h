@@ -24,7 +24,8 @@ private:
     juce::File folder;
 };
 
-// Writes an audio file whose format follows the extension (".wav", ".aif"/".aiff", ".flac").
+// Writes an audio file whose format follows the extension (".wav", ".aif"/".aiff", ".flac",
+// ".ogg"; Ogg Vorbis ignores the bit depth).
 // generator (channel, sampleIndex) gives each sample; the default writes silence.
 bool writeAudioFile (const juce::File& file, double sampleRate, int numSamples, int numChannels = 1,
                      const std::function<float (int, int)>& generator = {}, int bitsPerSample = 24);

@@ -152,7 +152,7 @@ void BM_PoolFilter (benchmark::State& state)
 
     for (auto _ : state)
     {
-        pool.applyFilter (cv::vokra::tags::TagChoice::kick, {}, false, false);
+        pool.applyFilter ({ cv::vokra::tags::TagChoice::kick });
         benchmark::DoNotOptimize (pool.filtered.size());
     }
 

@@ -684,6 +684,7 @@ void VokraEditor::openPreferences()
         processor.userSettings().save();
         canvas.repaint(); // the waveform shows the export choice
     };
+    page.onLooseNamesChanged = [this] (bool loose) { processor.setLooseNames (loose); };
     page.onPickScreenColour = [this] { pickScreenColour(); };
 
     tabs->setLookAndFeel (&lookAndFeel);

@@ -71,6 +71,7 @@ SettingsPage::SettingsPage (VokraSettings& userSettings)
     titleLabel.setText ("BACKGROUND COLOUR", juce::dontSendNotification);
     setUpColourRow();
     setUpExportRows();
+    setUpLooseNamesSwitch();
 
     for (auto* label : { &titleLabel, &folderLabel, &formatLabel, &bitDepthLabel, &rateLabel })
         label->setFont (VokraLookAndFeel::inter (kLabelFontHeight, true));
@@ -78,7 +79,7 @@ SettingsPage::SettingsPage (VokraSettings& userSettings)
     for (auto* child : std::initializer_list<juce::Component*> {
              &titleLabel, &swatchButton, &hexEditor, &pasteButton, &pipetteButton, &resetButton,
              &folderLabel, &folderButton, &formatLabel, &formatBox, &bitDepthLabel, &bitDepthBox,
-             &rateLabel, &rateBox })
+             &rateLabel, &rateBox, &looseNamesButton })
         addAndMakeVisible (child);
     lookAndFeelChanged();
 }
@@ -174,6 +175,25 @@ void SettingsPage::setUpExportRows()
                      settings.setRate (index);
                      changed();
                  });
+}
+
+void SettingsPage::setUpLooseNamesSwitch()
+{
+    looseNamesButton.setComponentID ("looseNamesButton");
+    looseNamesButton.setButtonText ("LOOSE SAMPLE NAMES (KICK01, BD1, HATCLOSED)");
+    looseNamesButton.setTooltip (
+        "Also find a sample type's words where a letter meets a digit or a "
+        "lower-case letter meets a capital, as in \"kick01\" or "
+        "\"HatClosed\". Off: only whole words count.");
+    looseNamesButton.setToggleState (settings.looseNames, juce::dontSendNotification);
+    looseNamesButton.onClick = [this]
+    {
+        settings.looseNames = looseNamesButton.getToggleState();
+        if (onLooseNamesChanged)
+            onLooseNamesChanged (settings.looseNames);
+        if (onSettingsChanged)
+            onSettingsChanged();
+    };
 }
 
 juce::String SettingsPage::hexText (juce::Colour c)
@@ -273,6 +293,10 @@ void SettingsPage::lookAndFeelChanged()
     const auto ink = inkFor (accent);
     for (auto* label : { &titleLabel, &folderLabel, &formatLabel, &bitDepthLabel, &rateLabel })
         label->setColour (juce::Label::textColourId, ink);
+    looseNamesButton.setColour (juce::ToggleButton::textColourId, ink);
+    looseNamesButton.setColour (juce::ToggleButton::tickColourId, ink);
+    looseNamesButton.setColour (juce::ToggleButton::tickDisabledColourId,
+                                ink.withAlpha (VokraLookAndFeel::kFaintAlpha));
 
     hexEditor.setColour (juce::TextEditor::textColourId, ink);
     hexEditor.applyColourToAllText (ink);
@@ -324,6 +348,9 @@ void SettingsPage::resized()
         label->setBounds (area.removeFromTop (kLabelHeight));
         box->setBounds (area.removeFromTop (kFieldHeight));
     }
+
+    area.removeFromTop (10);
+    looseNamesButton.setBounds (area.removeFromTop (kFieldHeight));
 }
 
 //==============================================================================

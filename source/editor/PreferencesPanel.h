@@ -30,9 +30,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PipetteButton)
 };
 
-// The preferences page: the interface colour (selector, hex field, paste, eyedropper, reset) and
-// the export folder, format, bit depth and rate. Every change goes straight into the settings and
-// out through the callbacks, which apply and save it. Message thread only.
+// The preferences page: the interface colour (selector, hex field, paste, eyedropper, reset),
+// the export folder, format, bit depth and rate, and whether sample names are read loosely. Every
+// change goes straight into the settings and out through the callbacks, which apply and save it.
+// Message thread only.
 class SettingsPage : public juce::Component
 {
 public:
@@ -62,6 +63,8 @@ public:
     std::function<void (juce::Colour)> onColourChanged;
     std::function<void()> onSettingsChanged;
     std::function<void()> onPickScreenColour;
+    // After the loose-names switch changed the settings, before onSettingsChanged.
+    std::function<void (bool)> onLooseNamesChanged;
 
     VokraSettings& settings;
     juce::Label titleLabel;
@@ -78,6 +81,7 @@ public:
     juce::ComboBox bitDepthBox;
     juce::Label rateLabel;
     juce::ComboBox rateBox;
+    juce::ToggleButton looseNamesButton;
     juce::Colour colour;
 
     // Runs its callback on every change of the open colour selector.
@@ -98,6 +102,7 @@ public:
 private:
     void setUpColourRow();
     void setUpExportRows();
+    void setUpLooseNamesSwitch();
     static void setUpChoice (juce::ComboBox& box, const juce::StringArray& names, int index,
                              std::function<void (int)> store);
 
@@ -110,7 +115,7 @@ class PreferencesTabs : public juce::TabbedComponent
 public:
     static constexpr int kTabBarDepth = 30;
     static constexpr int kWidth = 540;
-    static constexpr int kPageHeight = 300;
+    static constexpr int kPageHeight = 330;
 
     explicit PreferencesTabs (VokraSettings& settings);
     ~PreferencesTabs() override;

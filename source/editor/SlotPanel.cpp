@@ -4,6 +4,7 @@
 
 #include "editor/BandNames.h"
 #include "editor/VokraLookAndFeel.h"
+#include "library/AudioFiles.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
@@ -62,14 +63,6 @@ constexpr std::array<KnobRow, 6> kSlotKnobs { {
     { ids::decay, "DCY", "DECAY - amplitude decay time of the slot envelope." },
     { ids::bits, "BIT", "BITCRUSH - bitcrush depth (global BITCRUSH must be on)." },
 } };
-
-bool isAudioFileName (const juce::String& path)
-{
-    const auto extension =
-        juce::File::createFileWithoutCheckingPath (path).getFileExtension().toLowerCase();
-    return extension == ".wav" || extension == ".aif" || extension == ".aiff" ||
-           extension == ".flac";
-}
 
 // Dropped and saved paths are absolute; anything else names nothing on disk.
 juce::File existingFile (const juce::String& path)
@@ -510,7 +503,7 @@ void SlotPanel::timerCallback()
 bool SlotPanel::isInterestedInFileDrag (const juce::StringArray& files)
 {
     for (const auto& path : files)
-        if (existingFile (path).isDirectory() || isAudioFileName (path))
+        if (existingFile (path).isDirectory() || audiofiles::hasAudioExtension (path))
             return true;
     return false;
 }
@@ -543,7 +536,7 @@ void SlotPanel::filesDropped (const juce::StringArray& files, int, int)
         processor.setSlotFile (slotIndex, {});
         processor.beginScan (slotIndex, dropped, {}, true);
     }
-    else if (dropped.existsAsFile() && isAudioFileName (dropped.getFullPathName()))
+    else if (dropped.existsAsFile() && audiofiles::hasAudioExtension (dropped.getFullPathName()))
     {
         const auto folder = dropped.getParentDirectory();
         processor.setSlotFolder (slotIndex, folder.getFullPathName());

@@ -30,6 +30,7 @@ VokraSettings& VokraSettings::operator= (const VokraSettings& other)
     {
         accent = other.accent;
         zoom = other.zoom;
+        looseNames = other.looseNames;
         setExportChoice (other.exportChoice());
     }
     return *this;
@@ -95,6 +96,7 @@ void VokraSettings::save() const
     xml.setAttribute ("bitDepth", bitDepth);
     xml.setAttribute ("rate", rate);
     xml.setAttribute ("zoom", static_cast<double> (zoom));
+    xml.setAttribute ("looseNames", looseNames ? 1 : 0);
     xml.writeTo (settingsFile());
 }
 
@@ -110,6 +112,7 @@ void VokraSettings::load()
 
     if (xml->hasAttribute ("accent"))
         accent = accentFrom (xml->getDoubleAttribute ("accent", accent), accent);
+    looseNames = xml->getBoolAttribute ("looseNames", looseNames);
     auto choice = exportChoice();
     if (xml->hasAttribute ("exportFolder"))
         choice.folder = xml->getStringAttribute ("exportFolder");

@@ -8,9 +8,9 @@ namespace cv::vokra
 {
 
 // The user's own choices, shared by every instance through "settings.xml": the accent colour,
-// the window's zoom and where and how exports are written. The message thread owns it and may read
-// the fields freely; the export choices are written through the setters, under the lock that a host
-// thread saving the session takes to copy them (exportChoice).
+// the window's zoom, how sample names are read and where and how exports are written. The message
+// thread owns it and may read the fields freely; the export choices are written through the
+// setters, under the lock that a host thread saving the session takes to copy them (exportChoice).
 struct VokraSettings
 {
     struct ExportChoice
@@ -33,6 +33,9 @@ struct VokraSettings
     void setExportChoice (const ExportChoice& choice);
 
     uint32_t accent = 0xffebebeb;
+    // Keywords also match inside names such as "kick01" and "HatClosed"; a file written before
+    // the choice existed means off.
+    bool looseNames = false;
     juce::String exportFolder;
     int format = 0;   // index into formatNames()
     int bitDepth = 0; // index into bitDepthNames()

@@ -1,8 +1,11 @@
 #include "SamplePool.h"
 
+#include "library/AudioFiles.h"
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -14,33 +17,9 @@ namespace cv::vokra
 namespace
 {
 
-constexpr std::array<std::string_view, 4> kAudioExtensions { ".wav", ".aif", ".aiff", ".flac" };
-
 // Drum hits are short; cymbals, effects and the unfiltered fourth slot may ring longer.
 constexpr double kOneShotMaxSeconds = 5.0;
 constexpr double kLongOneShotMaxSeconds = 10.0;
-
-struct FilterSettings
-{
-    tags::TagChoice tag;
-    const juce::String& customText;
-    bool anyTag;
-    bool otherBand;
-    double maxSeconds;
-};
-
-// JUCE's case-insensitive comparison follows the process locale (a Turkish locale does not pair
-// "I" with "i"), so the ASCII extensions are folded by hand.
-bool hasAudioExtension (const juce::File& file)
-{
-    auto extension = file.getFileExtension().toStdString();
-    for (auto& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char> (c - 'A' + 'a');
-
-    return std::find (kAudioExtensions.begin(), kAudioExtensions.end(), extension) !=
-           kAudioExtensions.end();
-}
 
 // A folder's real location, so that a folder reached through a link is recognised.
 std::string realPathOf (const juce::File& directory)
@@ -65,7 +44,7 @@ PendingFolder pendingSubfolder (const PendingFolder& parent, const juce::File& s
         return { subfolder, realPathOf (subfolder) };
 
     return { subfolder, parent.realPath + static_cast<char> (juce::File::getSeparatorChar()) +
-                            subfolder.getFileName().toStdString() };
+                            audiofiles::fileNameOf (subfolder).toStdString() };
 }
 
 // Iterative, so a deep tree costs no stack. Every real folder is listed once, so a link that
@@ -95,7 +74,7 @@ juce::Array<juce::File> findAudioFiles (const juce::File& root,
                 return {};
             if (entry.isDirectory())
                 subfolders.add (entry.getFile());
-            else if (hasAudioExtension (entry.getFile()))
+            else if (audiofiles::hasAudioExtension (entry.getFile().getFullPathName()))
                 found.add (entry.getFile());
         }
 
@@ -107,16 +86,10 @@ juce::Array<juce::File> findAudioFiles (const juce::File& root,
     return found;
 }
 
-// Only names that may be hits are measured, which spares opening loops and melodic samples.
-bool needsLength (const juce::String& fileName)
-{
-    return ! tags::looksLikeNonSingleHit (fileName) && ! tags::isMelodicOrTonal (fileName);
-}
-
 // Reads only the header.
 double lengthInSeconds (juce::AudioFormatManager& formatManager, const juce::File& file)
 {
-    const std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    const auto reader = audiofiles::openReader (formatManager, file);
     if (reader == nullptr || ! (reader->sampleRate > 0.0))
         return 0.0;
 
@@ -129,44 +102,45 @@ void store (std::atomic<int>* counter, int value)
         counter->store (value);
 }
 
-double maxSecondsFor (tags::TagChoice tag, bool otherBand)
+bool isKickOrSnare (const juce::String& name, tags::Matching matching)
 {
+    return tags::fileMatchesTag (name, tags::TagChoice::kick, {}, matching) ||
+           tags::fileMatchesTag (name, tags::TagChoice::snare, {}, matching);
+}
+
+} // namespace
+
+SlotFilter SlotFilter::forSlot (tags::TagChoice tag, bool fourthSlot, tags::Matching matching)
+{
+    return { tag, fourthSlot || tag == tags::TagChoice::custom, fourthSlot, matching };
+}
+
+double SlotFilter::maxSeconds() const
+{
+    if (tag == tags::TagChoice::instrument || tag == tags::TagChoice::instrumentBass)
+        return std::numeric_limits<double>::infinity();
+
     const bool mayRing = tag == tags::TagChoice::cymbalRide || tag == tags::TagChoice::fx;
     return mayRing || otherBand ? kLongOneShotMaxSeconds : kOneShotMaxSeconds;
 }
 
-bool hasLengthLimit (tags::TagChoice tag)
+// A name that names the slot's own type is that type even when it also looks melodic ("808
+// Kick"), and Custom takes any one-shot: only the fourth slot refuses melodic names outright.
+Refusal refusalFor (const juce::String& fileName, double seconds, const SlotFilter& filter)
 {
-    return tag != tags::TagChoice::instrument && tag != tags::TagChoice::instrumentBass;
+    if (tags::looksLikeNonSingleHit (fileName, filter.matching))
+        return Refusal::loopOrTempo;
+    if (! filter.anyTag && ! tags::fileMatchesTag (fileName, filter.tag, {}, filter.matching))
+        return Refusal::otherType;
+    if (filter.otherBand && tags::isMelodicOrTonal (fileName, filter.matching))
+        return Refusal::melodic;
+    if (seconds > filter.maxSeconds())
+        return Refusal::tooLong;
+    if (filter.otherBand && isKickOrSnare (fileName, filter.matching))
+        return Refusal::kickOrSnare;
+
+    return Refusal::none;
 }
-
-// A melodic tag that must match its own name keeps melodic names; everyone else drops them.
-bool keepsMelodicNames (const FilterSettings& settings)
-{
-    return ! settings.anyTag && tags::isMelodicTag (settings.tag);
-}
-
-bool isKickOrSnare (const juce::String& name, const juce::String& customText)
-{
-    return tags::fileMatchesTag (name, tags::TagChoice::kick, customText) ||
-           tags::fileMatchesTag (name, tags::TagChoice::snare, customText);
-}
-
-bool passesFilter (const juce::String& name, double seconds, const FilterSettings& settings)
-{
-    if (tags::looksLikeNonSingleHit (name))
-        return false;
-    if (tags::isMelodicOrTonal (name) && ! keepsMelodicNames (settings))
-        return false;
-    if (hasLengthLimit (settings.tag) && seconds > settings.maxSeconds)
-        return false;
-    if (settings.otherBand && isKickOrSnare (name, settings.customText))
-        return false;
-
-    return settings.anyTag || tags::fileMatchesTag (name, settings.tag, settings.customText);
-}
-
-} // namespace
 
 SamplePool::SamplePool()
 {
@@ -202,8 +176,10 @@ void SamplePool::scanFolder (const juce::File& folder, juce::AudioFormatManager&
             return;
         }
         files.add (file);
-        durations.add (needsLength (file.getFileName()) ? lengthInSeconds (formatManager, file)
-                                                        : 0.0);
+        // Any name but a loop's may be kept by some slot, and then its length decides.
+        durations.add (tags::looksLikeNonSingleHit (audiofiles::fileNameOf (file))
+                           ? 0.0
+                           : lengthInSeconds (formatManager, file));
         if (progress != nullptr)
             ++*progress;
     }
@@ -217,21 +193,18 @@ void SamplePool::setFolder (const juce::File& newFolder)
     scanFolder (folder, formatManager, files, durations);
 }
 
-void SamplePool::applyFilter (tags::TagChoice tag, const juce::String& customText, bool anyTag,
-                              bool otherBand)
+void SamplePool::applyFilter (const SlotFilter& filter)
 {
     const auto current = juce::isPositiveAndBelow (index, filtered.size())
                              ? filtered.getReference (index)
                              : juce::File();
-    const FilterSettings settings { tag, customText, anyTag, otherBand,
-                                    maxSecondsFor (tag, otherBand) };
 
     filtered.clearQuick();
     for (int i = 0; i < files.size(); ++i)
     {
-        // An entry without a measured length passes the length rule.
         const auto seconds = i < durations.size() ? durations.getUnchecked (i) : 0.0;
-        if (passesFilter (files.getReference (i).getFileName(), seconds, settings))
+        if (refusalFor (audiofiles::fileNameOf (files.getReference (i)), seconds, filter) ==
+            Refusal::none)
             filtered.add (files.getReference (i));
     }
 

@@ -10,6 +10,38 @@
 namespace cv::vokra
 {
 
+// What one slot takes. The first three slots take the sample type's own files (Custom: any
+// one-shot); the fourth plays beside them in its own band, so it takes any type but kicks, snares
+// and melodic names, and lets them ring longer.
+struct SlotFilter
+{
+    tags::TagChoice tag = tags::TagChoice::kick;
+    bool anyTag = false;    // every type passes
+    bool otherBand = false; // the fourth slot's rules
+    tags::Matching matching = tags::Matching::wholeWords;
+
+    // The filter of a slot under a sample type, as the instrument applies it.
+    static SlotFilter forSlot (tags::TagChoice tag, bool fourthSlot, tags::Matching matching);
+
+    // The longest sample the slot takes, in seconds; infinite for the instrument tags.
+    double maxSeconds() const;
+};
+
+// Why a slot does not take a file; `none` when it does.
+enum class Refusal
+{
+    none,
+    loopOrTempo, // a loop, phrase or anything with a tempo in its name
+    otherType,   // the name does not name the slot's sample type
+    melodic,     // a melodic name in the fourth slot
+    tooLong,     // longer than maxSeconds()
+    kickOrSnare  // a kick or a snare in the fourth slot
+};
+
+// The one rule the pools filter with. seconds is the file's length, 0 when not measured (which
+// passes the length rule). Any thread.
+Refusal refusalFor (const juce::String& fileName, double seconds, const SlotFilter& filter);
+
 // One slot's candidate samples: every audio file below the slot's folder with its length, and
 // the subset that suits the current sample type and the slot's role. The loader and the dice
 // pick the slot's file from `filtered` and keep its position in `index`.
@@ -24,9 +56,10 @@ public:
 
     SamplePool();
 
-    // Fills files (sorted) and durations with every ".wav", ".aif", ".aiff" and ".flac" below
-    // folder. progress and total, when given, let the editor follow a long scan; shouldStop lets
-    // the owner abandon a scan of a huge tree.
+    // Fills files (sorted) and durations with every ".wav", ".aif", ".aiff", ".flac" and ".ogg"
+    // below folder; loops are not measured, since no slot takes them. progress and total, when
+    // given, let the editor follow a long scan; shouldStop lets the owner abandon a scan of a huge
+    // tree.
     static void scanFolder (const juce::File& folder, juce::AudioFormatManager& formatManager,
                             juce::Array<juce::File>& files, juce::Array<double>& durations,
                             std::atomic<int>* progress = nullptr, std::atomic<int>* total = nullptr,
@@ -35,10 +68,8 @@ public:
     // Scans newFolder synchronously into this pool; used when a saved session is restored.
     void setFolder (const juce::File& newFolder);
 
-    // Rebuilds filtered for the tag and keeps index on the current file if it still passes.
-    // customText takes no part. The fourth slot passes anyTag and otherBand both true.
-    void applyFilter (tags::TagChoice tag, const juce::String& customText, bool anyTag,
-                      bool otherBand);
+    // Rebuilds filtered and keeps index on the current file if it still passes.
+    void applyFilter (const SlotFilter& filter);
 
     juce::File folder;
     juce::Array<juce::File> files;

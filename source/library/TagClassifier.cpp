@@ -233,6 +233,43 @@ bool isAsciiDigit (char c)
     return c >= '0' && c <= '9';
 }
 
+bool isAsciiLetter (char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool startsNewLoosePart (char previous, char next)
+{
+    const bool letterMeetsDigit = (isAsciiLetter (previous) && isAsciiDigit (next)) ||
+                                  (isAsciiDigit (previous) && isAsciiLetter (next));
+    const bool lowerMeetsUpper = previous >= 'a' && previous <= 'z' && next >= 'A' && next <= 'Z';
+    return letterMeetsDigit || lowerMeetsUpper;
+}
+
+// The name with a space wherever loose names cut it; the keywords are ASCII, so the cuts only
+// need to be found between ASCII characters.
+juce::String splitLoosely (const juce::String& fileName)
+{
+    const auto name = utf8View (fileName);
+    std::string split;
+    split.reserve (name.size() * 2);
+    for (size_t i = 0; i < name.size(); ++i)
+    {
+        if (i > 0 && startsNewLoosePart (name[i - 1], name[i]))
+            split += ' ';
+        split += name[i];
+    }
+    return juce::String (juce::CharPointer_UTF8 (split.data()),
+                         juce::CharPointer_UTF8 (split.data() + split.size()));
+}
+
+// The stem that keywords are looked for in. Tempos are read from the plain stem, so that a cut
+// cannot part a decade ("90s") from its "s".
+std::string keywordStem (const juce::String& fileName, Matching matching)
+{
+    return stemOf (matching == Matching::looseNames ? splitLoosely (fileName) : fileName);
+}
+
 // A digit run directly followed by "s" and then a boundary reads as a decade ("90s").
 bool isDecade (std::string_view stem, size_t runEnd)
 {
@@ -355,22 +392,23 @@ bool containsAtBoundary (const juce::String& text, const juce::String& word)
     return lastBoundaryOccurrence (utf8View (text), utf8View (word)) != kNotFound;
 }
 
-bool looksLikeNonSingleHit (const juce::String& fileName)
+bool looksLikeNonSingleHit (const juce::String& fileName, Matching matching)
 {
-    const auto stem = stemOf (fileName);
-    return containsNonSingleHitKeyword (stem) || containsTempoNumber (stem);
+    return containsNonSingleHitKeyword (keywordStem (fileName, matching)) ||
+           containsTempoNumber (stemOf (fileName));
 }
 
-bool isMelodicOrTonal (const juce::String& fileName)
+bool isMelodicOrTonal (const juce::String& fileName, Matching matching)
 {
-    const auto stem = stemOf (fileName);
+    const auto stem = keywordStem (fileName, matching);
     return std::any_of (kMelodicOrTonalSources.begin(), kMelodicOrTonalSources.end(),
                         [&stem] (TagChoice tag) { return containsTagKeyword (stem, tag); });
 }
 
-bool fileMatchesTag (const juce::String& fileName, TagChoice tag, const juce::String&)
+bool fileMatchesTag (const juce::String& fileName, TagChoice tag, const juce::String&,
+                     Matching matching)
 {
-    const auto stem = stemOf (fileName);
+    const auto stem = keywordStem (fileName, matching);
 
     switch (tag)
     {

@@ -60,6 +60,15 @@ inline constexpr std::array<TagChoice, 9> kNamedInstruments { TagChoice::snare,
                                                               TagChoice::perc,
                                                               TagChoice::fx };
 
+// How keywords are found in a name. With whole words (the default) a keyword must stand alone:
+// "kick01" names no kick. Loose names also cut a name where a letter meets a digit and where a
+// lower-case letter meets an upper-case one, for libraries named "kick01", "bd1" or "HatClosed".
+enum class Matching
+{
+    wholeWords,
+    looseNames
+};
+
 // 808, Instrument and Instrument Bass: slots with these tags are tuned to C.
 bool isMelodicTag (TagChoice tag) noexcept;
 
@@ -82,13 +91,14 @@ juce::String nameStem (const juce::String& fileName);
 bool containsAtBoundary (const juce::String& text, const juce::String& word);
 
 // True for names of loops, phrases and anything carrying a tempo.
-bool looksLikeNonSingleHit (const juce::String& fileName);
+bool looksLikeNonSingleHit (const juce::String& fileName, Matching matching = Matching::wholeWords);
 
 // True for names of instruments, basses and 808s.
-bool isMelodicOrTonal (const juce::String& fileName);
+bool isMelodicOrTonal (const juce::String& fileName, Matching matching = Matching::wholeWords);
 
 // Whether a file name belongs to a tag. customText is accepted for the callers' convenience and
 // takes no part in the decision.
-bool fileMatchesTag (const juce::String& fileName, TagChoice tag, const juce::String& customText);
+bool fileMatchesTag (const juce::String& fileName, TagChoice tag, const juce::String& customText,
+                     Matching matching = Matching::wholeWords);
 
 } // namespace cv::vokra::tags

@@ -111,6 +111,10 @@ public:
     // Whether the host's transport played during the last block. Any thread.
     bool isHostPlaying() const noexcept;
 
+    // Message thread: whether keywords may also match inside names ("kick01", "HatClosed");
+    // refilters every pool. The caller saves the settings.
+    void setLooseNames (bool loose);
+
     // Message thread: picks another file of the slot's pool and loads it. False when the pool
     // offers none, which leaves the slot as it is.
     bool rollSample (int slot);

@@ -1,5 +1,6 @@
 // Background scans and loads of the processor, and their completions on the message thread.
 #include "engine/KeyToC.h"
+#include "library/AudioFiles.h"
 #include "library/SamplePool.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
@@ -207,7 +208,7 @@ SampleBuffer::Ptr VokraProcessor::decodeSample (const juce::File& file, double r
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return nullptr;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    const auto reader = audiofiles::openReader (formatManager, file);
     if (reader == nullptr || reader->lengthInSamples <= 0)
         return nullptr;
 
@@ -270,10 +271,18 @@ void VokraProcessor::runScanJob (int slot, const ScanRequest& request, int gener
 //==============================================================================
 void VokraProcessor::refilterPool (int slot, int tag)
 {
-    auto& pool = source (slot).pool;
-    const bool fourth = slot == kBandpassSlot;
-    const bool anyTag = fourth || tag == static_cast<int> (tags::TagChoice::custom);
-    pool.applyFilter (static_cast<tags::TagChoice> (tag), customTagText, anyTag, fourth);
+    source (slot).pool.applyFilter (SlotFilter::forSlot (
+        static_cast<tags::TagChoice> (tag), slot == kBandpassSlot,
+        settings.looseNames ? tags::Matching::looseNames : tags::Matching::wholeWords));
+}
+
+void VokraProcessor::setLooseNames (bool loose)
+{
+    // Message thread. The slots keep what they play; the next roll draws from the new pools.
+    settings.looseNames = loose;
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        refilterPool (slot, currentTag());
+    ++sampleChangeCount;
 }
 
 void VokraProcessor::completeScan (int slot, const ScanRequest& request,

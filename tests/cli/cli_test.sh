@@ -121,4 +121,12 @@ unlimited|stayed silent|--slot $work/bad/silent
 unlimited|cannot create the output folder|--slot $samples/low --out $work/bad/file/out
 EOF
 cmp -s "$settings" "$work/settings.before" || fail "settings.xml changed"
+
+# Why files are or are not offered; loose names are a choice of the render too.
+"$vokra" explain "$samples" --type Kick --loose-names >"$work/explain.log" 2>&1 || { cat "$work/explain.log"; fail "explain failed"; }
+grep -q "files each slot takes" "$work/explain.log" || { cat "$work/explain.log"; fail "explain gave no counts"; }
+"$vokra" render --slot "$samples/low" --out "$work/out" --loose-names >"$work/loose.log" 2>&1 || { cat "$work/loose.log"; fail "render with loose names failed"; }
+expect_exit 2 "unknown sample type" explain "$samples" --type Bongo
+expect_exit 2 "at least one folder" explain --loose-names
+expect_exit 1 "does not exist" explain "$work/nowhere"
 echo "command-line test passed"

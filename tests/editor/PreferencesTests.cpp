@@ -149,6 +149,29 @@ TEST (SettingsPage, EachChoiceWritesItsSettingAndReportsOnce)
     EXPECT_TRUE (p.colours.empty());
 }
 
+TEST (SettingsPage, LooseNamesSwitchShowsWritesAndReportsTheSetting)
+{
+    for (const bool initially : { false, true })
+    {
+        VokraSettings settings;
+        settings.looseNames = initially;
+        PageOnSettings p (settings);
+        std::vector<bool> reported;
+        p.page->onLooseNamesChanged = [&] (bool loose) { reported.push_back (loose); };
+        p.page->setSize (PreferencesTabs::kWidth, PreferencesTabs::kPageHeight);
+
+        auto& button = p.page->looseNamesButton;
+        EXPECT_EQ (button.getToggleState(), initially);
+        EXPECT_TRUE (p.page->getLocalBounds().contains (button.getBounds()));
+        EXPECT_GE (button.getY(), p.page->rateBox.getBottom());
+
+        button.setToggleState (! initially, juce::sendNotificationSync);
+        EXPECT_EQ (p.settings.looseNames, ! initially);
+        EXPECT_EQ (reported, std::vector<bool> { ! initially });
+        EXPECT_EQ (p.settingsChanges, 1);
+    }
+}
+
 TEST (SettingsPage, ExportFolderButtonAndChooserStart)
 {
     PageOnSettings none;
@@ -365,7 +388,8 @@ TEST (Preferences, Screenshot)
     look.updateThemeColours();
     PreferencesTabs tabs (settings);
     tabs.setLookAndFeel (&look);
-    tabs.setSize (540, 330);
+    tabs.setSize (PreferencesTabs::kWidth,
+                  PreferencesTabs::kTabBarDepth + PreferencesTabs::kPageHeight);
     const auto file = saveScreenshot (tabs, "preferences");
     EXPECT_TRUE (file.existsAsFile());
     tabs.setLookAndFeel (nullptr);

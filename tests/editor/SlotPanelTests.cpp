@@ -265,6 +265,7 @@ TEST (SlotPanel, TakesFoldersAndAudioFilesByExtensionInAnyCase)
         { { text.getFullPathName(), folder }, true },
         { { "/nowhere/hat.AIFF" }, true },
         { { "/nowhere/ride.flac" }, true },
+        { { "/nowhere/snare.Ogg" }, true },
         { { "/nowhere/loop.mp3" }, false },
     };
     for (const auto& c : cases)

@@ -175,7 +175,7 @@ TEST (SamplePool, ScanFindsAudioFilesBelowTheFolderInPathOrder)
         EXPECT_LT (files[i - 1], files[i]);
 }
 
-TEST (SamplePool, ScanMeasuresSingleHitsOnly)
+TEST (SamplePool, ScanMeasuresEverythingButLoops)
 {
     const TempFolder temp;
     writeSample (temp.file ("Kick.wav"), 1.5);
@@ -200,7 +200,7 @@ TEST (SamplePool, ScanMeasuresSingleHitsOnly)
     } expected[] = {
         { "Broken.wav", 0.0 },   { "Empty.flac", 0.0 },    { "Hat.flac", 2.0 },
         { "Kick 120.wav", 0.0 }, { "Kick Loop.wav", 0.0 }, { "Kick.wav", 1.5 },
-        { "Piano C4.wav", 0.0 }, { "Snare.aiff", 0.25 },
+        { "Piano C4.wav", 1.0 }, { "Snare.aiff", 0.25 },
     };
 
     ASSERT_EQ (files.size(), static_cast<int> (std::size (expected)));
@@ -284,7 +284,7 @@ TEST (SamplePool, SetFolderRescansAndForgetsTheSelection)
 
     SamplePool pool;
     pool.setFolder (temp.file ("one"));
-    pool.applyFilter (TagChoice::kick, {}, false, false);
+    pool.applyFilter ({ TagChoice::kick, false, false });
     pool.index = 0;
 
     pool.setFolder (temp.file ("two"));
@@ -302,13 +302,13 @@ TEST (SamplePool, SetFolderRescansAndForgetsTheSelection)
 }
 
 // One folder for the filter table: lengths 4, 6, 11 and 30 s per kind, and the names each rule
-// is about.
+// is about. "808 Kick" names a kick and looks melodic at once.
 class SamplePoolFilter : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        for (const auto* kind : { "Kick", "Crash", "Piano", "Shaker", "Riser" })
+        for (const auto* kind : { "Kick", "808 Kick", "Crash", "Piano", "Shaker", "Riser" })
             for (const auto seconds : { 4, 6, 11, 30 })
                 writeSample (
                     temp.file (juce::String (kind) + " " + juce::String (seconds) + "sec.wav"),
@@ -325,7 +325,7 @@ protected:
 
     juce::StringArray filter (TagChoice tag, bool anyTag, bool otherBand)
     {
-        pool.applyFilter (tag, {}, anyTag, otherBand);
+        pool.applyFilter ({ tag, anyTag, otherBand });
         return fileNames (pool.filtered);
     }
 
@@ -343,11 +343,11 @@ TEST_F (SamplePoolFilter, DropRulesFollowTagAndSlot)
         bool otherBand;
         juce::StringArray expected;
     } cases[] = {
-        { "kicks up to 5 s; an unreadable kick passes with no length",
+        { "kicks up to 5 s, melodic-looking ones too; an unreadable kick passes with no length",
           TagChoice::kick,
           false,
           false,
-          { "Kick 4sec", "Kick Broken" } },
+          { "808 Kick 4sec", "Kick 4sec", "Kick Broken" } },
         { "snares, by best match", TagChoice::snare, false, false, { "Snare", "Snare Drum Kick" } },
         { "cymbals up to 10 s",
           TagChoice::cymbalRide,
@@ -363,12 +363,13 @@ TEST_F (SamplePoolFilter, DropRulesFollowTagAndSlot)
         { "melodic tags keep melodic names", TagChoice::eightOhEight, false, false, { "808 Sub" } },
         { "instrument bass", TagChoice::instrumentBass, false, false, { "Synth Bass" } },
         { "best match decides", TagChoice::clap, false, false, { "Clap", "Kick Clap" } },
-        { "custom: any one-shot up to 5 s that is not melodic",
+        { "custom: any one-shot up to 5 s, melodic-looking ones too",
           TagChoice::custom,
           true,
           false,
-          { "Clap", "Crash 4sec", "Kick 4sec", "Kick Broken", "Kick Clap", "Riser 4sec",
-            "Shaker 4sec", "Snare", "Snare Drum Kick" } },
+          { "808 Kick 4sec", "808 Sub", "Clap", "Crash 4sec", "Kick 4sec", "Kick Broken",
+            "Kick Clap", "Piano 4sec", "Riser 4sec", "Shaker 4sec", "Snare", "Snare Drum Kick",
+            "Synth Bass" } },
         { "fourth slot: up to 10 s, no kicks, snares or melodic names",
           TagChoice::kick,
           true,
@@ -420,15 +421,14 @@ TEST_F (SamplePoolFilter, RefilteringKeepsIndexOnTheCurrentFile)
     const auto current = temp.file ("Kick 4sec.wav");
     filter (TagChoice::kick, false, false);
     pool.index = pool.filtered.indexOf (current);
-    ASSERT_EQ (pool.index, 0);
+    ASSERT_GE (pool.index, 0);
 
-    filter (TagChoice::custom, true, false);
-    EXPECT_EQ (pool.index, 2);
-    ASSERT_TRUE (juce::isPositiveAndBelow (pool.index, pool.filtered.size()));
-    EXPECT_EQ (pool.filtered[pool.index], current);
-
-    filter (TagChoice::kick, false, false);
-    EXPECT_EQ (pool.index, 0);
+    for (const bool custom : { true, false })
+    {
+        filter (custom ? TagChoice::custom : TagChoice::kick, custom, false);
+        ASSERT_TRUE (juce::isPositiveAndBelow (pool.index, pool.filtered.size()));
+        EXPECT_EQ (pool.filtered[pool.index], current);
+    }
 
     filter (TagChoice::hat, false, false);
     EXPECT_EQ (pool.index, -1);

@@ -284,6 +284,70 @@ TEST (TagClassifier, MatchesTagsByName)
             << c.name << " / " << describe (c.tag);
 }
 
+// The types a name matches, Custom left out since it takes everything.
+juce::String matchedTypes (const char* name, tags::Matching matching)
+{
+    juce::StringArray types;
+    for (int index = 0; index < tags::kNumTagChoices; ++index)
+        if (const auto tag = static_cast<TagChoice> (index);
+            tag != TagChoice::custom && tags::fileMatchesTag (utf8 (name), tag, {}, matching))
+            types.add (describe (tag));
+    return types.joinIntoString (", ");
+}
+
+TEST (TagClassifier, LooseNamesAlsoCutWhereLettersMeetDigitsOrCaseRises)
+{
+    const struct
+    {
+        const char* name;
+        const char* strict;
+        const char* loose;
+    } cases[] = {
+        { "kick01.wav", "", "Kick" },
+        { "bd1.wav", "", "Kick" },
+        { "snare1.wav", "", "Snare" },
+        { "HatClosed.wav", "", "Hat" },
+        { "SnareRimshot.wav", "", "Snare" },
+        { "808Kick.wav", "", "Kick" },
+        { "Kick.wav", "Kick", "Kick" }, // a capital after a cut does not cut again
+        { "KICK.wav", "Kick", "Kick" }, // nor does a run of capitals
+        { "Kick_01.wav", "Kick", "Kick" },
+        { "HiHat.wav", "Hat", "Hat" },
+        { "kickdrum.wav", "", "" }, // letters meeting letters stay one word
+        { "Bottom.wav", "", "" },
+        { "Synth3.wav", "", "Instrument" },
+        { "BassC2.wav", "", "Instrument Bass" },
+        { "Sub808.wav", "", "808" },
+        { "Kick \xc3\xa9t\xc3\xa9.wav", "Kick", "Kick" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (matchedTypes (c.name, tags::Matching::wholeWords), c.strict) << c.name;
+        EXPECT_EQ (matchedTypes (c.name, tags::Matching::looseNames), c.loose) << c.name;
+    }
+
+    // Loop words are found the same way; a tempo is read from the uncut name, so a decade stays
+    // a decade.
+    const struct
+    {
+        const char* name;
+        bool strict;
+        bool loose;
+    } loops[] = {
+        { "DrumLoop1.wav", false, true },
+        { "Kick120.wav", true, true },
+        { "Hits90s.wav", false, false },
+    };
+    for (const auto& c : loops)
+    {
+        EXPECT_EQ (tags::looksLikeNonSingleHit (c.name, tags::Matching::wholeWords), c.strict)
+            << c.name;
+        EXPECT_EQ (tags::looksLikeNonSingleHit (c.name, tags::Matching::looseNames), c.loose)
+            << c.name;
+    }
+}
+
 TEST (TagClassifier, CustomTextTakesNoPart)
 {
     for (const auto* custom : { "", "kick", "snare", "*" })

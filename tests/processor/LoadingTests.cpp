@@ -1,4 +1,5 @@
 #include "engine/EngineTestSupport.h"
+#include "processor/Parameters.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@ namespace cv::vokra
 namespace
 {
 
+using tags::TagChoice;
 using vokra_test::settle;
 using vokra_test::TempFolder;
 using vokra_test::writeAudioFile;
@@ -133,6 +135,89 @@ TEST (Loading, ScanOfAFolderPicksAFileAndAnEmptyFolderEmptiesTheSlot)
     ASSERT_TRUE (settle (processor));
     EXPECT_TRUE (processor.slotState (0).file.isEmpty());
     EXPECT_EQ (processor.slot (0).getSample(), nullptr);
+}
+
+// Names and files as real kits ship them: a drum machine's kit whose every name says "808", AIFF
+// data behind a ".wav" name and Ogg Vorbis.
+TEST (Loading, RealKitsScanAndPlay)
+{
+    constexpr double kRate = 44100.0;
+    TempFolder temp;
+    for (const char* name :
+         { "tr808/808_Kick_Long.wav", "tr808/808_Kick_Short.wav", "tr808/808_Snare.wav",
+           "tr808/808_Clap.wav", "tr808/808_HiHat_Closed.wav", "mixed/Vorbis Kick.ogg" })
+        ASSERT_TRUE (
+            writeAudioFile (temp.file (name), kRate, 4410, 1, vokra_test::sine (60.0, kRate)));
+    ASSERT_TRUE (writeAudioFile (temp.file ("mixed/AIFF Kick.aiff"), kRate, 4410, 1,
+                                 vokra_test::sine (60.0, kRate)));
+    ASSERT_TRUE (temp.file ("mixed/AIFF Kick.aiff").moveFileTo (temp.file ("mixed/AIFF Kick.wav")));
+
+    VokraProcessor processor;
+    processor.prepareToPlay (kRate, 256);
+    const auto offered = [&processor] (int slot)
+    {
+        juce::StringArray names;
+        for (const auto& file : processor.source (slot).pool.filtered)
+            names.add (file.getFileName());
+        names.sort (false);
+        return names;
+    };
+
+    const struct
+    {
+        const char* folder;
+        TagChoice tag;
+        juce::StringArray expected;
+    } cases[] = {
+        { "tr808", TagChoice::kick, { "808_Kick_Long.wav", "808_Kick_Short.wav" } },
+        { "tr808",
+          TagChoice::custom,
+          { "808_Clap.wav", "808_HiHat_Closed.wav", "808_Kick_Long.wav", "808_Kick_Short.wav",
+            "808_Snare.wav" } },
+        { "mixed", TagChoice::kick, { "AIFF Kick.wav", "Vorbis Kick.ogg" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.folder + juce::String (" ") + juce::String (static_cast<int> (c.tag)));
+        vokra_test::setParameter (processor, ids::globalTag, vokra_test::tagValue (c.tag));
+        ASSERT_TRUE (settle (processor));
+        processor.beginScan (0, temp.file (c.folder), {}, true);
+        ASSERT_TRUE (settle (processor));
+        EXPECT_EQ (offered (0), c.expected);
+
+        // Every file offered decodes into the slot.
+        for (const auto& name : c.expected)
+        {
+            const auto sample =
+                loadAndWait (processor, 0, temp.file (c.folder).getChildFile (name));
+            ASSERT_NE (sample, nullptr) << name;
+            EXPECT_GT (sample->buffer.getMagnitude (0, sample->getNumFrames()), 0.1f) << name;
+        }
+    }
+}
+
+TEST (Loading, LooseNamesReachThePools)
+{
+    TempFolder temp;
+    for (const char* name : { "Kick.wav", "kick01.wav", "bd1.wav", "snare1.wav" })
+        ASSERT_TRUE (writeAudioFile (temp.file (name), 48000.0, 480));
+
+    VokraProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    vokra_test::setParameter (processor, ids::globalTag, vokra_test::tagValue (TagChoice::kick));
+    ASSERT_TRUE (settle (processor));
+    processor.setLooseNames (false);
+    processor.beginScan (0, temp.path(), {}, true);
+    ASSERT_TRUE (settle (processor));
+
+    const auto kicks = [&processor] { return processor.source (0).pool.filtered.size(); };
+    EXPECT_EQ (kicks(), 1);
+    processor.setLooseNames (true);
+    EXPECT_TRUE (processor.userSettings().looseNames);
+    EXPECT_EQ (kicks(), 3);
+    processor.setLooseNames (false);
+    EXPECT_EQ (kicks(), 1);
 }
 
 TEST (Loading, PitchlessMelodicFilesAreRetriedThenTheSlotIsEmptied)

@@ -6,6 +6,7 @@
 #include "library/TagClassifier.h"
 #include "processor/ExportRenderer.h"
 #include "processor/PluginProcessor.h"
+#include "vokra/Explain.h"
 
 #include <cstdio>
 #include <iostream>
@@ -36,6 +37,7 @@ constexpr int kMaxSeedDigits = 18;
 const char* const kUsage =
     R"(usage: vokra render --out FOLDER --slot FOLDER|FILE [--slot FOLDER|FILE ...] [options]
        vokra presets
+       vokra explain FOLDER... [--type NAME] [--loose-names]
        vokra --version
 
 Renders layered one-shots: each of the four slots draws a file from its folder (one --slot
@@ -48,6 +50,9 @@ A take whose first three slots all stay empty, or in which a chosen file cannot 
 is an error: nothing is written and the exit status is 1. A take that comes out silent
 although samples loaded is rolled again, up to ten times. Existing files are never
 replaced unless --overwrite is given. The user's settings file is only read, never written.
+
+explain tells, for every audio file in the folders, which types its name matches and why a
+slot would not take it.
 
 options:
   --type NAME          sample type: Kick, Snare, Tom, Clap, Hat, "Cymbal / Ride", Perc, FX,
@@ -72,6 +77,7 @@ options:
   --json               one line of JSON per take on standard output (file, seed, source file
                        and band per slot, parameter values, peak, length); the other messages
                        go to standard error
+  --loose-names        also match a type's words inside names such as kick01 or HatClosed
 )";
 
 struct Options
@@ -89,7 +95,7 @@ struct Options
     int rate = 0;
     float crop = ExportRenderer::kDefaultCrop;
     juce::String preset, savePreset;
-    bool allowPartial = false, overwrite = false, json = false;
+    bool allowPartial = false, overwrite = false, json = false, looseNames = false;
 };
 
 struct UsageError
@@ -152,6 +158,8 @@ bool parseSwitch (Options& options, const juce::String& flag)
         options.overwrite = true;
     else if (flag == "--json")
         options.json = true;
+    else if (flag == "--loose-names")
+        options.looseNames = true;
     else
         return false;
     return true;
@@ -715,6 +723,8 @@ int render (const Options& options)
     if (options.intensity.has_value() || options.preset.isEmpty())
         setPlain (processor, cv::vokra::ids::rndIntensity,
                   static_cast<float> (options.intensity.value_or (5)));
+    if (options.looseNames)
+        processor.setLooseNames (true);
     waitForLoader (processor);
     if (! options.slotFolders.isEmpty())
     {
@@ -767,6 +777,9 @@ int main (int argc, char** argv)
             return render (parse (args));
         if (args[0] == "presets" && args.size() == 1)
             return listPresets();
+        if (args[0] == "explain")
+            return cv::vokra::explain::run (juce::StringArray (args.begin() + 1, args.size() - 1),
+                                            std::cout, std::cerr);
         throw UsageError { "unknown command " + args[0] };
     }
     catch (const UsageError& error)
