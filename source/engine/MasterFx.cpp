@@ -60,12 +60,17 @@ float MasterFx::nextEnvelopeGain (double decaySamples) noexcept
     return static_cast<float> (e);
 }
 
-float MasterFx::shaperGain (float level, const Coefficients& k) noexcept
+void MasterFx::follow (float level, const Coefficients& k) noexcept
 {
     const float fastCoefficient = level > fastEnv ? k.fast : k.slow;
     fastEnv = level + fastCoefficient * (fastEnv - level);
     slowEnv = level + k.slow * (slowEnv - level);
     sustainEnv = level + k.fast * (sustainEnv - level);
+}
+
+float MasterFx::shaperGain (float level, const Coefficients& k) noexcept
+{
+    follow (level, k);
 
     // The fast follower releases as slowly as the slow one, so it never falls below it; the
     // sustaining part is measured by the follower that releases quickly.
@@ -82,13 +87,8 @@ void MasterFx::process (juce::AudioBuffer<float>& buffer, int numSamples, const 
     if (buffer.getNumChannels() == 0)
         return;
 
-    const Params safe { finiteOr (params.decayMs, kDefaultDecayMs),
-                        finiteOr (params.transientAttack, 0.0f),
-                        finiteOr (params.transientSustain, 0.0f) };
-    const auto sr = static_cast<float> (sampleRate);
-    const Coefficients k { std::exp (-1.0f / std::max (kSlowSeconds * sr, 1.0f)),
-                           std::exp (-1.0f / std::max (kFastSeconds * sr, 1.0f)),
-                           safe.transientAttack * kPercent, safe.transientSustain * kPercent };
+    const auto safe = sanitised (params);
+    const auto k = coefficientsFor (safe);
     const bool shaperOn = shaperIsOn (safe);
     const double decaySamples = std::max (envSampleRate * safe.decayMs * 0.001, 1.0);
 
@@ -105,6 +105,39 @@ void MasterFx::process (juce::AudioBuffer<float>& buffer, int numSamples, const 
             right[i] *= e;
     }
     resetNonFiniteState();
+}
+
+void MasterFx::followEndedEnvelope (const juce::AudioBuffer<float>& buffer, int numSamples,
+                                    const Params& params) noexcept
+{
+    // Audio thread: allocates nothing, takes no locks, touches no files.
+    const auto safe = sanitised (params);
+    if (buffer.getNumChannels() == 0 || ! shaperIsOn (safe))
+        return;
+    // Silence leaves followers that rest at zero where they are.
+    if (buffer.hasBeenCleared() && fastEnv == 0.0f && slowEnv == 0.0f && sustainEnv == 0.0f)
+        return;
+
+    const auto k = coefficientsFor (safe);
+    const float* left = buffer.getReadPointer (0);
+    const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : left;
+    for (int i = 0; i < numSamples; ++i)
+        follow ((std::abs (left[i]) + std::abs (right[i])) / 2.0f, k);
+    resetNonFiniteState();
+}
+
+MasterFx::Params MasterFx::sanitised (const Params& params) noexcept
+{
+    return { finiteOr (params.decayMs, kDefaultDecayMs), finiteOr (params.transientAttack, 0.0f),
+             finiteOr (params.transientSustain, 0.0f) };
+}
+
+MasterFx::Coefficients MasterFx::coefficientsFor (const Params& safe) const noexcept
+{
+    const auto sr = static_cast<float> (sampleRate);
+    return { std::exp (-1.0f / std::max (kSlowSeconds * sr, 1.0f)),
+             std::exp (-1.0f / std::max (kFastSeconds * sr, 1.0f)), safe.transientAttack * kPercent,
+             safe.transientSustain * kPercent };
 }
 
 void MasterFx::resetNonFiniteState() noexcept

@@ -26,6 +26,14 @@ public:
     void trigger() noexcept;
     void process (juce::AudioBuffer<float>& buffer, int numSamples, const Params& params);
 
+    // True while no note has restarted the envelope since it ended: process would then multiply
+    // every sample by zero, and only the followers would still move.
+    bool envelopeHasEnded() const noexcept { return ! envActive; }
+    // What process does to the stage's state while the envelope has ended, without touching the
+    // buffer, whose samples must be finite.
+    void followEndedEnvelope (const juce::AudioBuffer<float>& buffer, int numSamples,
+                              const Params& params) noexcept;
+
     // True when process would write only zeros and change nothing: the envelope has ended and
     // the followers it would update have settled at exactly zero.
     bool isIdle (const Params& params) const noexcept;
@@ -34,7 +42,10 @@ private:
     struct Coefficients;
 
     float nextEnvelopeGain (double decaySamples) noexcept;
+    void follow (float level, const Coefficients& coefficients) noexcept;
     float shaperGain (float level, const Coefficients& coefficients) noexcept;
+    Coefficients coefficientsFor (const Params& safe) const noexcept;
+    static Params sanitised (const Params& params) noexcept;
     static bool shaperIsOn (const Params& params) noexcept;
     void resetNonFiniteState() noexcept;
 

@@ -28,13 +28,18 @@ void SafetyLimiter::Stage::configure (double sampleRate, float thresholdDb, floa
     releaseCoefficient = coefficient (releaseMs);
 }
 
-float SafetyLimiter::Stage::process (size_t channel, float x) noexcept
+float SafetyLimiter::Stage::follow (size_t channel, float level) noexcept
 {
-    const float level = std::abs (x);
     const float previous = envelope[channel];
     const float coefficient = level > previous ? attackCoefficient : releaseCoefficient;
     const float env = level + coefficient * (previous - level);
     envelope[channel] = env;
+    return env;
+}
+
+float SafetyLimiter::Stage::process (size_t channel, float x) noexcept
+{
+    const float env = follow (channel, std::abs (x));
 
     const float gain =
         env < threshold ? 1.0f : std::pow (env * thresholdInverse, ratioInverse - 1.0f);
@@ -83,6 +88,25 @@ void SafetyLimiter::process (float* const* channels, int numChannels, int numSam
     {
         juce::FloatVectorOperations::multiply (channels[c], outputGain, numSamples);
         juce::FloatVectorOperations::clip (channels[c], channels[c], -1.0f, 1.0f, numSamples);
+    }
+}
+
+void SafetyLimiter::processSilence (int numChannels, int numSamples) noexcept
+{
+    // Audio thread. A zero leaves either stage as zero, so both stages see silence; once every
+    // envelope has reached zero the rest of the block cannot move them.
+    numChannels = std::min (numChannels, kLimiterChannels);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        bool moving = false;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto channel = static_cast<size_t> (c);
+            moving |= first.follow (channel, 0.0f) != 0.0f;
+            moving |= second.follow (channel, 0.0f) != 0.0f;
+        }
+        if (! moving)
+            return;
     }
 }
 
