@@ -60,6 +60,34 @@ Float4 roundHalfAway (Float4 x) noexcept
     return Float4::bitOr (rounded, x.signBits());
 }
 
+// One sample's step of the bit reduction's hold counter; true when the sample takes a fresh value.
+bool advanceHold (float& counter, float holdLength) noexcept
+{
+    counter += 1.0f;
+    if (counter < holdLength)
+        return false;
+    counter -= holdLength;
+    return true;
+}
+
+// Beyond this magnitude, interpolating two neighbouring frames might overflow to infinity.
+constexpr float kSafeFrameMagnitude = 1.0e30f;
+// A silenced voice checks the frames it would have read only while they are this many per
+// sample or fewer; above that, reading them costs less.
+constexpr juce::int64 kMaxCheckedFramesPerSample = 4;
+
+// Whether every frame in [first, last] of both channels is finite and small enough that the
+// voice's interpolation of them stays finite.
+bool framesAreSafe (const float* left, const float* right, juce::int64 first,
+                    juce::int64 last) noexcept
+{
+    bool safe = true;
+    for (const float* channel : { left, right })
+        for (auto k = first; k <= last; ++k)
+            safe &= std::abs (channel[k]) < kSafeFrameMagnitude;
+    return safe;
+}
+
 // The fresh samples of the bit reduction, saturated first when the saturation is on.
 struct Quantiser
 {
@@ -265,23 +293,36 @@ void Slot::processPiece (juce::AudioBuffer<float>& out, int startSample, int num
     scratch.clear();
     const auto settings = readSettings (masterPitch, melodic);
 
-    if (playing != nullptr)
-        renderVoice (numSamples, settings);
-    applyEnvelope (numSamples, settings);
-    if (bandpassEnabled)
+    // Once the envelope has ended, it multiplies whatever the voice reads by zero: the voice
+    // only moves on through its sample, and the scratch buffer stays clear. Most of a long
+    // sample plays like this.
+    const bool silenced =
+        ! envActive && playing != nullptr && renderVoice<true> (numSamples, settings);
+    if (! silenced)
+    {
+        if (playing != nullptr)
+            renderVoice<false> (numSamples, settings);
+        applyEnvelope (numSamples, settings);
+    }
+    // Zeros through a band-pass at rest leave it at rest.
+    if (bandpassEnabled && ! (silenced && bandpass.isAtRest()))
         applyBandpass (numSamples, settings);
     saturateAndReduce (numSamples, settings);
     writeOutput (out, startSample, numSamples, audible ? settings.vol : 0.0f);
 }
 
-void Slot::renderVoice (int numSamples, const Settings& settings)
+template <bool silenced> bool Slot::renderVoice (int numSamples, const Settings& settings)
 {
+    // silenced: the block's envelope is zero throughout, so nothing is read into the scratch
+    // buffer, only the position moves; false, and nothing changed, when a frame that would have
+    // been read is not finite (zero times it would not have been zero) or there are too many to
+    // check. Otherwise always true.
     const auto& source = playing->buffer;
     const juce::int64 length = source.getNumSamples();
     const float* src0 = source.getReadPointer (0);
     const float* src1 = source.getNumChannels() > 1 ? source.getReadPointer (1) : src0;
-    float* left = scratch.getWritePointer (0);
-    float* right = scratch.getWritePointer (1);
+    float* left = silenced ? nullptr : scratch.getWritePointer (0);
+    float* right = silenced ? nullptr : scratch.getWritePointer (1);
 
     const double segment = sampleRate * kBendSegmentSeconds;
     const double bendUp = settings.bendUp, bendDown = settings.bendDown;
@@ -297,19 +338,30 @@ void Slot::renderVoice (int numSamples, const Settings& settings)
 
     // The start delay leaves the cleared scratch buffer's zeros.
     int i = std::min (numSamples, std::max (delayRemaining, 0));
-    delayRemaining -= i;
+    const juce::int32 delayLeft = delayRemaining - i;
 
     // The position, the count and the gain stay in registers for the block (stores to the
     // scratch buffer could otherwise be taken to change the gain).
     double position = readPos;
     juce::int64 count = elapsed;
     const float gain = velocityGain;
+    juce::int64 firstRead = -1, lastRead = -1;
     const auto finish = [&] (bool ended)
     {
+        if constexpr (silenced)
+        {
+            const bool checkable = std::abs (gain) <= 1.0f &&
+                                   lastRead - firstRead <= kMaxCheckedFramesPerSample * numSamples;
+            if (firstRead >= 0 &&
+                ! (checkable && framesAreSafe (src0, src1, firstRead, lastRead + 1)))
+                return false;
+        }
+        delayRemaining = delayLeft;
         readPos = position;
         elapsed = count;
         if (ended)
             endVoice();
+        return true;
     };
 
     // Reads the sample at the position into slot i; false once the voice has run off its end.
@@ -319,9 +371,18 @@ void Slot::renderVoice (int numSamples, const Settings& settings)
         if (! (position < lastFrame))
             return false;
         const auto k = static_cast<juce::int64> (position);
-        const auto f = static_cast<float> (position - static_cast<double> (k));
-        left[index] = (src0[k] + (src0[k + 1] - src0[k]) * f) * gain;
-        right[index] = (src1[k] + (src1[k + 1] - src1[k]) * f) * gain;
+        if constexpr (silenced)
+        {
+            juce::ignoreUnused (index);
+            firstRead = firstRead < 0 ? k : firstRead;
+            lastRead = k;
+        }
+        else
+        {
+            const auto f = static_cast<float> (position - static_cast<double> (k));
+            left[index] = (src0[k] + (src0[k + 1] - src0[k]) * f) * gain;
+            right[index] = (src1[k] + (src1[k + 1] - src1[k]) * f) * gain;
+        }
         return true;
     };
 
@@ -345,7 +406,7 @@ void Slot::renderVoice (int numSamples, const Settings& settings)
         position += steadyRate;
         ++count;
     }
-    finish (false);
+    return finish (false);
 }
 
 void Slot::endVoice()
@@ -414,6 +475,11 @@ void Slot::applyBandpass (int numSamples, const Settings& settings)
     bandpass.process (scratch.getWritePointer (0), scratch.getWritePointer (1), numSamples);
 }
 
+bool Slot::Bandpass::isAtRest() const noexcept
+{
+    return s1[0] == 0.0f && s1[1] == 0.0f && s2[0] == 0.0f && s2[1] == 0.0f;
+}
+
 void Slot::Bandpass::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -464,6 +530,21 @@ void Slot::saturateAndReduce (int numSamples, const Settings& settings)
     if (! saturate && ! reduce)
         return;
 
+    const float holdLength = 1.0f + kHoldRange * settings.bits;
+    if (scratch.hasBeenCleared())
+    {
+        // Zeros stay zeros through the saturation and on the grid: only the hold moves on, and
+        // the first sample, always fresh, holds a zero.
+        if (reduce && numSamples > 0)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                advanceHold (holdCounter, holdLength);
+            heldLeft = 0.0f;
+            heldRight = 0.0f;
+        }
+        return;
+    }
+
     const float drive = kSatDriveRange * settings.sat + 1.0f;
     const float norm = std::tanh (drive);
     float* left = scratch.getWritePointer (0);
@@ -477,7 +558,6 @@ void Slot::saturateAndReduce (int numSamples, const Settings& settings)
     }
 
     const float levels = std::exp2 (kBitsMaxExponent - kBitsExponentRange * settings.bits);
-    const float holdLength = 1.0f + kHoldRange * settings.bits;
     const Quantiser quantise { saturate, drive, norm, levels };
     // The counter and the held values stay in registers for the block: as members they made a
     // store and a load of their own part of every sample's chain.
@@ -493,13 +573,7 @@ void Slot::saturateAndReduce (int numSamples, const Settings& settings)
         int numFresh = 0;
         for (int i = 0; i < length; ++i)
         {
-            bool isFresh = start + i == 0;
-            counter += 1.0f;
-            if (counter >= holdLength)
-            {
-                counter -= holdLength;
-                isFresh = true;
-            }
+            const bool isFresh = advanceHold (counter, holdLength) || start + i == 0;
             if (isFresh)
             {
                 const auto index = static_cast<size_t> (numFresh++);
