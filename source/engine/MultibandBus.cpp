@@ -439,6 +439,11 @@ void MultibandBus::processSlot (int slot, Band band, juce::AudioBuffer<float>& b
     if (band == Band::OTHER || ! juce::isPositiveAndBelow (slot, static_cast<int> (slots.size())))
         return;
 
+    // Silence into filters at rest gives silence and leaves them at rest; the buffer stays
+    // marked clear, so the mix passes it over too. A cutoff change waits for the next sound.
+    if (buffer.hasBeenCleared() && isSilent (slot, band, slope))
+        return;
+
     const int stages = slopeStages (slope);
     const float lo = clampCutoff (std::min (xoverLow, xoverHigh));
     const float hi = clampCutoff (std::max (xoverLow, xoverHigh));
