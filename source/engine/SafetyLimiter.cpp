@@ -1,5 +1,7 @@
 #include "engine/SafetyLimiter.h"
 
+#include "engine/Float4.h"
+
 #include <cmath>
 
 namespace
@@ -93,20 +95,25 @@ void SafetyLimiter::process (float* const* channels, int numChannels, int numSam
 
 void SafetyLimiter::processSilence (int numChannels, int numSamples) noexcept
 {
-    // Audio thread. A zero leaves either stage as zero, so both stages see silence; once every
-    // envelope has reached zero the rest of the block cannot move them.
+    // Audio thread. A zero leaves either stage as zero, so both stages see silence and release:
+    // the envelopes are never negative, so level + release (envelope - level) at level zero is
+    // release times envelope to the bit, and the four of them fall together in one vector.
+    using cv::vokra::Float4;
     numChannels = std::min (numChannels, kLimiterChannels);
-    for (int i = 0; i < numSamples; ++i)
+    if (numChannels <= 0)
+        return;
+    const auto lanes =
+        cv::vokra::decayLanes (Float4::lanes (first.envelope[0], first.envelope[1],
+                                              second.envelope[0], second.envelope[1]),
+                               Float4::lanes (first.releaseCoefficient, first.releaseCoefficient,
+                                              second.releaseCoefficient, second.releaseCoefficient),
+                               numSamples);
+    first.envelope[0] = lanes.lane0();
+    second.envelope[0] = lanes.lane2();
+    if (numChannels > 1)
     {
-        bool moving = false;
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const auto channel = static_cast<size_t> (c);
-            moving |= first.follow (channel, 0.0f) != 0.0f;
-            moving |= second.follow (channel, 0.0f) != 0.0f;
-        }
-        if (! moving)
-            return;
+        first.envelope[1] = lanes.lane1();
+        second.envelope[1] = lanes.lane3();
     }
 }
 
