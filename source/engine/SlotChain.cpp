@@ -81,11 +81,20 @@ constexpr juce::int64 kMaxCheckedFramesPerSample = 4;
 bool framesAreSafe (const float* left, const float* right, juce::int64 first,
                     juce::int64 last) noexcept
 {
-    bool safe = true;
+    // Four at a time: a scalar loop here cost a third of what reading the frames would have.
+    const auto limit = Float4::broadcast (kSafeFrameMagnitude);
+    auto safe = Float4::equal (limit, limit);
+    bool tailSafe = true;
     for (const float* channel : { left, right })
-        for (auto k = first; k <= last; ++k)
-            safe &= std::abs (channel[k]) < kSafeFrameMagnitude;
-    return safe;
+    {
+        auto k = first;
+        for (; k + 4 <= last + 1; k += 4)
+            safe = Float4::bitAnd (
+                safe, Float4::lessThan (Float4::load (channel + k).magnitude(), limit));
+        for (; k <= last; ++k)
+            tailSafe = tailSafe && std::abs (channel[k]) < kSafeFrameMagnitude;
+    }
+    return tailSafe && safe.laneBits() == 0xf;
 }
 
 // The fresh samples of the bit reduction, saturated first when the saturation is on.
