@@ -97,6 +97,27 @@ bool framesAreSafe (const float* left, const float* right, juce::int64 first,
     return tailSafe && safe.laneBits() == 0xf;
 }
 
+// Four samples of the voice, at positions that all lie before the last frame: each frame
+// interpolated with its next one and scaled by gain, with the scalar read's operations.
+void readFour (const float* src0, const float* src1, const double* positions, float gain,
+               float* left, float* right) noexcept
+{
+    float fractions[4], left0[4], left1[4], right0[4], right1[4];
+    for (size_t j = 0; j < 4; ++j)
+    {
+        const auto k = static_cast<juce::int64> (positions[j]);
+        fractions[j] = static_cast<float> (positions[j] - static_cast<double> (k));
+        left0[j] = src0[k];
+        left1[j] = src0[k + 1];
+        right0[j] = src1[k];
+        right1[j] = src1[k + 1];
+    }
+    const auto f = Float4::load (fractions), g = Float4::broadcast (gain);
+    const auto a = Float4::load (left0), b = Float4::load (right0);
+    ((a + (Float4::load (left1) - a) * f) * g).store (left);
+    ((b + (Float4::load (right1) - b) * f) * g).store (right);
+}
+
 // The fresh samples of the bit reduction, saturated first when the saturation is on.
 struct Quantiser
 {
@@ -408,6 +429,22 @@ template <bool silenced> bool Slot::renderVoice (int numSamples, const Settings&
         ++count;
     }
 
+    // At the steady rate, four samples at a time while all four lie before the last frame: the
+    // positions are the same sums, one after another, and each lane interpolates as read does.
+    if constexpr (! silenced)
+    {
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            double positions[4] { position };
+            for (size_t j = 1; j < 4; ++j)
+                positions[j] = positions[j - 1] + steadyRate;
+            if (! (positions[3] < lastFrame))
+                break;
+            readFour (src0, src1, positions, gain, left + i, right + i);
+            position = positions[3] + steadyRate;
+            count += 4;
+        }
+    }
     for (; i < numSamples; ++i)
     {
         if (! read (i))
