@@ -251,11 +251,9 @@ void LayerChain::mixSlots (juce::AudioBuffer<float>& out) noexcept
     const auto slope = currentSlope();
     const int channels = std::min (kMaxChannels, out.getNumChannels());
 
-    for (size_t i = 0; i < slots.size(); ++i)
+    bus->processSlots (block.bands, slotBuffers, numSamples, low, high, slope);
+    for (auto& slotBuffer : slotBuffers)
     {
-        auto& slotBuffer = slotBuffers[i];
-        bus->processSlot (static_cast<int> (i), block.bands[i], slotBuffer, numSamples, low, high,
-                          slope);
         if (channels == 0 || numSamples == 0 || slotBuffer.hasBeenCleared())
             continue;
         for (int channel = 0; channel < channels; ++channel)
