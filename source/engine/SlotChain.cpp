@@ -418,14 +418,35 @@ template <bool silenced> bool Slot::renderVoice (int numSamples, const Settings&
 
     // Falls from bend_up above the base to the base over one segment, then to bend_down below
     // it over the next, and stays there.
+    const auto bentStep = [&] (juce::int64 at)
+    {
+        const auto t = static_cast<double> (at);
+        const double bend =
+            t < segment ? bendUp * (1.0 - t / segment) : -bendDown * (t - segment) / segment;
+        return std::exp2 ((pitch + bend) / 12.0) * rateRatio;
+    };
+    // Four at a time while all four lie inside the bend and before the last frame, as below.
+    if constexpr (! silenced)
+    {
+        for (; i + 4 <= numSamples && bends && static_cast<double> (count + 3) < 2.0 * segment;
+             i += 4)
+        {
+            double positions[4] { position };
+            for (size_t j = 1; j < 4; ++j)
+                positions[j] =
+                    positions[j - 1] + bentStep (count + static_cast<juce::int64> (j) - 1);
+            if (! (positions[3] < lastFrame))
+                break;
+            readFour (src0, src1, positions, gain, left + i, right + i);
+            position = positions[3] + bentStep (count + 3);
+            count += 4;
+        }
+    }
     for (; i < numSamples && bends && static_cast<double> (count) < 2.0 * segment; ++i)
     {
         if (! read (i))
             return finish (true);
-        const auto t = static_cast<double> (count);
-        const double bend =
-            t < segment ? bendUp * (1.0 - t / segment) : -bendDown * (t - segment) / segment;
-        position += std::exp2 ((pitch + bend) / 12.0) * rateRatio;
+        position += bentStep (count);
         ++count;
     }
 
