@@ -99,8 +99,8 @@ bool framesAreSafe (const float* left, const float* right, juce::int64 first,
 
 // Four samples of the voice, at positions that all lie before the last frame: each frame
 // interpolated with its next one and scaled by gain, with the scalar read's operations.
-void readFour (const float* src0, const float* src1, const double* positions, float gain,
-               float* left, float* right) noexcept
+forcedinline void readFour (const float* src0, const float* src1, const double* positions,
+                            float gain, float* left, float* right) noexcept
 {
     float fractions[4], left0[4], left1[4], right0[4], right1[4];
     for (size_t j = 0; j < 4; ++j)
