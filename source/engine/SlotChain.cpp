@@ -97,6 +97,36 @@ bool framesAreSafe (const float* left, const float* right, juce::int64 first,
     return tailSafe && safe.laneBits() == 0xf;
 }
 
+// How many steps of position += rate, at most limit, can be taken as one: every position up to
+// the last lies before lastFrame, and every sum is exact (rate is a whole number of the
+// position's last places and no sum leaves the position's binade), so that position + m rate is
+// what m additions one after another give. 0 where that does not hold.
+juce::int64 exactSteps (double position, double rate, double lastFrame, juce::int64 limit) noexcept
+{
+    constexpr double kMantissaUnits = 0x1p53;
+    if (! (position > 0.0 && rate > 0.0 && position < lastFrame) || limit < 2)
+        return 0;
+    int exponent = 0;
+    std::frexp (position, &exponent);
+    const double binadeEnd = std::ldexp (1.0, exponent);
+    const double rateInLastPlaces = std::ldexp (rate, 53 - exponent);
+    if (! (rateInLastPlaces < kMantissaUnits && rateInLastPlaces == std::floor (rateInLastPlaces)))
+        return 0;
+
+    // Below binadeEnd every such sum is exact, so these comparisons are too.
+    const auto fits = [&] (juce::int64 m)
+    {
+        const auto steps = static_cast<double> (m);
+        return position + steps * rate < binadeEnd && position + (steps - 1.0) * rate < lastFrame;
+    };
+    auto m = static_cast<juce::int64> (
+        std::min ({ static_cast<double> (limit), (binadeEnd - position) / rate,
+                    (lastFrame - position) / rate + 1.0 }));
+    while (m > 0 && ! fits (m))
+        --m;
+    return m;
+}
+
 // Four samples of the voice, at positions that all lie before the last frame: each frame
 // interpolated with its next one and scaled by gain, with the scalar read's operations.
 forcedinline void readFour (const float* src0, const float* src1, const double* positions,
@@ -448,6 +478,31 @@ template <bool silenced> bool Slot::renderVoice (int numSamples, const Settings&
             return finish (true);
         position += bentStep (count);
         ++count;
+    }
+
+    // A silenced voice at the steady rate takes many steps at once where they are the same sums.
+    if constexpr (silenced)
+    {
+        while (i < numSamples)
+        {
+            const auto steps = exactSteps (position, steadyRate, lastFrame, numSamples - i);
+            if (steps > 1)
+            {
+                read (i); // the first frame passed
+                position += static_cast<double> (steps - 1) * steadyRate;
+                read (i); // the last one
+                position += steadyRate;
+                count += steps;
+                i += static_cast<int> (steps);
+                continue;
+            }
+            if (! read (i))
+                return finish (true);
+            position += steadyRate;
+            ++count;
+            ++i;
+        }
+        return finish (false);
     }
 
     // At the steady rate, four samples at a time while all four lie before the last frame: the
