@@ -64,10 +64,12 @@ Float4 roundHalfAway (Float4 x) noexcept
 bool advanceHold (float& counter, float holdLength) noexcept
 {
     counter += 1.0f;
-    if (counter < holdLength)
-        return false;
-    counter -= holdLength;
-    return true;
+    if (counter >= holdLength)
+    {
+        counter -= holdLength;
+        return true;
+    }
+    return false;
 }
 
 // Beyond this magnitude, interpolating two neighbouring frames might overflow to infinity.
