@@ -329,4 +329,24 @@ struct Float4
 #endif
 };
 
+// x times factors, numSamples times over, rounded at every step as a loop of scalar multiplies
+// would be: how a level follower or an envelope falls through silence. Stops early once every
+// lane is zero, which stays zero. Any thread; allocates nothing.
+inline Float4 decayLanes (Float4 x, Float4 factors, int numSamples) noexcept
+{
+    constexpr int kStepsPerCheck = 8;
+    const auto zero = Float4::broadcast (0.0f);
+    int i = 0;
+    for (; i + kStepsPerCheck <= numSamples; i += kStepsPerCheck)
+    {
+        if (Float4::equal (x, zero).laneBits() == 0xf)
+            return x;
+        for (int step = 0; step < kStepsPerCheck; ++step)
+            x = x * factors;
+    }
+    for (; i < numSamples; ++i)
+        x = x * factors;
+    return x;
+}
+
 } // namespace cv::vokra

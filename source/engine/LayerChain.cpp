@@ -20,6 +20,22 @@ float readOr (const std::atomic<float>* parameter, float fallback) noexcept
                                 : fallback;
 }
 
+// x - x is 0 for every finite x and NaN otherwise, so one sum tells whether all are finite.
+bool bufferIsFinite (const juce::AudioBuffer<float>& buffer, int numChannels,
+                     int numSamples) noexcept
+{
+    if (buffer.hasBeenCleared())
+        return true;
+    float probe = 0.0f;
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const float* samples = buffer.getReadPointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            probe += samples[i] - samples[i];
+    }
+    return probe == 0.0f;
+}
+
 bool bufferIsSilent (const juce::AudioBuffer<float>& buffer, int numChannels,
                      int numSamples) noexcept
 {
@@ -185,21 +201,45 @@ void LayerChain::endBlock (juce::AudioBuffer<float>& out) noexcept
     {
         // Nothing sounds and every state has settled at zero: the chain would only turn silence
         // into silence. Only what still moves on its own moves on.
-        advanceOutputGain();
+        advanceOutputGain (blockLength);
         limiterSilentSamples += blockLength;
         return;
     }
 
     renderSlotsUntil (blockLength);
     mixSlots (out);
+    const int limited = std::min (kMaxChannels, out.getNumChannels());
+    if (masterFx.envelopeHasEnded() && bufferIsFinite (out, limited, numSamples))
+    {
+        finishSilencedBlock (out, numSamples);
+        return;
+    }
+
     masterFx.process (out, numSamples, masterParams);
     applyOutputGain (out);
     softClip (out, numSamples);
 
-    const int limited = std::min (kMaxChannels, out.getNumChannels());
     limiterSilentSamples =
         bufferIsSilent (out, limited, numSamples) ? limiterSilentSamples + numSamples : 0;
     limiter.process (out.getArrayOfWritePointers(), limited, numSamples);
+}
+
+void LayerChain::finishSilencedBlock (juce::AudioBuffer<float>& out, int numSamples) noexcept
+{
+    // Audio thread. The master envelope has ended, so the master stage multiplies every (finite)
+    // sample by zero, and the output gain, the soft clipper and the limiter keep zeros as zeros.
+    // That is most of every note: only the states that outlive the block move on, as the full
+    // path would move them.
+    masterFx.followEndedEnvelope (out, numSamples, masterParams);
+    const int channels = std::min (kMaxChannels, out.getNumChannels());
+    // Times zero, as the master stage does, rather than cleared: each zero keeps its sign, and
+    // the output stays the full path's to the bit.
+    if (! out.hasBeenCleared())
+        for (int channel = 0; channel < channels; ++channel)
+            juce::FloatVectorOperations::multiply (out.getWritePointer (channel), 0.0f, numSamples);
+    advanceOutputGain (numSamples);
+    limiterSilentSamples += numSamples;
+    limiter.processSilence (channels, numSamples);
 }
 
 void LayerChain::mixSlots (juce::AudioBuffer<float>& out) noexcept
@@ -211,11 +251,9 @@ void LayerChain::mixSlots (juce::AudioBuffer<float>& out) noexcept
     const auto slope = currentSlope();
     const int channels = std::min (kMaxChannels, out.getNumChannels());
 
-    for (size_t i = 0; i < slots.size(); ++i)
+    bus->processSlots (block.bands, slotBuffers, numSamples, low, high, slope);
+    for (auto& slotBuffer : slotBuffers)
     {
-        auto& slotBuffer = slotBuffers[i];
-        bus->processSlot (static_cast<int> (i), block.bands[i], slotBuffer, numSamples, low, high,
-                          slope);
         if (channels == 0 || numSamples == 0 || slotBuffer.hasBeenCleared())
             continue;
         for (int channel = 0; channel < channels; ++channel)
@@ -237,13 +275,13 @@ bool LayerChain::chainIsSilent() const noexcept
     return true;
 }
 
-void LayerChain::advanceOutputGain() noexcept
+void LayerChain::advanceOutputGain (int numSamples) noexcept
 {
     // Audio thread: the same steps as applyOutputGain, for a block of silence.
     const float target = block.outputGainTarget;
     if (outputGain == target)
         return; // a settled gain stays exactly where it is
-    for (int i = 0; i < blockLength; ++i)
+    for (int i = 0; i < numSamples; ++i)
         outputGain += (target - outputGain) * kOutputGainSmoothing;
 }
 

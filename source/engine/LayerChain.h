@@ -68,7 +68,8 @@ private:
     void renderSlotsUntil (int position) noexcept;
     void mixSlots (juce::AudioBuffer<float>& out) noexcept;
     void applyOutputGain (juce::AudioBuffer<float>& out) noexcept;
-    void advanceOutputGain() noexcept;
+    void advanceOutputGain (int numSamples) noexcept;
+    void finishSilencedBlock (juce::AudioBuffer<float>& out, int numSamples) noexcept;
     bool chainIsSilent() const noexcept;
 
     std::array<Slot, kNumSlots> slots;

@@ -32,9 +32,7 @@ void MasterFx::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     envSampleRate = newSampleRate;
-    fastEnv = 0.0f;
-    slowEnv = 0.0f;
-    sustainEnv = 0.0f;
+    followers = {};
 }
 
 void MasterFx::trigger() noexcept
@@ -60,17 +58,31 @@ float MasterFx::nextEnvelopeGain (double decaySamples) noexcept
     return static_cast<float> (e);
 }
 
-float MasterFx::shaperGain (float level, const Coefficients& k) noexcept
+void MasterFx::follow (Followers& f, float level, const Coefficients& k) noexcept
 {
-    const float fastCoefficient = level > fastEnv ? k.fast : k.slow;
-    fastEnv = level + fastCoefficient * (fastEnv - level);
-    slowEnv = level + k.slow * (slowEnv - level);
-    sustainEnv = level + k.fast * (sustainEnv - level);
+    const float fastCoefficient = level > f.fast ? k.fast : k.slow;
+    f.fast = level + fastCoefficient * (f.fast - level);
+    f.slow = level + k.slow * (f.slow - level);
+    f.sustain = level + k.fast * (f.sustain - level);
+}
+
+void MasterFx::followSilence (Followers& f, const Coefficients& k, int numSamples) noexcept
+{
+    // follow at level zero. The followers are never negative, so the fast one releases, and
+    // 0 + c (x - 0) is c x to the bit: one multiply per follower and sample.
+    const auto lanes = decayLanes (Float4::lanes (f.fast, f.slow, f.sustain, 0.0f),
+                                   Float4::lanes (k.slow, k.slow, k.fast, 0.0f), numSamples);
+    f = { lanes.lane0(), lanes.lane1(), lanes.lane2() };
+}
+
+float MasterFx::shaperGain (Followers& f, float level, const Coefficients& k) noexcept
+{
+    follow (f, level, k);
 
     // The fast follower releases as slowly as the slow one, so it never falls below it; the
     // sustaining part is measured by the follower that releases quickly.
-    const float attackGap = fastEnv - slowEnv;
-    const float sustainGap = slowEnv - sustainEnv;
+    const float attackGap = f.fast - f.slow;
+    const float sustainGap = f.slow - f.sustain;
     const float g = 1.0f + kAttackBoost * k.attack * std::max (attackGap, 0.0f) +
                     kSustainBoost * k.sustain * std::max (sustainGap, 0.0f);
     return juce::jlimit (0.0f, kMaxShaperGain, g);
@@ -82,39 +94,70 @@ void MasterFx::process (juce::AudioBuffer<float>& buffer, int numSamples, const 
     if (buffer.getNumChannels() == 0)
         return;
 
-    const Params safe { finiteOr (params.decayMs, kDefaultDecayMs),
-                        finiteOr (params.transientAttack, 0.0f),
-                        finiteOr (params.transientSustain, 0.0f) };
-    const auto sr = static_cast<float> (sampleRate);
-    const Coefficients k { std::exp (-1.0f / std::max (kSlowSeconds * sr, 1.0f)),
-                           std::exp (-1.0f / std::max (kFastSeconds * sr, 1.0f)),
-                           safe.transientAttack * kPercent, safe.transientSustain * kPercent };
+    const auto safe = sanitised (params);
+    const auto k = coefficientsFor (safe);
     const bool shaperOn = shaperIsOn (safe);
     const double decaySamples = std::max (envSampleRate * safe.decayMs * 0.001, 1.0);
 
     float* left = buffer.getWritePointer (0);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
 
+    auto f = followers;
     for (int i = 0; i < numSamples; ++i)
     {
         float e = nextEnvelopeGain (decaySamples);
         if (shaperOn)
-            e *= shaperGain ((std::abs (left[i]) + std::abs (right[i])) / 2.0f, k);
+            e *= shaperGain (f, (std::abs (left[i]) + std::abs (right[i])) / 2.0f, k);
         left[i] *= e;
         if (right != left)
             right[i] *= e;
     }
+    followers = f;
     resetNonFiniteState();
+}
+
+void MasterFx::followEndedEnvelope (const juce::AudioBuffer<float>& buffer, int numSamples,
+                                    const Params& params) noexcept
+{
+    // Audio thread: allocates nothing, takes no locks, touches no files.
+    const auto safe = sanitised (params);
+    if (buffer.getNumChannels() == 0 || ! shaperIsOn (safe))
+        return;
+    const auto k = coefficientsFor (safe);
+    if (buffer.hasBeenCleared())
+    {
+        followSilence (followers, k, numSamples);
+        return;
+    }
+
+    const float* left = buffer.getReadPointer (0);
+    const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : left;
+    auto f = followers;
+    for (int i = 0; i < numSamples; ++i)
+        follow (f, (std::abs (left[i]) + std::abs (right[i])) / 2.0f, k);
+    followers = f;
+    resetNonFiniteState();
+}
+
+MasterFx::Params MasterFx::sanitised (const Params& params) noexcept
+{
+    return { finiteOr (params.decayMs, kDefaultDecayMs), finiteOr (params.transientAttack, 0.0f),
+             finiteOr (params.transientSustain, 0.0f) };
+}
+
+MasterFx::Coefficients MasterFx::coefficientsFor (const Params& safe) const noexcept
+{
+    const auto sr = static_cast<float> (sampleRate);
+    return { std::exp (-1.0f / std::max (kSlowSeconds * sr, 1.0f)),
+             std::exp (-1.0f / std::max (kFastSeconds * sr, 1.0f)), safe.transientAttack * kPercent,
+             safe.transientSustain * kPercent };
 }
 
 void MasterFx::resetNonFiniteState() noexcept
 {
-    if (! std::isfinite (fastEnv) || ! std::isfinite (slowEnv) || ! std::isfinite (sustainEnv))
-    {
-        fastEnv = 0.0f;
-        slowEnv = 0.0f;
-        sustainEnv = 0.0f;
-    }
+    if (! std::isfinite (followers.fast) || ! std::isfinite (followers.slow) ||
+        ! std::isfinite (followers.sustain))
+        followers = {};
 }
 
 bool MasterFx::shaperIsOn (const Params& params) noexcept
@@ -125,8 +168,7 @@ bool MasterFx::shaperIsOn (const Params& params) noexcept
 
 bool MasterFx::isIdle (const Params& params) const noexcept
 {
-    return ! envActive &&
-           (! shaperIsOn (params) || (fastEnv == 0.0f && slowEnv == 0.0f && sustainEnv == 0.0f));
+    return ! envActive && (! shaperIsOn (params) || followers.atRest());
 }
 
 void softClip (juce::AudioBuffer<float>& buffer, int numSamples)

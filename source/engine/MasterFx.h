@@ -26,6 +26,14 @@ public:
     void trigger() noexcept;
     void process (juce::AudioBuffer<float>& buffer, int numSamples, const Params& params);
 
+    // True while no note has restarted the envelope since it ended: process would then multiply
+    // every sample by zero, and only the followers would still move.
+    bool envelopeHasEnded() const noexcept { return ! envActive; }
+    // What process does to the stage's state while the envelope has ended, without touching the
+    // buffer, whose samples must be finite.
+    void followEndedEnvelope (const juce::AudioBuffer<float>& buffer, int numSamples,
+                              const Params& params) noexcept;
+
     // True when process would write only zeros and change nothing: the envelope has ended and
     // the followers it would update have settled at exactly zero.
     bool isIdle (const Params& params) const noexcept;
@@ -33,8 +41,23 @@ public:
 private:
     struct Coefficients;
 
+    // The transient shaper's level followers. fast rises quickly and falls slowly; sustain
+    // follows the level as quickly down as up, so it falls below slow while a sound decays; the
+    // gap is what trans_sustain lifts or cuts.
+    struct Followers
+    {
+        float fast = 0.0f, slow = 0.0f, sustain = 0.0f;
+
+        bool atRest() const noexcept { return fast == 0.0f && slow == 0.0f && sustain == 0.0f; }
+    };
+
     float nextEnvelopeGain (double decaySamples) noexcept;
-    float shaperGain (float level, const Coefficients& coefficients) noexcept;
+    static void follow (Followers& followers, float level, const Coefficients& k) noexcept;
+    static float shaperGain (Followers& followers, float level, const Coefficients& k) noexcept;
+    static void followSilence (Followers& followers, const Coefficients& k,
+                               int numSamples) noexcept;
+    Coefficients coefficientsFor (const Params& safe) const noexcept;
+    static Params sanitised (const Params& params) noexcept;
     static bool shaperIsOn (const Params& params) noexcept;
     void resetNonFiniteState() noexcept;
 
@@ -42,11 +65,8 @@ private:
     double envSampleRate = 44100.0;
     juce::int64 envCounter = 0;
     bool envActive = false;
-    float fastEnv = 0.0f;
-    float slowEnv = 0.0f;
-    // Follows the level as quickly down as up, so it falls below slowEnv while a sound decays;
-    // the gap is what trans_sustain lifts or cuts.
-    float sustainEnv = 0.0f;
+    // Kept in locals while a block runs: as members, every sample stored and reloaded them.
+    Followers followers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterFx)
 };

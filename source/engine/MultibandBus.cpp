@@ -293,6 +293,96 @@ void runBand (float* const* channels, int numChannels, int numSamples, const Cas
         runChain<0, numStages> (channels, numChannels, numSamples, *low, *low);
     }
 }
+// Two slots' cascades of numStages sections each, side by side: the first slot's left and
+// right channel in lanes 0 and 1, the second's in lanes 2 and 3. Each lane keeps its own
+// cascade's coefficients and output (highpass or lowpass), so each gives that cascade's bits.
+template <size_t numStages> struct CascadePair
+{
+    LaneCoefficients k {};
+    Float4 highpassLanes {};
+    std::array<Float4, numStages> s1 {}, s2 {};
+
+    Float4 run (Float4 x) noexcept
+    {
+        for (size_t st = 0; st < numStages; ++st)
+        {
+            const Float4 yHP = k.h * (x - s1[st] * k.gPlusR2 - s2[st]);
+            const Float4 yBP = yHP * k.g + s1[st];
+            s1[st] = yHP * k.g + yBP;
+            const Float4 yLP = yBP * k.g + s2[st];
+            s2[st] = yBP * k.g + yLP;
+            x = Float4::select (highpassLanes, yHP, yLP);
+        }
+        return x;
+    }
+};
+
+// Four samples of four channels, turned into four steps of all four channels and back.
+template <typename Chain>
+void runFourChannels (Chain& chain, std::array<float*, 4> channels, int numSamples) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto a = Float4::load (channels[0] + i), b = Float4::load (channels[1] + i);
+        const auto c = Float4::load (channels[2] + i), d = Float4::load (channels[3] + i);
+        const auto ab01 = Float4::interleaveLow (a, b), cd01 = Float4::interleaveLow (c, d);
+        const auto ab23 = Float4::interleaveHigh (a, b), cd23 = Float4::interleaveHigh (c, d);
+        const auto y0 = chain.run (Float4::lowHalves (ab01, cd01));
+        const auto y1 = chain.run (Float4::highHalves (ab01, cd01));
+        const auto y2 = chain.run (Float4::lowHalves (ab23, cd23));
+        const auto y3 = chain.run (Float4::highHalves (ab23, cd23));
+        const auto ab0 = Float4::interleaveLow (y0, y1), cd0 = Float4::interleaveHigh (y0, y1);
+        const auto ab1 = Float4::interleaveLow (y2, y3), cd1 = Float4::interleaveHigh (y2, y3);
+        Float4::lowHalves (ab0, ab1).store (channels[0] + i);
+        Float4::highHalves (ab0, ab1).store (channels[1] + i);
+        Float4::lowHalves (cd0, cd1).store (channels[2] + i);
+        Float4::highHalves (cd0, cd1).store (channels[3] + i);
+    }
+    for (; i < numSamples; ++i)
+    {
+        const auto y = chain.run (
+            Float4::lanes (channels[0][i], channels[1][i], channels[2][i], channels[3][i]));
+        channels[0][i] = y.lane0();
+        channels[1][i] = y.lane1();
+        channels[2][i] = y.lane2();
+        channels[3][i] = y.lane3();
+    }
+}
+
+template <size_t numStages>
+void runPair (const CascadeRef& first, bool firstIsHighpass, const CascadeRef& second,
+              bool secondIsHighpass, std::array<float*, 4> channels, int numSamples) noexcept
+{
+    CascadePair<numStages> pair;
+    pair.k = { Float4::lanes (first.g, first.g, second.g, second.g),
+               Float4::lanes (first.h, first.h, second.h, second.h),
+               Float4::lanes (first.g + first.r2, first.g + first.r2, second.g + second.r2,
+                              second.g + second.r2) };
+    pair.highpassLanes = Float4::equal (
+        Float4::lanes (firstIsHighpass, firstIsHighpass, secondIsHighpass, secondIsHighpass),
+        Float4::broadcast (1.0f));
+    for (size_t st = 0; st < numStages; ++st)
+    {
+        pair.s1[st] = Float4::lanes ((*first.s1)[st][0], (*first.s1)[st][1], (*second.s1)[st][0],
+                                     (*second.s1)[st][1]);
+        pair.s2[st] = Float4::lanes ((*first.s2)[st][0], (*first.s2)[st][1], (*second.s2)[st][0],
+                                     (*second.s2)[st][1]);
+    }
+
+    runFourChannels (pair, channels, numSamples);
+
+    for (size_t st = 0; st < numStages; ++st)
+    {
+        (*first.s1)[st] = { pair.s1[st].lane0(), pair.s1[st].lane1() };
+        (*second.s1)[st] = { pair.s1[st].lane2(), pair.s1[st].lane3() };
+        (*first.s2)[st] = { pair.s2[st].lane0(), pair.s2[st].lane1() };
+        (*second.s2)[st] = { pair.s2[st].lane2(), pair.s2[st].lane3() };
+        for (auto* states : { first.s1, first.s2, second.s1, second.s2 })
+            for (float& state : (*states)[st])
+                snapToZero (state);
+    }
+}
 } // namespace
 
 int slopeStages (XoverSlope slope)
@@ -432,11 +522,86 @@ float MultibandBus::clampCutoff (float hz) const
     return std::isfinite (hz) ? juce::jlimit (kMinCrossoverHz, maxHz, hz) : kMinCrossoverHz;
 }
 
+MultibandBus::Cascade* MultibandBus::singleCascade (int slot, Band band, float xoverLow,
+                                                    float xoverHigh)
+{
+    auto& filters = slots[static_cast<size_t> (slot)];
+    if (band == Band::LOW)
+    {
+        filters.lowLowpass.setCutoff (clampCutoff (std::min (xoverLow, xoverHigh)));
+        return &filters.lowLowpass;
+    }
+    if (band == Band::HIGH)
+    {
+        filters.highHighpass.setCutoff (clampCutoff (std::max (xoverLow, xoverHigh)));
+        return &filters.highHighpass;
+    }
+    return nullptr;
+}
+
+void MultibandBus::runCascadePair (Cascade& first, juce::AudioBuffer<float>& firstBuffer,
+                                   Cascade& second, juce::AudioBuffer<float>& secondBuffer,
+                                   int numSamples, int numStages)
+{
+    // Audio thread: allocates nothing, takes no locks, touches no files.
+    const auto refer = [] (Cascade& c) { return CascadeRef { c.g, c.h, c.r2, &c.s1, &c.s2 }; };
+    const std::array<float*, 4> channels { firstBuffer.getWritePointer (0),
+                                           firstBuffer.getWritePointer (1),
+                                           secondBuffer.getWritePointer (0),
+                                           secondBuffer.getWritePointer (1) };
+    if (numStages == 1)
+        runPair<1> (refer (first), first.highpass, refer (second), second.highpass, channels,
+                    numSamples);
+    else
+        runPair<2> (refer (first), first.highpass, refer (second), second.highpass, channels,
+                    numSamples);
+}
+
+void MultibandBus::processSlots (const std::array<Band, 4>& bands,
+                                 std::array<juce::AudioBuffer<float>, 4>& buffers, int numSamples,
+                                 float xoverLow, float xoverHigh, XoverSlope slope)
+{
+    // Audio thread: allocates nothing, takes no locks, touches no files.
+    // A single cascade of one or two sections fills two of the vector's four lanes (steeper ones
+    // already fill four), so two such slots run together; the rest run as processSlot runs them.
+    const int stages = slopeStages (slope);
+    int waiting = -1;
+    for (int i = 0; i < static_cast<int> (buffers.size()); ++i)
+    {
+        const auto index = static_cast<size_t> (i);
+        auto& buffer = buffers[index];
+        const bool pairable = (bands[index] == Band::LOW || bands[index] == Band::HIGH) &&
+                              stages <= 2 && buffer.getNumChannels() >= 2 && numSamples > 0 &&
+                              ! (buffer.hasBeenCleared() && isSilent (i, bands[index], slope));
+        if (! pairable)
+            processSlot (i, bands[index], buffer, numSamples, xoverLow, xoverHigh, slope);
+        else if (waiting < 0)
+            waiting = i;
+        else
+        {
+            const auto other = static_cast<size_t> (waiting);
+            runCascadePair (*singleCascade (waiting, bands[other], xoverLow, xoverHigh),
+                            buffers[other], *singleCascade (i, bands[index], xoverLow, xoverHigh),
+                            buffer, numSamples, stages);
+            waiting = -1;
+        }
+    }
+    if (waiting >= 0)
+        processSlot (waiting, bands[static_cast<size_t> (waiting)],
+                     buffers[static_cast<size_t> (waiting)], numSamples, xoverLow, xoverHigh,
+                     slope);
+}
+
 void MultibandBus::processSlot (int slot, Band band, juce::AudioBuffer<float>& buffer,
                                 int numSamples, float xoverLow, float xoverHigh, XoverSlope slope)
 {
     // Audio thread: allocates nothing, takes no locks, touches no files.
     if (band == Band::OTHER || ! juce::isPositiveAndBelow (slot, static_cast<int> (slots.size())))
+        return;
+
+    // Silence into filters at rest gives silence and leaves them at rest; the buffer stays
+    // marked clear, so the mix passes it over too. A cutoff change waits for the next sound.
+    if (buffer.hasBeenCleared() && isSilent (slot, band, slope))
         return;
 
     const int stages = slopeStages (slope);

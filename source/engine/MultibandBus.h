@@ -39,6 +39,11 @@ public:
     void reset();
     void processSlot (int slot, Band band, juce::AudioBuffer<float>& buffer, int numSamples,
                       float xoverLow, float xoverHigh, XoverSlope slope);
+    // processSlot for every slot, slot i playing bands[i] from buffers[i]; the same output to
+    // the bit, but two slots whose bands need one cascade each share a pass in vector lanes.
+    void processSlots (const std::array<Band, 4>& bands,
+                       std::array<juce::AudioBuffer<float>, 4>& buffers, int numSamples,
+                       float xoverLow, float xoverHigh, XoverSlope slope);
 
     // True when every filter stage that processSlot would run for this band and slope holds
     // exactly zero, so that silence in gives silence out and leaves them as they are.
@@ -76,6 +81,11 @@ private:
     };
 
     float clampCutoff (float hz) const;
+    // The one cascade a LOW or HIGH slot runs, its cutoff set; null for the other bands.
+    Cascade* singleCascade (int slot, Band band, float xoverLow, float xoverHigh);
+    static void runCascadePair (Cascade& first, juce::AudioBuffer<float>& firstBuffer,
+                                Cascade& second, juce::AudioBuffer<float>& secondBuffer,
+                                int numSamples, int numStages);
 
     std::array<SlotFilters, 4> slots;
     double sampleRate = 44100.0;

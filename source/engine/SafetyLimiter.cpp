@@ -1,5 +1,7 @@
 #include "engine/SafetyLimiter.h"
 
+#include "engine/Float4.h"
+
 #include <cmath>
 
 namespace
@@ -28,13 +30,18 @@ void SafetyLimiter::Stage::configure (double sampleRate, float thresholdDb, floa
     releaseCoefficient = coefficient (releaseMs);
 }
 
-float SafetyLimiter::Stage::process (size_t channel, float x) noexcept
+float SafetyLimiter::Stage::follow (size_t channel, float level) noexcept
 {
-    const float level = std::abs (x);
     const float previous = envelope[channel];
     const float coefficient = level > previous ? attackCoefficient : releaseCoefficient;
     const float env = level + coefficient * (previous - level);
     envelope[channel] = env;
+    return env;
+}
+
+float SafetyLimiter::Stage::process (size_t channel, float x) noexcept
+{
+    const float env = follow (channel, std::abs (x));
 
     const float gain =
         env < threshold ? 1.0f : std::pow (env * thresholdInverse, ratioInverse - 1.0f);
@@ -83,6 +90,30 @@ void SafetyLimiter::process (float* const* channels, int numChannels, int numSam
     {
         juce::FloatVectorOperations::multiply (channels[c], outputGain, numSamples);
         juce::FloatVectorOperations::clip (channels[c], channels[c], -1.0f, 1.0f, numSamples);
+    }
+}
+
+void SafetyLimiter::processSilence (int numChannels, int numSamples) noexcept
+{
+    // Audio thread. A zero leaves either stage as zero, so both stages see silence and release:
+    // the envelopes are never negative, so level + release (envelope - level) at level zero is
+    // release times envelope to the bit, and the four of them fall together in one vector.
+    using cv::vokra::Float4;
+    numChannels = std::min (numChannels, kLimiterChannels);
+    if (numChannels <= 0)
+        return;
+    const auto lanes =
+        cv::vokra::decayLanes (Float4::lanes (first.envelope[0], first.envelope[1],
+                                              second.envelope[0], second.envelope[1]),
+                               Float4::lanes (first.releaseCoefficient, first.releaseCoefficient,
+                                              second.releaseCoefficient, second.releaseCoefficient),
+                               numSamples);
+    first.envelope[0] = lanes.lane0();
+    second.envelope[0] = lanes.lane2();
+    if (numChannels > 1)
+    {
+        first.envelope[1] = lanes.lane1();
+        second.envelope[1] = lanes.lane3();
     }
 }
 

@@ -17,6 +17,9 @@ public:
     void prepare (double sampleRate, int blockSize, int numChannels);
     void reset();
     void process (float* const* channels, int numChannels, int numSamples);
+    // What process does to a block of numSamples zeros, which it leaves as zeros: the envelopes
+    // fall as they would, and nothing else is touched.
+    void processSilence (int numChannels, int numSamples) noexcept;
 
 private:
     void silenceNonFinite (float* const* channels, int numChannels, int numSamples) noexcept;
@@ -30,6 +33,8 @@ private:
         void configure (double sampleRate, float thresholdDb, float ratio, float attackMs,
                         float releaseMs);
         float process (size_t channel, float x) noexcept;
+        // The peak follower alone, one step towards level; returns the new envelope.
+        float follow (size_t channel, float level) noexcept;
 
         float threshold = 1.0f, thresholdInverse = 1.0f, ratioInverse = 1.0f;
         float attackCoefficient = 0.0f, releaseCoefficient = 0.0f;

@@ -60,6 +60,96 @@ Float4 roundHalfAway (Float4 x) noexcept
     return Float4::bitOr (rounded, x.signBits());
 }
 
+// One sample's step of the bit reduction's hold counter; true when the sample takes a fresh value.
+bool advanceHold (float& counter, float holdLength) noexcept
+{
+    counter += 1.0f;
+    if (counter >= holdLength)
+    {
+        counter -= holdLength;
+        return true;
+    }
+    return false;
+}
+
+// Beyond this magnitude, interpolating two neighbouring frames might overflow to infinity.
+constexpr float kSafeFrameMagnitude = 1.0e30f;
+// A silenced voice checks the frames it would have read only while they are this many per
+// sample or fewer; above that, reading them costs less.
+constexpr juce::int64 kMaxCheckedFramesPerSample = 4;
+
+// Whether every frame in [first, last] of both channels is finite and small enough that the
+// voice's interpolation of them stays finite.
+bool framesAreSafe (const float* left, const float* right, juce::int64 first,
+                    juce::int64 last) noexcept
+{
+    // Four at a time: a scalar loop here cost a third of what reading the frames would have.
+    const auto limit = Float4::broadcast (kSafeFrameMagnitude);
+    auto safe = Float4::equal (limit, limit);
+    bool tailSafe = true;
+    for (const float* channel : { left, right })
+    {
+        auto k = first;
+        for (; k + 4 <= last + 1; k += 4)
+            safe = Float4::bitAnd (
+                safe, Float4::lessThan (Float4::load (channel + k).magnitude(), limit));
+        for (; k <= last; ++k)
+            tailSafe = tailSafe && std::abs (channel[k]) < kSafeFrameMagnitude;
+    }
+    return tailSafe && safe.laneBits() == 0xf;
+}
+
+// How many steps of position += rate, at most limit, can be taken as one: every position up to
+// the last lies before lastFrame, and every sum is exact (rate is a whole number of the
+// position's last places and no sum leaves the position's binade), so that position + m rate is
+// what m additions one after another give. 0 where that does not hold.
+juce::int64 exactSteps (double position, double rate, double lastFrame, juce::int64 limit) noexcept
+{
+    constexpr double kMantissaUnits = 0x1p53;
+    if (! (position > 0.0 && rate > 0.0 && position < lastFrame) || limit < 2)
+        return 0;
+    int exponent = 0;
+    std::frexp (position, &exponent);
+    const double binadeEnd = std::ldexp (1.0, exponent);
+    const double rateInLastPlaces = std::ldexp (rate, 53 - exponent);
+    if (! (rateInLastPlaces < kMantissaUnits && rateInLastPlaces == std::floor (rateInLastPlaces)))
+        return 0;
+
+    // Below binadeEnd every such sum is exact, so these comparisons are too.
+    const auto fits = [&] (juce::int64 m)
+    {
+        const auto steps = static_cast<double> (m);
+        return position + steps * rate < binadeEnd && position + (steps - 1.0) * rate < lastFrame;
+    };
+    auto m = static_cast<juce::int64> (
+        std::min ({ static_cast<double> (limit), (binadeEnd - position) / rate,
+                    (lastFrame - position) / rate + 1.0 }));
+    while (m > 0 && ! fits (m))
+        --m;
+    return m;
+}
+
+// Four samples of the voice, at positions that all lie before the last frame: each frame
+// interpolated with its next one and scaled by gain, with the scalar read's operations.
+forcedinline void readFour (const float* src0, const float* src1, const double* positions,
+                            float gain, float* left, float* right) noexcept
+{
+    float fractions[4], left0[4], left1[4], right0[4], right1[4];
+    for (size_t j = 0; j < 4; ++j)
+    {
+        const auto k = static_cast<juce::int64> (positions[j]);
+        fractions[j] = static_cast<float> (positions[j] - static_cast<double> (k));
+        left0[j] = src0[k];
+        left1[j] = src0[k + 1];
+        right0[j] = src1[k];
+        right1[j] = src1[k + 1];
+    }
+    const auto f = Float4::load (fractions), g = Float4::broadcast (gain);
+    const auto a = Float4::load (left0), b = Float4::load (right0);
+    ((a + (Float4::load (left1) - a) * f) * g).store (left);
+    ((b + (Float4::load (right1) - b) * f) * g).store (right);
+}
+
 // The fresh samples of the bit reduction, saturated first when the saturation is on.
 struct Quantiser
 {
@@ -265,23 +355,36 @@ void Slot::processPiece (juce::AudioBuffer<float>& out, int startSample, int num
     scratch.clear();
     const auto settings = readSettings (masterPitch, melodic);
 
-    if (playing != nullptr)
-        renderVoice (numSamples, settings);
-    applyEnvelope (numSamples, settings);
-    if (bandpassEnabled)
+    // Once the envelope has ended, it multiplies whatever the voice reads by zero: the voice
+    // only moves on through its sample, and the scratch buffer stays clear. Most of a long
+    // sample plays like this.
+    const bool silenced =
+        ! envActive && playing != nullptr && renderVoice<true> (numSamples, settings);
+    if (! silenced)
+    {
+        if (playing != nullptr)
+            renderVoice<false> (numSamples, settings);
+        applyEnvelope (numSamples, settings);
+    }
+    // Zeros through a band-pass at rest leave it at rest.
+    if (bandpassEnabled && ! (silenced && bandpass.isAtRest()))
         applyBandpass (numSamples, settings);
     saturateAndReduce (numSamples, settings);
     writeOutput (out, startSample, numSamples, audible ? settings.vol : 0.0f);
 }
 
-void Slot::renderVoice (int numSamples, const Settings& settings)
+template <bool silenced> bool Slot::renderVoice (int numSamples, const Settings& settings)
 {
+    // silenced: the block's envelope is zero throughout, so nothing is read into the scratch
+    // buffer, only the position moves; false, and nothing changed, when a frame that would have
+    // been read is not finite (zero times it would not have been zero) or there are too many to
+    // check. Otherwise always true.
     const auto& source = playing->buffer;
     const juce::int64 length = source.getNumSamples();
     const float* src0 = source.getReadPointer (0);
     const float* src1 = source.getNumChannels() > 1 ? source.getReadPointer (1) : src0;
-    float* left = scratch.getWritePointer (0);
-    float* right = scratch.getWritePointer (1);
+    float* left = silenced ? nullptr : scratch.getWritePointer (0);
+    float* right = silenced ? nullptr : scratch.getWritePointer (1);
 
     const double segment = sampleRate * kBendSegmentSeconds;
     const double bendUp = settings.bendUp, bendDown = settings.bendDown;
@@ -297,19 +400,30 @@ void Slot::renderVoice (int numSamples, const Settings& settings)
 
     // The start delay leaves the cleared scratch buffer's zeros.
     int i = std::min (numSamples, std::max (delayRemaining, 0));
-    delayRemaining -= i;
+    const juce::int32 delayLeft = delayRemaining - i;
 
     // The position, the count and the gain stay in registers for the block (stores to the
     // scratch buffer could otherwise be taken to change the gain).
     double position = readPos;
     juce::int64 count = elapsed;
     const float gain = velocityGain;
+    juce::int64 firstRead = -1, lastRead = -1;
     const auto finish = [&] (bool ended)
     {
+        if constexpr (silenced)
+        {
+            const bool checkable = std::abs (gain) <= 1.0f &&
+                                   lastRead - firstRead <= kMaxCheckedFramesPerSample * numSamples;
+            if (firstRead >= 0 &&
+                ! (checkable && framesAreSafe (src0, src1, firstRead, lastRead + 1)))
+                return false;
+        }
+        delayRemaining = delayLeft;
         readPos = position;
         elapsed = count;
         if (ended)
             endVoice();
+        return true;
     };
 
     // Reads the sample at the position into slot i; false once the voice has run off its end.
@@ -319,25 +433,96 @@ void Slot::renderVoice (int numSamples, const Settings& settings)
         if (! (position < lastFrame))
             return false;
         const auto k = static_cast<juce::int64> (position);
-        const auto f = static_cast<float> (position - static_cast<double> (k));
-        left[index] = (src0[k] + (src0[k + 1] - src0[k]) * f) * gain;
-        right[index] = (src1[k] + (src1[k + 1] - src1[k]) * f) * gain;
+        if constexpr (silenced)
+        {
+            juce::ignoreUnused (index);
+            firstRead = firstRead < 0 ? k : firstRead;
+            lastRead = k;
+        }
+        else
+        {
+            const auto f = static_cast<float> (position - static_cast<double> (k));
+            left[index] = (src0[k] + (src0[k + 1] - src0[k]) * f) * gain;
+            right[index] = (src1[k] + (src1[k + 1] - src1[k]) * f) * gain;
+        }
         return true;
     };
 
     // Falls from bend_up above the base to the base over one segment, then to bend_down below
     // it over the next, and stays there.
+    const auto bentStep = [&] (juce::int64 at)
+    {
+        const auto t = static_cast<double> (at);
+        const double bend =
+            t < segment ? bendUp * (1.0 - t / segment) : -bendDown * (t - segment) / segment;
+        return std::exp2 ((pitch + bend) / 12.0) * rateRatio;
+    };
+    // Four at a time while all four lie inside the bend and before the last frame, as below.
+    if constexpr (! silenced)
+    {
+        for (; i + 4 <= numSamples && bends && static_cast<double> (count + 3) < 2.0 * segment;
+             i += 4)
+        {
+            double positions[4] { position };
+            for (size_t j = 1; j < 4; ++j)
+                positions[j] =
+                    positions[j - 1] + bentStep (count + static_cast<juce::int64> (j) - 1);
+            if (! (positions[3] < lastFrame))
+                break;
+            readFour (src0, src1, positions, gain, left + i, right + i);
+            position = positions[3] + bentStep (count + 3);
+            count += 4;
+        }
+    }
     for (; i < numSamples && bends && static_cast<double> (count) < 2.0 * segment; ++i)
     {
         if (! read (i))
             return finish (true);
-        const auto t = static_cast<double> (count);
-        const double bend =
-            t < segment ? bendUp * (1.0 - t / segment) : -bendDown * (t - segment) / segment;
-        position += std::exp2 ((pitch + bend) / 12.0) * rateRatio;
+        position += bentStep (count);
         ++count;
     }
 
+    // A silenced voice at the steady rate takes many steps at once where they are the same sums.
+    if constexpr (silenced)
+    {
+        while (i < numSamples)
+        {
+            const auto steps = exactSteps (position, steadyRate, lastFrame, numSamples - i);
+            if (steps > 1)
+            {
+                read (i); // the first frame passed
+                position += static_cast<double> (steps - 1) * steadyRate;
+                read (i); // the last one
+                position += steadyRate;
+                count += steps;
+                i += static_cast<int> (steps);
+                continue;
+            }
+            if (! read (i))
+                return finish (true);
+            position += steadyRate;
+            ++count;
+            ++i;
+        }
+        return finish (false);
+    }
+
+    // At the steady rate, four samples at a time while all four lie before the last frame: the
+    // positions are the same sums, one after another, and each lane interpolates as read does.
+    if constexpr (! silenced)
+    {
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            double positions[4] { position };
+            for (size_t j = 1; j < 4; ++j)
+                positions[j] = positions[j - 1] + steadyRate;
+            if (! (positions[3] < lastFrame))
+                break;
+            readFour (src0, src1, positions, gain, left + i, right + i);
+            position = positions[3] + steadyRate;
+            count += 4;
+        }
+    }
     for (; i < numSamples; ++i)
     {
         if (! read (i))
@@ -345,7 +530,7 @@ void Slot::renderVoice (int numSamples, const Settings& settings)
         position += steadyRate;
         ++count;
     }
-    finish (false);
+    return finish (false);
 }
 
 void Slot::endVoice()
@@ -414,6 +599,11 @@ void Slot::applyBandpass (int numSamples, const Settings& settings)
     bandpass.process (scratch.getWritePointer (0), scratch.getWritePointer (1), numSamples);
 }
 
+bool Slot::Bandpass::isAtRest() const noexcept
+{
+    return s1[0] == 0.0f && s1[1] == 0.0f && s2[0] == 0.0f && s2[1] == 0.0f;
+}
+
 void Slot::Bandpass::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -464,6 +654,21 @@ void Slot::saturateAndReduce (int numSamples, const Settings& settings)
     if (! saturate && ! reduce)
         return;
 
+    const float holdLength = 1.0f + kHoldRange * settings.bits;
+    if (scratch.hasBeenCleared())
+    {
+        // Zeros stay zeros through the saturation and on the grid: only the hold moves on, and
+        // the first sample, always fresh, holds a zero.
+        if (reduce && numSamples > 0)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                advanceHold (holdCounter, holdLength);
+            heldLeft = 0.0f;
+            heldRight = 0.0f;
+        }
+        return;
+    }
+
     const float drive = kSatDriveRange * settings.sat + 1.0f;
     const float norm = std::tanh (drive);
     float* left = scratch.getWritePointer (0);
@@ -477,7 +682,6 @@ void Slot::saturateAndReduce (int numSamples, const Settings& settings)
     }
 
     const float levels = std::exp2 (kBitsMaxExponent - kBitsExponentRange * settings.bits);
-    const float holdLength = 1.0f + kHoldRange * settings.bits;
     const Quantiser quantise { saturate, drive, norm, levels };
     // The counter and the held values stay in registers for the block: as members they made a
     // store and a load of their own part of every sample's chain.
@@ -493,13 +697,7 @@ void Slot::saturateAndReduce (int numSamples, const Settings& settings)
         int numFresh = 0;
         for (int i = 0; i < length; ++i)
         {
-            bool isFresh = start + i == 0;
-            counter += 1.0f;
-            if (counter >= holdLength)
-            {
-                counter -= holdLength;
-                isFresh = true;
-            }
+            const bool isFresh = advanceHold (counter, holdLength) || start + i == 0;
             if (isFresh)
             {
                 const auto index = static_cast<size_t> (numFresh++);

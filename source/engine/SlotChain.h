@@ -57,7 +57,7 @@ private:
                        double masterPitch, bool audible, bool melodic);
     Settings readSettings (double masterPitch, bool melodic) const;
     SampleBuffer::Ptr takeReadySample();
-    void renderVoice (int numSamples, const Settings& settings);
+    template <bool silenced> bool renderVoice (int numSamples, const Settings& settings);
     void endVoice();
     void applyEnvelope (int numSamples, const Settings& settings);
     void applyBandpass (int numSamples, const Settings& settings);
@@ -85,6 +85,7 @@ private:
         void prepare (double newSampleRate);
         void set (float newCutoff, float newResonance);
         void process (float* left, float* right, int numSamples) noexcept;
+        bool isAtRest() const noexcept;
 
         double sampleRate = 44100.0;
         float cutoff = 1000.0f, resonance = 0.70710678f;

@@ -231,5 +231,73 @@ TEST (MultibandBus, MatchesTheFrameworkFilterToTheBit)
             }
 }
 
+TEST (MultibandBus, SlotsProcessedTogetherSoundAsEachAlone)
+{
+    // Layouts where slots share a pass, where one is left over and where none can pair; each
+    // slot's own noise, with silent stretches in which tails settle and restart, odd block
+    // lengths and a moving crossover.
+    const std::array<Band, 4> kLayouts[] { { Band::LOW, Band::MID, Band::HIGH, Band::OTHER },
+                                           { Band::LOW, Band::HIGH, Band::LOW, Band::HIGH },
+                                           { Band::HIGH, Band::HIGH, Band::LOW, Band::MID },
+                                           { Band::MID, Band::MID, Band::OTHER, Band::LOW } };
+    constexpr int kBlockLengths[] { kBlock, 1, 3, 7, 64, 301, 2, 5, 4, 6 };
+    const int length = samplesFor (0.5);
+
+    for (const auto& bands : kLayouts)
+        for (auto slope : kSlopes)
+        {
+            SCOPED_TRACE (juce::String (slopeStages (slope)) + " stages, bands " +
+                          juce::String (static_cast<int> (bands[0])) +
+                          juce::String (static_cast<int> (bands[1])) +
+                          juce::String (static_cast<int> (bands[2])) +
+                          juce::String (static_cast<int> (bands[3])));
+            MultibandBus together, alone;
+            preparedBus (together);
+            preparedBus (alone);
+            std::array<juce::AudioBuffer<float>, 4> inputs;
+            for (int slot = 0; slot < 4; ++slot)
+            {
+                inputs[static_cast<size_t> (slot)] = stereoNoise (length, slot + 20);
+                // Each slot falls silent at its own time, one of them never.
+                const int silentFrom = samplesFor (0.05 * (slot + 1));
+                if (slot != 2)
+                    inputs[static_cast<size_t> (slot)].clear (silentFrom, length - silentFrom);
+            }
+
+            int start = 0;
+            for (size_t block = 0; start < length; ++block)
+            {
+                const int n =
+                    std::min (kBlockLengths[block % std::size (kBlockLengths)], length - start);
+                const float lo = start < samplesFor (0.1) ? 300.0f : 700.0f;
+                std::array<juce::AudioBuffer<float>, 4> ours;
+                for (size_t slot = 0; slot < 4; ++slot)
+                {
+                    ours[slot].setSize (2, n);
+                    ours[slot].clear();
+                    // A silent block arrives marked clear, as a slot that plays nothing leaves it.
+                    if (inputs[slot].getMagnitude (start, n) > 0.0f)
+                        for (int c = 0; c < 2; ++c)
+                            ours[slot].copyFrom (c, 0, inputs[slot], c, start, n);
+                }
+                together.processSlots (bands, ours, n, lo, kHigh, slope);
+
+                for (size_t slot = 0; slot < 4; ++slot)
+                {
+                    juce::AudioBuffer<float> theirs (2, n);
+                    for (int c = 0; c < 2; ++c)
+                        theirs.copyFrom (c, 0, inputs[slot], c, start, n);
+                    alone.processSlot (static_cast<int> (slot), bands[slot], theirs, n, lo, kHigh,
+                                       slope);
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < n; ++i)
+                            ASSERT_EQ (ours[slot].getSample (c, i), theirs.getSample (c, i))
+                                << "slot " << slot << " at " << start + i;
+                }
+                start += n;
+            }
+        }
+}
+
 } // namespace
 } // namespace cv::vokra

@@ -353,6 +353,55 @@ TEST (SlotVoice, VoiceEndsOnTheLastFrameAndEmptySamplesNeverStart)
     }
 }
 
+TEST (SlotVoice, ASilencedVoiceEndsOnTheSameSampleWhateverTheBlockSizes)
+{
+    // The envelope ends after 10 ms, long before the sample does; from then on the voice only
+    // moves through its sample. Taken one sample at a time it can never move more than one step
+    // at once, so it is the measure for the same voice in long blocks. Rates that sum exactly and
+    // rates that do not; the sample is long enough to cross the binades at 2^15 and 2^16 frames.
+    struct Case
+    {
+        int slotIndex;
+        float tune;
+        double sampleRate;
+    };
+    const Case cases[] { { 0, 0.0f, kRate },
+                         { 3, 12.0f, kRate },
+                         { 3, -12.0f, kRate },
+                         { 0, 1.0f, kRate },
+                         { 0, 0.0f, 44100.0 } };
+    constexpr int kFrames = 100000;
+    constexpr int kLongBlock = 512;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.tune) + " st, " + juce::String (c.sampleRate) + " Hz");
+        const auto sample = makeSample (
+            2, kFrames, [] (int channel, int i) { return 0.5f * std::sin (0.01f * i + channel); },
+            c.sampleRate);
+        const auto endOf = [&] (int longBlocksUntil)
+        {
+            VoiceRig rig (c.slotIndex, kLongBlock);
+            rig.set ("tune", c.tune);
+            rig.set ("decay", 0.01f);
+            rig.slot.installSample (sample);
+            rig.slot.trigger (kRoot, kRoot, 1.0f);
+            juce::AudioBuffer<float> out (2, kLongBlock);
+            int played = 0;
+            for (; played + kLongBlock <= longBlocksUntil && rig.slot.isActive();
+                 played += kLongBlock)
+                rig.slot.process (out, 0, kLongBlock, 0.0, true, false);
+            for (; rig.slot.isActive(); ++played)
+                rig.slot.process (out, 0, 1, 0.0, true, false);
+            return played;
+        };
+
+        const int oneByOne = endOf (0);
+        EXPECT_GT (oneByOne, kFrames / 4);
+        EXPECT_EQ (endOf (oneByOne - kLongBlock / 2), oneByOne);
+    }
+}
+
 TEST (SlotVoice, TriggerWithoutASampleLeavesThePlayingVoiceAlone)
 {
     VoiceRig dropped, reference;
