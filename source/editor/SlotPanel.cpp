@@ -223,6 +223,7 @@ SlotPanel::SlotPanel (VokraProcessor& p, int slot)
         state, paramId (slotIndex, ids::slotLock), lockButton);
 
     buildKnobs();
+    launchChooser = [this] (int flags) { openSystemChooser (flags); };
 
     if (slotIndex == kBandpassSlot)
     {
@@ -255,6 +256,11 @@ juce::Rectangle<int> SlotPanel::contentArea() const
 {
     return { kPaddingX, kTop, juce::jmax (getWidth() - 2 * kPaddingX, 0),
              juce::jmax (getHeight() - 2 * kTop, 0) };
+}
+
+juce::Rectangle<int> SlotPanel::sampleBoxArea() const
+{
+    return rows().box;
 }
 
 SlotPanel::Rows SlotPanel::rows() const
@@ -536,20 +542,79 @@ void SlotPanel::filesDropped (const juce::StringArray& files, int, int)
     if (files.isEmpty())
         return;
 
-    const auto dropped = existingFile (files[0]);
-    if (dropped.isDirectory())
+    sourceChosen (existingFile (files[0]));
+}
+
+void SlotPanel::sourceChosen (const juce::File& source)
+{
+    if (source.isDirectory())
     {
-        processor.setSlotFolder (slotIndex, dropped.getFullPathName());
+        processor.setSlotFolder (slotIndex, source.getFullPathName());
         processor.setSlotFile (slotIndex, {});
-        processor.beginScan (slotIndex, dropped, {}, true);
+        processor.beginScan (slotIndex, source, {}, true);
     }
-    else if (dropped.existsAsFile() && isAudioFileName (dropped.getFullPathName()))
+    else if (source.existsAsFile() && isAudioFileName (source.getFullPathName()))
     {
-        const auto folder = dropped.getParentDirectory();
+        const auto folder = source.getParentDirectory();
         processor.setSlotFolder (slotIndex, folder.getFullPathName());
-        processor.setSlotFile (slotIndex, dropped.getFullPathName());
-        processor.beginScan (slotIndex, folder, dropped, false);
+        processor.setSlotFile (slotIndex, source.getFullPathName());
+        processor.beginScan (slotIndex, folder, source, false);
     }
+}
+
+//==============================================================================
+// Dropping fails between some applications on Linux and into some hosts' windows: a click on
+// the sample box browses instead.
+void SlotPanel::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != this || ! sampleBoxArea().contains (e.getPosition()))
+        return;
+    if (e.mods.isPopupMenu())
+        sourceMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+    else if (launchChooser)
+        launchChooser (kChooseFolderOrFile);
+}
+
+juce::PopupMenu SlotPanel::sourceMenu()
+{
+    const auto file = existingFile (processor.slotState (slotIndex).file);
+    const bool hasFile = file.existsAsFile();
+    const auto choose = [safeThis = juce::Component::SafePointer<SlotPanel> (this)] (int flags)
+    {
+        return [safeThis, flags]
+        {
+            if (safeThis != nullptr && safeThis->launchChooser)
+                safeThis->launchChooser (flags);
+        };
+    };
+
+    juce::PopupMenu menu;
+    menu.addItem (juce::String::fromUTF8 ("Choose folder\xe2\x80\xa6"), choose (kChooseFolder));
+    menu.addItem (juce::String::fromUTF8 ("Choose file\xe2\x80\xa6"), choose (kChooseFile));
+    menu.addSeparator();
+    menu.addItem ("Show in file manager", hasFile, false, [file] { file.revealToUser(); });
+    menu.addItem ("Copy path", hasFile, false,
+                  [file] { juce::SystemClipboard::copyTextToClipboard (file.getFullPathName()); });
+    return menu;
+}
+
+void SlotPanel::openSystemChooser (int flags)
+{
+    // Only the framework's own chooser takes a folder or a file in one dialog; the desktop's
+    // takes one kind.
+    const bool foldersAndFiles = (flags & juce::FileBrowserComponent::canSelectFiles) != 0 &&
+                                 (flags & juce::FileBrowserComponent::canSelectDirectories) != 0;
+    chooser =
+        std::make_unique<juce::FileChooser> ("Samples for slot " + juce::String (slotIndex + 1),
+                                             existingFile (processor.slotState (slotIndex).folder),
+                                             "*.wav;*.aif;*.aiff;*.flac", ! foldersAndFiles);
+    chooser->launchAsync (flags,
+                          [safeThis = juce::Component::SafePointer<SlotPanel> (this)] (
+                              const juce::FileChooser& finished)
+                          {
+                              if (safeThis != nullptr && finished.getResult() != juce::File())
+                                  safeThis->sourceChosen (finished.getResult());
+                          });
 }
 
 void SlotPanel::rerollSample()
