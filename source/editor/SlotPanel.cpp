@@ -7,6 +7,7 @@
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -63,12 +64,23 @@ constexpr std::array<KnobRow, 6> kSlotKnobs { {
     { ids::bits, "BIT", "BITCRUSH - bitcrush depth (global BITCRUSH must be on)." },
 } };
 
+constexpr std::array<const char*, 4> kAudioExtensions { ".wav", ".aif", ".aiff", ".flac" };
+
 bool isAudioFileName (const juce::String& path)
 {
     const auto extension =
         juce::File::createFileWithoutCheckingPath (path).getFileExtension().toLowerCase();
-    return extension == ".wav" || extension == ".aif" || extension == ".aiff" ||
-           extension == ".flac";
+    return std::any_of (kAudioExtensions.begin(), kAudioExtensions.end(),
+                        [&extension] (const char* known) { return extension == known; });
+}
+
+// "*.wav;*.aif;..." for the chooser.
+juce::String audioFilePatterns()
+{
+    juce::StringArray patterns;
+    for (const auto* extension : kAudioExtensions)
+        patterns.add (juce::String ("*") + extension);
+    return patterns.joinIntoString (";");
 }
 
 // Dropped and saved paths are absolute; anything else names nothing on disk.
@@ -533,8 +545,7 @@ void SlotPanel::fileDragExit (const juce::StringArray&)
     repaint();
 }
 
-// Only the first entry counts: a folder is scanned and a sample picked from it; an audio file
-// is selected in its folder, which is scanned around it.
+// Only the first entry counts.
 void SlotPanel::filesDropped (const juce::StringArray& files, int, int)
 {
     dragHover = false;
@@ -545,6 +556,8 @@ void SlotPanel::filesDropped (const juce::StringArray& files, int, int)
     sourceChosen (existingFile (files[0]));
 }
 
+// A folder is scanned and a sample picked from it; an audio file is selected in its folder, which
+// is scanned around it.
 void SlotPanel::sourceChosen (const juce::File& source)
 {
     if (source.isDirectory())
@@ -607,7 +620,7 @@ void SlotPanel::openSystemChooser (int flags)
     chooser =
         std::make_unique<juce::FileChooser> ("Samples for slot " + juce::String (slotIndex + 1),
                                              existingFile (processor.slotState (slotIndex).folder),
-                                             "*.wav;*.aif;*.aiff;*.flac", ! foldersAndFiles);
+                                             audioFilePatterns(), ! foldersAndFiles);
     chooser->launchAsync (flags,
                           [safeThis = juce::Component::SafePointer<SlotPanel> (this)] (
                               const juce::FileChooser& finished)
