@@ -155,15 +155,19 @@ void PresetBar::applyPreset (const PresetManager::Preset& preset)
     juce::MemoryBlock state;
     if (state.fromBase64Encoding (preset.state))
         processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    nameCurrentPreset (preset.category, preset.name);
+    nameCurrentPreset (preset.category, preset.name, false);
     if (onPresetApplied)
         onPresetApplied();
 }
 
-void PresetBar::nameCurrentPreset (const juce::String& category, const juce::String& name)
+void PresetBar::nameCurrentPreset (const juce::String& category, const juce::String& name,
+                                   bool saved)
 {
     processor.setPresetIdentity ({ category, name, false });
-    processor.history().adoptPreset();
+    if (saved)
+        processor.history().presetSaved();
+    else
+        processor.history().presetLoaded();
     showPreset (processor.presetIdentity());
 }
 
@@ -181,7 +185,7 @@ void PresetBar::saveCurrentAs (const juce::String& category, const juce::String&
     processor.setPresetIdentity ({ category, name, false });
     presetManager->savePreset ({ name, category, currentStateAsText() });
     rebuildPresetList();
-    nameCurrentPreset (category, name);
+    nameCurrentPreset (category, name, true);
     if (auto* box = saveBox.box())
         box->dismiss();
 }

@@ -79,7 +79,7 @@ private:
     juce::String currentTagText() const;
     juce::String currentStateAsText() const;
     // Names the saved or loaded preset, unmodified, as the sound's current step.
-    void nameCurrentPreset (const juce::String& category, const juce::String& name);
+    void nameCurrentPreset (const juce::String& category, const juce::String& name, bool saved);
 
     void showPreset (const PresetIdentity& preset);
 

@@ -5,6 +5,8 @@
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
+
 namespace cv::vokra
 {
 namespace
@@ -12,6 +14,10 @@ namespace
 const juce::Identifier kStateRoot { "VokraState" };
 const juce::Identifier kSlotsTag { "Slots" };
 const juce::Identifier kExportTag { "ExportSettings" };
+// How the parameter tree writes each parameter; the sound's copy follows it.
+const juce::Identifier kParameterTag { "PARAM" };
+const juce::Identifier kParameterId { "id" };
+const juce::Identifier kParameterValue { "value" };
 // Added later: older states lack them and restore with no preset named.
 const juce::Identifier kPresetCategory { "presetCategory" };
 const juce::Identifier kPresetName { "presetName" };
@@ -74,6 +80,30 @@ void readSlots (const juce::ValueTree& state, std::array<SlotState, 4>& states)
             0, kOtherBand, static_cast<int> (slotTree.getProperty ("band", slot.band.load())));
     }
     states[kBandpassSlot].band = kOtherBand;
+}
+
+// Sets the parameter so that its value in the tree, the one the sound and a saved state read,
+// is exactly `plain`: converting to the normalised value and back can miss it by a rounding step,
+// and a step back in the history must give the very sound it left. The value was reached by
+// normalised values once, so one a few rounding steps away reaches it again.
+void setExactly (juce::RangedAudioParameter& parameter, const std::atomic<float>& value,
+                 float plain)
+{
+    constexpr int kMaxRoundingSteps = 32;
+    auto normalised = parameter.convertTo0to1 (plain);
+    parameter.setValueNotifyingHost (normalised);
+    for (int step = 0; step < kMaxRoundingSteps && value.load() != plain; ++step)
+    {
+        normalised = std::nextafter (normalised, value.load() < plain ? 1.0f : 0.0f);
+        parameter.setValueNotifyingHost (normalised);
+    }
+}
+
+// -0 and 0 are one value; adding zero gives them one pattern of bits too, so that copies of one
+// sound compare equal byte for byte.
+double plainNumber (const std::atomic<float>& value)
+{
+    return static_cast<double> (value.load()) + 0.0;
 }
 
 juce::File absoluteFile (const juce::String& path)
@@ -213,8 +243,20 @@ void VokraProcessor::setPresetIdentity (const PresetIdentity& identity)
 juce::ValueTree VokraProcessor::copySound()
 {
     // Message thread: the only writer of the slot texts, so they are read without the lock.
+    // Each parameter as the sound reads it, always as a number: the tree itself holds text where
+    // a restore parsed it, which would compare unlike the same value held as a number.
+    juce::ValueTree values (parameters.state.getType());
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values.appendChild (
+                { kParameterTag,
+                  { { kParameterId, ranged->paramID },
+                    { kParameterValue,
+                      plainNumber (*parameters.getRawParameterValue (ranged->paramID)) } } },
+                nullptr);
+
     juce::ValueTree sound (kStateRoot);
-    sound.appendChild (parameters.copyState(), nullptr);
+    sound.appendChild (values, nullptr);
     sound.setProperty ("customTag", customTagText, nullptr);
     juce::XmlElement slots ("Sound");
     addSlotsElement (slots, slotStates);
@@ -227,8 +269,17 @@ void VokraProcessor::restoreSound (const juce::ValueTree& sound)
 {
     // Message thread. A change of sample type made here must not roll new samples.
     const ScopedFlag restoring (restoringState);
-    if (const auto tree = sound.getChildWithName (parameters.state.getType()); tree.isValid())
-        parameters.replaceState (tree.createCopy());
+    for (const auto& saved : sound.getChildWithName (parameters.state.getType()))
+    {
+        const auto id = saved.getProperty (kParameterId).toString();
+        auto* parameter = parameters.getParameter (id);
+        if (parameter == nullptr || ! saved.hasProperty (kParameterValue))
+            continue;
+        const auto plain =
+            static_cast<float> (static_cast<double> (saved.getProperty (kParameterValue)));
+        if (const auto* value = parameters.getRawParameterValue (id); value->load() != plain)
+            setExactly (*parameter, *value, plain);
+    }
 
     const auto before = slotStates;
     const auto customBefore = customTagText;

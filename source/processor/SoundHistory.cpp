@@ -45,9 +45,11 @@ void SoundHistory::noteRecords()
     customTagOfCurrent = processor.customTag();
 }
 
+// A held mouse button counts as a gesture: not every drag in the window tells the host one.
 bool SoundHistory::isSettled() const
 {
-    if (gesturesHeld.load() > 0 || processor.hasBackgroundWork())
+    if (gesturesHeld.load() > 0 || processor.hasBackgroundWork() ||
+        juce::Desktop::getInstance().getNumDraggingMouseSources() > 0)
         return false;
     for (int slot = 0; slot < kNumSlots; ++slot)
         if (processor.scanProgress (slot).scanning.load())
@@ -92,10 +94,15 @@ void SoundHistory::record()
     current = { std::move (sound), preset };
 }
 
-void SoundHistory::adoptPreset()
+void SoundHistory::presetLoaded()
 {
     record();
     current.preset = processor.presetIdentity();
+}
+
+void SoundHistory::presetSaved()
+{
+    presetLoaded();
     // The preset now holds this step's sound: every other step differs from it.
     for (auto* steps : { &undoStack, &redoStack })
         for (auto& step : *steps)

@@ -26,9 +26,10 @@ public:
     // Takes a step if the sound differs from the last one. A change the user made marks the
     // named preset modified; one that came with a restored state keeps the restored mark.
     void record();
-    // After a load or a save: the current step carries the processor's preset as it now is;
-    // other steps named like it no longer hold its sound.
-    void adoptPreset();
+    // After a load or a save: the current step carries the processor's preset as it now is.
+    void presetLoaded();
+    // Other steps named like the saved preset no longer hold its sound.
+    void presetSaved();
     // Each puts back one step; false when there is none.
     bool undo();
     bool redo();

@@ -1,3 +1,4 @@
+#include "editor/DialogTestSupport.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/PresetBar.h"
 #include "processor/Parameters.h"
@@ -15,7 +16,9 @@ namespace
 
 using cv::vokra::VokraProcessor;
 
-// Everything a step of the history holds, and the sample each slot plays.
+// Everything a step of the history holds, and the sample each slot plays. Parameters by the
+// values the sound reads. Parameters by the
+// values the sound reads.
 struct Sound
 {
     std::vector<std::pair<juce::String, float>> parameters;
@@ -27,7 +30,9 @@ Sound soundOf (VokraProcessor& processor)
     Sound sound;
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            sound.parameters.emplace_back (ranged->paramID, ranged->getValue());
+            sound.parameters.emplace_back (
+                ranged->paramID,
+                processor.parameterTree().getRawParameterValue (ranged->paramID)->load());
     for (int slot = 0; slot < cv::vokra::kNumSlots; ++slot)
     {
         const auto& state = processor.slotState (slot);
@@ -40,7 +45,7 @@ Sound soundOf (VokraProcessor& processor)
 }
 
 // What differs, by name, so that a failure says where.
-juce::StringArray differences (const Sound& a, const Sound& b)
+std::string differences (const Sound& a, const Sound& b)
 {
     juce::StringArray names;
     for (size_t i = 0; i < a.parameters.size(); ++i)
@@ -49,7 +54,7 @@ juce::StringArray differences (const Sound& a, const Sound& b)
     for (int slot = 0; slot < a.slots.size(); ++slot)
         if (a.slots[slot] != b.slots[slot])
             names.add (a.slots[slot] + " / " + b.slots[slot]);
-    return names;
+    return names.joinIntoString ("\n").toStdString();
 }
 
 // A window whose four cards each hold a folder of kicks, and a preset library of its own.
@@ -78,6 +83,14 @@ struct EditorWithSamples
         open.processor.history().poll();
     }
 
+    // The window's tick enables the buttons first, as it does between any two clicks.
+    void pressButton (const juce::String& componentId)
+    {
+        open.tick();
+        press (open.get<juce::Button> (componentId));
+        settleAndRecord();
+    }
+
     void pressKey (int key, juce::ModifierKeys mods)
     {
         open.editor->keyPressed (juce::KeyPress (key, mods, 0));
@@ -99,7 +112,7 @@ TEST (EditorHistory, UndoesARollAPresetLoadAndACrossoverDragAndRedoesThem)
     e.settleAndRecord();
 
     const std::function<void()> changes[] {
-        [&] { click (e.open.get<juce::Button> ("ALL")); },
+        [&] { press (e.open.get<juce::Button> ("ALL")); },
         [&] { bar.loadPresetByIndex (0); },
         [&]
         {
@@ -120,7 +133,7 @@ TEST (EditorHistory, UndoesARollAPresetLoadAndACrossoverDragAndRedoesThem)
         change();
         e.settleAndRecord();
         sounds.push_back (soundOf (processor));
-        EXPECT_FALSE (differences (sounds.back(), sounds[sounds.size() - 2]).isEmpty());
+        EXPECT_NE (differences (sounds.back(), sounds[sounds.size() - 2]), "");
     }
     EXPECT_EQ (processor.history().undoSteps(), stepsBefore + 3);
 
@@ -128,35 +141,25 @@ TEST (EditorHistory, UndoesARollAPresetLoadAndACrossoverDragAndRedoesThem)
     const auto shift = juce::ModifierKeys::shiftModifier;
     const std::function<void()> undos[] {
         [&] { e.pressKey ('z', command); },
-        [&]
-        {
-            click (e.open.get<juce::Button> ("undoButton"));
-            e.settleAndRecord();
-        },
+        [&] { e.pressButton ("undoButton"); },
         [&] { e.pressKey ('z', command); },
     };
     for (size_t step = 0; step < std::size (undos); ++step)
     {
         undos[step]();
-        EXPECT_EQ (differences (soundOf (processor), sounds[sounds.size() - 2 - step]),
-                   juce::StringArray())
+        EXPECT_EQ (differences (soundOf (processor), sounds[sounds.size() - 2 - step]), "")
             << "undo " << step;
     }
 
     const std::function<void()> redos[] {
         [&] { e.pressKey ('z', command | shift); },
         [&] { e.pressKey ('y', command); },
-        [&]
-        {
-            click (e.open.get<juce::Button> ("redoButton"));
-            e.settleAndRecord();
-        },
+        [&] { e.pressButton ("redoButton"); },
     };
     for (size_t step = 0; step < std::size (redos); ++step)
     {
         redos[step]();
-        EXPECT_EQ (differences (soundOf (processor), sounds[step + 1]), juce::StringArray())
-            << "redo " << step;
+        EXPECT_EQ (differences (soundOf (processor), sounds[step + 1]), "") << "redo " << step;
     }
     EXPECT_EQ (processor.history().redoSteps(), 0);
 }
@@ -182,7 +185,7 @@ TEST (EditorHistory, ButtonsSitRightOfThePresetBarAndFollowWhatCanBeUndone)
     open.tick();
     EXPECT_TRUE (undo.isEnabled());
     EXPECT_FALSE (redo.isEnabled());
-    click (undo);
+    press (undo);
     open.tick();
     EXPECT_FALSE (undo.isEnabled());
     EXPECT_TRUE (redo.isEnabled());

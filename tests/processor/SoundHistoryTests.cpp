@@ -20,6 +20,12 @@ juce::AudioProcessorParameter& volume (VokraProcessor& processor)
     return *processor.parameterTree().getParameter ("slot0_vol");
 }
 
+// The value the sound reads.
+float plainVolume (VokraProcessor& processor)
+{
+    return rawValue (processor, "slot0_vol");
+}
+
 // A distinct value for each of many changes.
 float nthValue (int n)
 {
@@ -31,7 +37,7 @@ float change (VokraProcessor& processor, int n)
 {
     volume (processor).setValueNotifyingHost (nthValue (n));
     processor.history().record();
-    return volume (processor).getValue();
+    return plainVolume (processor);
 }
 
 TEST (SoundHistory, KeepsTheNewestStepsAndUndoesEachBackToItsValue)
@@ -48,7 +54,7 @@ TEST (SoundHistory, KeepsTheNewestStepsAndUndoesEachBackToItsValue)
     for (int n = kChanges - 2; n >= 0; --n)
     {
         ASSERT_TRUE (history.undo());
-        EXPECT_EQ (volume (processor).getValue(), values[static_cast<size_t> (n)]) << n;
+        EXPECT_EQ (plainVolume (processor), values[static_cast<size_t> (n)]) << n;
     }
     EXPECT_FALSE (history.undo());
     EXPECT_EQ (history.redoSteps(), SoundHistory::kMaxSteps);
@@ -65,14 +71,14 @@ TEST (SoundHistory, ANewChangeAfterUndoDropsTheStepsToRedo)
     ASSERT_TRUE (history.undo());
     EXPECT_EQ (history.redoSteps(), 2);
     ASSERT_TRUE (history.redo());
-    EXPECT_EQ (volume (processor).getValue(), second);
+    EXPECT_EQ (plainVolume (processor), second);
 
     const auto latest = change (processor, 10);
     EXPECT_EQ (history.redoSteps(), 0);
     EXPECT_FALSE (history.redo());
-    EXPECT_EQ (volume (processor).getValue(), latest);
+    EXPECT_EQ (plainVolume (processor), latest);
     ASSERT_TRUE (history.undo());
-    EXPECT_EQ (volume (processor).getValue(), second);
+    EXPECT_EQ (plainVolume (processor), second);
 }
 
 // What the timer sees while a knob is dragged: the whole drag is one step.
@@ -81,7 +87,7 @@ TEST (SoundHistory, AGestureIsOneStepHoweverManyValuesItSets)
     VokraProcessor processor;
     auto& history = processor.history();
     auto& knob = volume (processor);
-    const auto before = knob.getValue();
+    const auto before = plainVolume (processor);
 
     knob.beginChangeGesture();
     for (int n = 1; n <= 5; ++n)
@@ -95,7 +101,7 @@ TEST (SoundHistory, AGestureIsOneStepHoweverManyValuesItSets)
     EXPECT_EQ (history.undoSteps(), 1);
 
     ASSERT_TRUE (history.undo());
-    EXPECT_EQ (knob.getValue(), before);
+    EXPECT_EQ (plainVolume (processor), before);
     EXPECT_EQ (history.undoSteps(), 0);
 }
 
