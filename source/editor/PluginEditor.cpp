@@ -4,6 +4,7 @@
 
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
+#include "processor/SoundHistory.h"
 
 #include <array>
 #include <vector>
@@ -126,6 +127,7 @@ VokraEditor::VokraEditor (VokraProcessor& p)
     buildSampleTypeBox();
     buildTitle (presetTitle, "presetTitle", "PRESET BROWSER", kPresetTitleBounds);
     buildPresetBar();
+    buildHistoryButtons();
     buildLogoButton();
     buildSlotPanels();
     buildWaveform();
@@ -413,10 +415,14 @@ bool VokraEditor::isLockEngaged (const juce::String& lockParamId) const
     return value != nullptr && value->load() >= kSwitchOn;
 }
 
-// Dice actions audition their result a few ticks later rather than after the settle time.
+// Dice actions audition their result a few ticks later rather than after the settle time. Each
+// roll is one step of the history, apart from what changed before it.
 void VokraEditor::randomizeThenAudition (const std::function<void()>& action)
 {
+    auto& history = processor.history();
+    history.record();
     run (action);
+    history.record();
     scheduler.auditionAfterCountdown();
 }
 
@@ -459,7 +465,9 @@ void VokraEditor::roundRobin()
 
 void VokraEditor::initialise()
 {
+    processor.history().record();
     processor.resetToDefaults();
+    processor.history().record();
     scheduler.auditionAfterCountdown();
 }
 
@@ -519,6 +527,19 @@ void VokraEditor::playComputerKey (int position)
 
 bool VokraEditor::keyPressed (const juce::KeyPress& key)
 {
+    const auto command = juce::ModifierKeys::commandModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    if (key == juce::KeyPress ('z', command, 0))
+    {
+        stepHistory (false);
+        return true;
+    }
+    if (key == juce::KeyPress ('z', command | shift, 0) || key == juce::KeyPress ('y', command, 0))
+    {
+        stepHistory (true);
+        return true;
+    }
+
     if (key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey))
     {
         stepSampleType (key.isKeyCode (juce::KeyPress::upKey) ? -1 : 1);
@@ -609,6 +630,9 @@ void VokraEditor::timerCallback()
 
     followPlayhead();
     followSampleType();
+    presetBar->followPreset();
+    undoButton.setEnabled (processor.history().undoSteps() > 0);
+    redoButton.setEnabled (processor.history().redoSteps() > 0);
 
     if (processor.takePreviewRequest())
         scheduler.auditionAfterCountdown();
@@ -635,6 +659,37 @@ void VokraEditor::buildPresetBar()
     presetBar->setBounds (bounds);
     presetBar->onPresetApplied = [this] { canvas.repaint(); };
     canvas.addAndMakeVisible (*presetBar);
+}
+
+// Right of the preset bar, in its row.
+void VokraEditor::buildHistoryButtons()
+{
+    constexpr int kGap = 6;
+    constexpr int kWidth = 30;
+    auto area = presetBar->getBounds().withX (presetBar->getRight() + kGap).withWidth (kWidth);
+    for (auto* button : { &undoButton, &redoButton })
+    {
+        const bool forward = button == &redoButton;
+        button->setComponentID (forward ? "redoButton" : "undoButton");
+        button->setTooltip (forward ? "Redo (Ctrl+Shift+Z)." : "Undo the last change (Ctrl+Z).");
+        button->onClick = [this, forward] { stepHistory (forward); };
+        button->setBounds (area);
+        area.translate (kWidth + kGap, 0);
+        canvas.addAndMakeVisible (*button);
+    }
+}
+
+// Bands live outside the parameters: their view repaints here. A step back is auditioned like
+// a roll.
+void VokraEditor::stepHistory (bool forward)
+{
+    auto& history = processor.history();
+    if (forward ? history.redo() : history.undo())
+    {
+        presetBar->followPreset();
+        bandView.repaint();
+        scheduler.auditionAfterCountdown();
+    }
 }
 
 void VokraEditor::mouseDown (const juce::MouseEvent& e)

@@ -3,6 +3,7 @@
 #include "processor/ExportRenderer.h"
 
 #include "editor/Canvas.h"
+#include "editor/HistoryButtons.h"
 #include "editor/IconButtons.h"
 #include "editor/IntensityDragger.h"
 #include "editor/LockableRndButton.h"
@@ -125,6 +126,9 @@ private:
     void initialise();
     void startPreview();
     void buildPresetBar();
+    void buildHistoryButtons();
+    // Undo (false) or redo (true) one step of the sound.
+    void stepHistory (bool forward);
     void applyAccent (juce::Colour colour);
     void rememberZoom();
     void pickScreenColour();
@@ -178,6 +182,8 @@ private:
     juce::ComboBox tagBox;
     juce::Label presetTitle;
     std::unique_ptr<PresetBar> presetBar;
+    HistoryButton undoButton { -1 };
+    HistoryButton redoButton { 1 };
     std::unique_ptr<juce::DialogWindow> prefsWindow;
     juce::TextButton logoButton;
     std::array<std::unique_ptr<SlotPanel>, 4> slotPanels;

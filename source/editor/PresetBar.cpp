@@ -3,6 +3,7 @@
 #include "editor/PresetBrowser.h"
 #include "editor/SavePresetDialog.h"
 #include "processor/PluginProcessor.h"
+#include "processor/SoundHistory.h"
 
 namespace cv::vokra
 {
@@ -12,6 +13,8 @@ constexpr int kNameWidth = 240;
 constexpr int kIconWidth = 30;
 constexpr int kIconGap = 6;
 constexpr int kOverwriteResult = 1;
+const juce::String kNoPreset { "(init)" };
+const juce::String kModifiedMark { " *" };
 
 struct Entry
 {
@@ -30,7 +33,7 @@ PresetBar::PresetBar (VokraProcessor& p)
     : processor (p), presetManager (std::make_unique<PresetManager>())
 {
     presetName.setComponentID ("presetName");
-    presetName.setText ("(init)", juce::dontSendNotification);
+    presetName.setText (kNoPreset, juce::dontSendNotification);
     presetName.setTooltip ("Click to browse / load presets.");
     presetName.onClick = [this] { openPresetBrowser(); };
 
@@ -55,7 +58,7 @@ PresetBar::PresetBar (VokraProcessor& p)
         addAndMakeVisible (child);
 
     rebuildPresetList();
-    updateSaveOverButton();
+    showPreset (processor.presetIdentity());
 }
 
 PresetBar::~PresetBar()
@@ -75,8 +78,34 @@ void PresetBar::usePresetStore (std::unique_ptr<PresetManager> newStore)
 {
     closeDialogs();
     presetManager = std::move (newStore);
-    currentPreset = -1;
     rebuildPresetList();
+    showPreset (processor.presetIdentity());
+}
+
+juce::String PresetBar::displayName (const PresetIdentity& preset)
+{
+    if (preset.name.isEmpty())
+        return kNoPreset;
+    return preset.modified ? preset.name + kModifiedMark : preset.name;
+}
+
+// Runs on every tick of the window: only a change of the preset moves the list's current entry,
+// which an entry that failed to load keeps otherwise.
+void PresetBar::followPreset()
+{
+    const auto preset = processor.presetIdentity();
+    if (preset.name != shownPreset.name || preset.category != shownPreset.category ||
+        preset.modified != shownPreset.modified)
+        showPreset (preset);
+}
+
+void PresetBar::showPreset (const PresetIdentity& preset)
+{
+    shownPreset = preset;
+    presetName.setText (displayName (preset), juce::dontSendNotification);
+    // Typed names that sanitising changed are not in the list: no current entry then.
+    currentPreset =
+        preset.name.isEmpty() ? -1 : presetList.indexOf (preset.category + "/" + preset.name);
     updateSaveOverButton();
 }
 
@@ -121,12 +150,25 @@ void PresetBar::loadPresetByIndex (int index)
 
 void PresetBar::applyPreset (const PresetManager::Preset& preset)
 {
+    // What the user changed before the load stays a step of its own.
+    processor.history().record();
     juce::MemoryBlock state;
     if (state.fromBase64Encoding (preset.state))
         processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    presetName.setText (preset.name, juce::dontSendNotification);
+    nameCurrentPreset (preset.category, preset.name, false);
     if (onPresetApplied)
         onPresetApplied();
+}
+
+void PresetBar::nameCurrentPreset (const juce::String& category, const juce::String& name,
+                                   bool saved)
+{
+    processor.setPresetIdentity ({ category, name, false });
+    if (saved)
+        processor.history().presetSaved();
+    else
+        processor.history().presetLoaded();
+    showPreset (processor.presetIdentity());
 }
 
 juce::String PresetBar::currentStateAsText() const
@@ -138,11 +180,12 @@ juce::String PresetBar::currentStateAsText() const
 
 void PresetBar::saveCurrentAs (const juce::String& category, const juce::String& name)
 {
+    // The preset's own state names it, so loading it into a session names it there too.
+    processor.history().record();
+    processor.setPresetIdentity ({ category, name, false });
     presetManager->savePreset ({ name, category, currentStateAsText() });
     rebuildPresetList();
-    currentPreset = presetList.indexOf (category + "/" + name);
-    updateSaveOverButton();
-    presetName.setText (name, juce::dontSendNotification);
+    nameCurrentPreset (category, name, true);
     if (auto* box = saveBox.box())
         box->dismiss();
 }
@@ -150,9 +193,6 @@ void PresetBar::saveCurrentAs (const juce::String& category, const juce::String&
 void PresetBar::presetLoadedInBrowser (const PresetManager::Preset& preset)
 {
     applyPreset (preset);
-    // Typed names that sanitising changed are not in the list: no current entry then.
-    currentPreset = presetList.indexOf (preset.category + "/" + preset.name);
-    updateSaveOverButton();
 }
 
 void PresetBar::saveOverCurrent()
@@ -174,9 +214,7 @@ void PresetBar::saveOverCurrent()
         {
             if (result != kOverwriteResult || safeThis == nullptr)
                 return;
-            safeThis->presetManager->savePreset (
-                { entry.name, entry.category, safeThis->currentStateAsText() });
-            safeThis->presetName.setText (entry.name, juce::dontSendNotification);
+            safeThis->saveCurrentAs (entry.category, entry.name);
         });
     // The box is on screen and in front once showAsync returns on the message thread.
     overwriteQuestion =
@@ -200,7 +238,10 @@ void PresetBar::openSaveDialog()
 
 void PresetBar::openPresetBrowser()
 {
-    auto browser = std::make_unique<PresetBrowser> (*presetManager, currentTagText());
+    // Where the current preset lives; without one, where the sample type's presets would.
+    const auto current = processor.presetIdentity();
+    auto browser = std::make_unique<PresetBrowser> (
+        *presetManager, current.name.isNotEmpty() ? current.category : currentTagText());
     browser->setLookAndFeel (&getLookAndFeel());
     browser->setSize (PresetBrowser::kWidth, PresetBrowser::kHeight);
     browser->onLoad = [safeThis = juce::Component::SafePointer<PresetBar> (this)] (

@@ -4,6 +4,7 @@
 #include "editor/IconButtons.h"
 #include "editor/PillLabel.h"
 #include "files/PresetManager.h"
+#include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,8 +13,6 @@
 
 namespace cv::vokra
 {
-
-class VokraProcessor;
 
 // The editor's preset row: the current preset's name (a click opens the browser), previous and
 // next through the whole library, save as a new preset and save over the current one. Owns the
@@ -50,6 +49,12 @@ public:
     // Closes the browser, the save dialog and the overwrite question now.
     void closeDialogs();
 
+    // Shows the processor's preset: its name, a mark once the sound changed, and its place in
+    // the list. The name changes under the bar through undo and a host's restore.
+    void followPreset();
+    // "(init)" without a preset; the name, then " *" once modified.
+    static juce::String displayName (const PresetIdentity& preset);
+
     void resized() override;
 
     // Runs after a preset was applied: the views that show the sound repaint.
@@ -73,9 +78,14 @@ private:
     void updateSaveOverButton();
     juce::String currentTagText() const;
     juce::String currentStateAsText() const;
+    // Names the saved or loaded preset, unmodified, as the sound's current step.
+    void nameCurrentPreset (const juce::String& category, const juce::String& name, bool saved);
+
+    void showPreset (const PresetIdentity& preset);
 
     VokraProcessor& processor;
     std::unique_ptr<PresetManager> presetManager;
+    PresetIdentity shownPreset;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
 };

@@ -8,6 +8,7 @@
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -63,6 +64,15 @@ constexpr std::array<KnobRow, 6> kSlotKnobs { {
     { ids::decay, "DCY", "DECAY - amplitude decay time of the slot envelope." },
     { ids::bits, "BIT", "BITCRUSH - bitcrush depth (global BITCRUSH must be on)." },
 } };
+
+// "*.wav;*.aif;..." for the chooser: the very names a drop takes.
+juce::String audioFilePatterns()
+{
+    juce::StringArray patterns;
+    for (const auto extension : audiofiles::kAudioExtensions)
+        patterns.add ("*" + juce::String (extension.data(), extension.size()));
+    return patterns.joinIntoString (";");
+}
 
 // Dropped and saved paths are absolute; anything else names nothing on disk.
 juce::File existingFile (const juce::String& path)
@@ -216,6 +226,7 @@ SlotPanel::SlotPanel (VokraProcessor& p, int slot)
         state, paramId (slotIndex, ids::slotLock), lockButton);
 
     buildKnobs();
+    launchChooser = [this] (int chooserFlags) { openSystemChooser (chooserFlags); };
 
     if (slotIndex == kBandpassSlot)
     {
@@ -248,6 +259,11 @@ juce::Rectangle<int> SlotPanel::contentArea() const
 {
     return { kPaddingX, kTop, juce::jmax (getWidth() - 2 * kPaddingX, 0),
              juce::jmax (getHeight() - 2 * kTop, 0) };
+}
+
+juce::Rectangle<int> SlotPanel::sampleBoxArea() const
+{
+    return rows().box;
 }
 
 SlotPanel::Rows SlotPanel::rows() const
@@ -520,8 +536,7 @@ void SlotPanel::fileDragExit (const juce::StringArray&)
     repaint();
 }
 
-// Only the first entry counts: a folder is scanned and a sample picked from it; an audio file
-// is selected in its folder, which is scanned around it.
+// Only the first entry counts.
 void SlotPanel::filesDropped (const juce::StringArray& files, int, int)
 {
     dragHover = false;
@@ -529,20 +544,82 @@ void SlotPanel::filesDropped (const juce::StringArray& files, int, int)
     if (files.isEmpty())
         return;
 
-    const auto dropped = existingFile (files[0]);
-    if (dropped.isDirectory())
+    sourceChosen (existingFile (files[0]));
+}
+
+// A folder is scanned and a sample picked from it; an audio file is selected in its folder, which
+// is scanned around it.
+void SlotPanel::sourceChosen (const juce::File& source)
+{
+    if (source.isDirectory())
     {
-        processor.setSlotFolder (slotIndex, dropped.getFullPathName());
+        processor.setSlotFolder (slotIndex, source.getFullPathName());
         processor.setSlotFile (slotIndex, {});
-        processor.beginScan (slotIndex, dropped, {}, true);
+        processor.beginScan (slotIndex, source, {}, true);
     }
-    else if (dropped.existsAsFile() && audiofiles::hasAudioExtension (dropped.getFullPathName()))
+    else if (source.existsAsFile() && audiofiles::hasAudioExtension (source.getFullPathName()))
     {
-        const auto folder = dropped.getParentDirectory();
+        const auto folder = source.getParentDirectory();
         processor.setSlotFolder (slotIndex, folder.getFullPathName());
-        processor.setSlotFile (slotIndex, dropped.getFullPathName());
-        processor.beginScan (slotIndex, folder, dropped, false);
+        processor.setSlotFile (slotIndex, source.getFullPathName());
+        processor.beginScan (slotIndex, folder, source, false);
     }
+}
+
+//==============================================================================
+// Dropping fails between some applications on Linux and into some hosts' windows: a click on
+// the sample box browses instead.
+void SlotPanel::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != this || ! sampleBoxArea().contains (e.getPosition()))
+        return;
+    if (e.mods.isPopupMenu())
+        sourceMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+    else if (launchChooser)
+        launchChooser (kChooseFolderOrFile);
+}
+
+juce::PopupMenu SlotPanel::sourceMenu()
+{
+    const auto file = existingFile (processor.slotState (slotIndex).file);
+    const bool hasFile = file.existsAsFile();
+    const auto choose = [safeThis = juce::Component::SafePointer<SlotPanel> (this)] (int mode)
+    {
+        return [safeThis, mode]
+        {
+            if (safeThis != nullptr && safeThis->launchChooser)
+                safeThis->launchChooser (mode);
+        };
+    };
+
+    juce::PopupMenu menu;
+    menu.addItem (juce::String::fromUTF8 ("Choose folder\xe2\x80\xa6"), choose (kChooseFolder));
+    menu.addItem (juce::String::fromUTF8 ("Choose file\xe2\x80\xa6"), choose (kChooseFile));
+    menu.addSeparator();
+    menu.addItem ("Show in file manager", hasFile, false, [file] { file.revealToUser(); });
+    menu.addItem ("Copy path", hasFile, false,
+                  [file] { juce::SystemClipboard::copyTextToClipboard (file.getFullPathName()); });
+    return menu;
+}
+
+void SlotPanel::openSystemChooser (int chooserFlags)
+{
+    // Only the framework's own chooser takes a folder or a file in one dialog; the desktop's
+    // takes one kind.
+    const bool foldersAndFiles =
+        (chooserFlags & juce::FileBrowserComponent::canSelectFiles) != 0 &&
+        (chooserFlags & juce::FileBrowserComponent::canSelectDirectories) != 0;
+    chooser =
+        std::make_unique<juce::FileChooser> ("Samples for slot " + juce::String (slotIndex + 1),
+                                             existingFile (processor.slotState (slotIndex).folder),
+                                             audioFilePatterns(), ! foldersAndFiles);
+    chooser->launchAsync (chooserFlags,
+                          [safeThis = juce::Component::SafePointer<SlotPanel> (this)] (
+                              const juce::FileChooser& finished)
+                          {
+                              if (safeThis != nullptr && finished.getResult() != juce::File())
+                                  safeThis->sourceChosen (finished.getResult());
+                          });
 }
 
 void SlotPanel::rerollSample()

@@ -60,9 +60,9 @@ private:
 
 // The card of one sample slot: its title (sample type and band role), where its sample comes
 // from (file name, place in the filtered list, scan progress), a drop target for folders and
-// audio files, the dice, the lock, mute and solo, the six knobs and, on the fourth card, the
-// band-pass editor. It follows the processor by repainting every 100 ms rather than by
-// notifications. Message thread only.
+// audio files that a click also browses for (a right-click offers more), the dice, the lock, mute
+// and solo, the six knobs and, on the fourth card, the band-pass editor. It follows the processor
+// by repainting every 100 ms rather than by notifications. Message thread only.
 class SlotPanel : public juce::Component,
                   public juce::FileDragAndDropTarget,
                   public juce::SettableTooltipClient,
@@ -84,6 +84,14 @@ public:
     static constexpr int kKnobHeight = 33;
     static constexpr int kKnobGap = 8;
     static constexpr int kRepaintIntervalMs = 100;
+    // The chooser's modes: what a click on the sample box offers, and the menu's two choices.
+    static constexpr int kChooseFolderOrFile = juce::FileBrowserComponent::openMode |
+                                               juce::FileBrowserComponent::canSelectFiles |
+                                               juce::FileBrowserComponent::canSelectDirectories;
+    static constexpr int kChooseFolder =
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+    static constexpr int kChooseFile =
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
     SlotPanel (VokraProcessor& processor, int slotIndex);
     ~SlotPanel() override;
@@ -96,6 +104,17 @@ public:
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
     void timerCallback() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+
+    // Opens a chooser in one of the modes above; what it picks goes to sourceChosen. Opens the
+    // system's chooser unless replaced (tests open no dialog).
+    std::function<void (int chooserFlags)> launchChooser;
+    // A folder or file picked in the chooser: the same as dropping it on the card.
+    void sourceChosen (const juce::File& chosen);
+    // The sample box's right-click menu: choose a folder or a file; show or copy the current file.
+    juce::PopupMenu sourceMenu();
+    // Where the file name or the invitation to drop one is drawn.
+    juce::Rectangle<int> sampleBoxArea() const;
 
     // The dice's action: another file of the slot's filtered list, unless the slot is locked;
     // an audition follows in every case.
@@ -133,6 +152,7 @@ private:
     void paintCounter (juce::Graphics& g, const Rows& r, juce::Colour ink);
     void paintScanning (juce::Graphics& g, const Rows& r);
     void paintSampleBox (juce::Graphics& g, const Rows& r);
+    void openSystemChooser (int chooserFlags);
 
     VokraProcessor& processor;
     int slotIndex;
@@ -145,6 +165,8 @@ private:
     std::unique_ptr<BandpassView> bandpassView;
     bool dragHover = false;
     juce::Rectangle<int> fileNameArea;
+    // The open chooser; closes with the card.
+    std::unique_ptr<juce::FileChooser> chooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlotPanel)
 };

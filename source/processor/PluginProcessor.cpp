@@ -4,6 +4,7 @@
 #include "engine/Finite.h"
 #include "library/TagClassifier.h"
 #include "processor/Parameters.h"
+#include "processor/SoundHistory.h"
 
 namespace cv::vokra
 {
@@ -87,10 +88,12 @@ VokraProcessor::VokraProcessor()
 
     parameters.addParameterListener (ids::globalTag, this);
     startTimer (kTagPollMs);
+    soundHistory = std::make_unique<SoundHistory> (*this);
 }
 
 VokraProcessor::~VokraProcessor()
 {
+    soundHistory.reset();
     stopTimer();
     // A scan of a whole drive must not hold up the host: the running job stops at its next file.
     shuttingDown = true;

@@ -11,9 +11,21 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 namespace cv::vokra
 {
+
+class SoundHistory;
+
+// The preset the sound was last loaded from or saved as; modified once the sound changed since.
+// An empty name means the sound comes from no preset.
+struct PresetIdentity
+{
+    juce::String category;
+    juce::String name;
+    bool modified = false;
+};
 
 // Where one slot's sound comes from, and which crossover band it plays in
 // (0 low, 1 mid, 2 high, 3 unfiltered). The audio thread reads the band once per block.
@@ -151,6 +163,22 @@ public:
     juce::String customTag() const;
     void setCustomTag (const juce::String& text);
 
+    // Saved with the session, so a reopened window names the preset it shows. Any thread.
+    PresetIdentity presetIdentity() const;
+    void setPresetIdentity (const PresetIdentity& identity);
+    // Counts saved states restored, once when their parameters and again when their slots
+    // arrive, so the history can tell a restore from the user's own change. Any thread.
+    int stateRestores() const noexcept { return stateRestoreCount.load(); }
+
+    // The sound alone, for the undo history: parameters, slot folders, files and bands and the
+    // custom tag; no export settings, no preset name. Message thread.
+    juce::ValueTree copySound();
+    // Puts a copied sound back. Only slots whose record differs load again, each through the
+    // background loader. Message thread.
+    void restoreSound (const juce::ValueTree& sound);
+    // The undo history of the sound; lives as long as the processor. Message thread.
+    SoundHistory& history() noexcept { return *soundHistory; }
+
     // Notes played in the window, merged into the host's MIDI on the next block.
     juce::MidiKeyboardState& keyboard() noexcept { return keyboardState; }
     RandomizationEngine& dice() noexcept { return randomizer; }
@@ -227,6 +255,7 @@ private:
 
     // State restore.
     void restoreSlotsAndSamples (const juce::ValueTree& state, int generation);
+    void reloadChangedSlot (int slot, const SlotState& before);
     void writeSlotsAndCustomTag (juce::XmlElement& root) const;
 
     // Block rendering, on the audio thread.
@@ -290,6 +319,11 @@ private:
     // saves in between gets what it restored.
     juce::ValueTree pendingRestore;
     int restoreGeneration = 0;
+    // Guarded by stateLock, like the slot texts.
+    PresetIdentity presetRecord;
+    std::atomic<int> stateRestoreCount { 0 };
+    // Made last and gone first: it listens to the parameters and reads the slots.
+    std::unique_ptr<SoundHistory> soundHistory;
 
     // Made once on the message thread and only copied afterwards: creating a weak reference on
     // the loader would race the destructor's clearing of the master.

@@ -5,6 +5,8 @@
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
+
 namespace cv::vokra
 {
 namespace
@@ -12,6 +14,14 @@ namespace
 const juce::Identifier kStateRoot { "VokraState" };
 const juce::Identifier kSlotsTag { "Slots" };
 const juce::Identifier kExportTag { "ExportSettings" };
+// How the parameter tree writes each parameter; the sound's copy follows it.
+const juce::Identifier kParameterTag { "PARAM" };
+const juce::Identifier kParameterId { "id" };
+const juce::Identifier kParameterValue { "value" };
+// Added later: older states lack them and restore with no preset named.
+const juce::Identifier kPresetCategory { "presetCategory" };
+const juce::Identifier kPresetName { "presetName" };
+const juce::Identifier kPresetModified { "presetModified" };
 constexpr int kOtherBand = 3;
 
 // Raises a flag for the lifetime of a scope, whichever way the scope is left.
@@ -53,6 +63,53 @@ void addSlotsElement (juce::XmlElement& root, const std::array<SlotState, 4>& st
         slotXml->setAttribute ("band", states[slot].band.load());
     }
 }
+
+// Slot records the state names; a slot it leaves out keeps what it had.
+void readSlots (const juce::ValueTree& state, std::array<SlotState, 4>& states)
+{
+    for (const auto& slotTree : state.getChildWithName (kSlotsTag))
+    {
+        const int index = slotTree.getProperty ("index", -1);
+        if (! juce::isPositiveAndBelow (index, kNumSlots))
+            continue;
+
+        auto& slot = states[static_cast<size_t> (index)];
+        slot.folder = slotTree.getProperty ("folder", "").toString();
+        slot.file = slotTree.getProperty ("file", "").toString();
+        slot.band = juce::jlimit (
+            0, kOtherBand, static_cast<int> (slotTree.getProperty ("band", slot.band.load())));
+    }
+    states[kBandpassSlot].band = kOtherBand;
+}
+
+// Sets the parameter so that its value in the tree, the one the sound and a saved state read,
+// is exactly `plain`: converting to the normalised value and back can miss it by a rounding step,
+// and a step back in the history must give the very sound it left. The value was reached by
+// normalised values once, so one a few rounding steps away reaches it again.
+void setExactly (juce::RangedAudioParameter& parameter, const std::atomic<float>& value,
+                 float plain)
+{
+    constexpr int kMaxRoundingSteps = 32;
+    auto normalised = parameter.convertTo0to1 (plain);
+    parameter.setValueNotifyingHost (normalised);
+    for (int step = 0; step < kMaxRoundingSteps && value.load() != plain; ++step)
+    {
+        normalised = std::nextafter (normalised, value.load() < plain ? 1.0f : 0.0f);
+        parameter.setValueNotifyingHost (normalised);
+    }
+}
+
+// -0 and 0 are one value; adding zero gives them one pattern of bits too, so that copies of one
+// sound compare equal byte for byte.
+double plainNumber (const std::atomic<float>& value)
+{
+    return static_cast<double> (value.load()) + 0.0;
+}
+
+juce::File absoluteFile (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
 } // namespace
 
 void VokraProcessor::getStateInformation (juce::MemoryBlock& destination)
@@ -70,6 +127,10 @@ void VokraProcessor::getStateInformation (juce::MemoryBlock& destination)
 void VokraProcessor::writeSlotsAndCustomTag (juce::XmlElement& root) const
 {
     const juce::ScopedLock lock (stateLock);
+
+    root.setAttribute (kPresetCategory, presetRecord.category);
+    root.setAttribute (kPresetName, presetRecord.name);
+    root.setAttribute (kPresetModified, presetRecord.modified);
 
     // A restore still on its way to the message thread is what the host last gave us.
     if (pendingRestore.isValid())
@@ -115,7 +176,11 @@ void VokraProcessor::setStateInformation (const void* data, int sizeInBytes)
         generation = ++restoreGeneration;
         pendingRestore = juce::MessageManager::existsAndIsCurrentThread() ? juce::ValueTree()
                                                                           : state.createCopy();
+        presetRecord = { state.getProperty (kPresetCategory, "").toString(),
+                         state.getProperty (kPresetName, "").toString(),
+                         static_cast<bool> (state.getProperty (kPresetModified, false)) };
     }
+    ++stateRestoreCount;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
@@ -139,22 +204,10 @@ void VokraProcessor::restoreSlotsAndSamples (const juce::ValueTree& state, int g
         if (generation != restoreGeneration)
             return; // a later restore supersedes this one
         pendingRestore = {};
-
-        for (const auto& slotTree : state.getChildWithName (kSlotsTag))
-        {
-            const int index = slotTree.getProperty ("index", -1);
-            if (! juce::isPositiveAndBelow (index, kNumSlots))
-                continue;
-
-            auto& slot = slotStates[static_cast<size_t> (index)];
-            slot.folder = slotTree.getProperty ("folder", "").toString();
-            slot.file = slotTree.getProperty ("file", "").toString();
-            slot.band = juce::jlimit (
-                0, kOtherBand, static_cast<int> (slotTree.getProperty ("band", slot.band.load())));
-        }
-        slotStates[kBandpassSlot].band = kOtherBand;
+        readSlots (state, slotStates);
         customTagText = state.getProperty ("customTag", "").toString();
     }
+    ++stateRestoreCount;
 
     if (const auto exportSettings = state.getChildWithName (kExportTag); exportSettings.isValid())
         applyExportSettings (exportSettings);
@@ -163,10 +216,8 @@ void VokraProcessor::restoreSlotsAndSamples (const juce::ValueTree& state, int g
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
         const auto& record = slotStates[static_cast<size_t> (slot)];
-        const auto folder =
-            juce::File::isAbsolutePath (record.folder) ? juce::File (record.folder) : juce::File();
-        const auto file =
-            juce::File::isAbsolutePath (record.file) ? juce::File (record.file) : juce::File();
+        const auto folder = absoluteFile (record.folder);
+        const auto file = absoluteFile (record.file);
         auto& pool = source (slot).pool;
         pool.folder = folder;
         pool.files.clear();
@@ -175,6 +226,98 @@ void VokraProcessor::restoreSlotsAndSamples (const juce::ValueTree& state, int g
         pool.index = -1;
         queueScan (slot, { folder, file, ScanThen::restorePreferred });
     }
+}
+
+PresetIdentity VokraProcessor::presetIdentity() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return presetRecord;
+}
+
+void VokraProcessor::setPresetIdentity (const PresetIdentity& identity)
+{
+    const juce::ScopedLock lock (stateLock);
+    presetRecord = identity;
+}
+
+juce::ValueTree VokraProcessor::copySound()
+{
+    // Message thread: the only writer of the slot texts, so they are read without the lock.
+    // Each parameter as the sound reads it, always as a number: the tree itself holds text where
+    // a restore parsed it, which would compare unlike the same value held as a number.
+    juce::ValueTree values (parameters.state.getType());
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values.appendChild (
+                { kParameterTag,
+                  { { kParameterId, ranged->paramID },
+                    { kParameterValue,
+                      plainNumber (*parameters.getRawParameterValue (ranged->paramID)) } } },
+                nullptr);
+
+    juce::ValueTree sound (kStateRoot);
+    sound.appendChild (values, nullptr);
+    sound.setProperty ("customTag", customTagText, nullptr);
+    juce::XmlElement slots ("Sound");
+    addSlotsElement (slots, slotStates);
+    if (auto* slotsXml = slots.getChildByName (kSlotsTag))
+        sound.appendChild (juce::ValueTree::fromXml (*slotsXml), nullptr);
+    return sound;
+}
+
+void VokraProcessor::restoreSound (const juce::ValueTree& sound)
+{
+    // Message thread. A change of sample type made here must not roll new samples.
+    const ScopedFlag restoring (restoringState);
+    for (const auto& saved : sound.getChildWithName (parameters.state.getType()))
+    {
+        const auto id = saved.getProperty (kParameterId).toString();
+        auto* parameter = parameters.getParameter (id);
+        if (parameter == nullptr || ! saved.hasProperty (kParameterValue))
+            continue;
+        const auto plain =
+            static_cast<float> (static_cast<double> (saved.getProperty (kParameterValue)));
+        if (const auto* value = parameters.getRawParameterValue (id); value->load() != plain)
+            setExactly (*parameter, *value, plain);
+    }
+
+    const auto before = slotStates;
+    const auto customBefore = customTagText;
+    {
+        const juce::ScopedLock lock (stateLock);
+        readSlots (sound, slotStates);
+        customTagText = sound.getProperty ("customTag", "").toString();
+    }
+
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        reloadChangedSlot (slot, before[static_cast<size_t> (slot)]);
+    if (customTagText != customBefore)
+        reactToTagChange (false, true);
+}
+
+// A file loads wherever it lies, as the drop that chose it did; a folder the pool does not hold
+// yet is scanned first.
+void VokraProcessor::reloadChangedSlot (int slot, const SlotState& before)
+{
+    const auto& record = slotStates[static_cast<size_t> (slot)];
+    if (record.folder == before.folder && record.file == before.file)
+        return;
+
+    const auto folder = absoluteFile (record.folder);
+    const auto file = absoluteFile (record.file);
+    auto& pool = source (slot).pool;
+    const bool rescan = record.folder != before.folder || pool.folder != folder ||
+                        scanProgress (slot).scanning.load();
+    if (rescan)
+        queueScan (slot, { folder, file,
+                           file != juce::File() ? ScanThen::loadPreferred : ScanThen::keepSample });
+    else
+        pool.index = pool.filtered.indexOf (file);
+
+    if (file == juce::File())
+        queueDrop (slot);
+    else if (! rescan)
+        enqueueLoad (slot, file, false);
 }
 
 void VokraProcessor::applyExportSettings (const juce::ValueTree& exportSettings)

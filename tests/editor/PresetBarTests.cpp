@@ -5,6 +5,7 @@
 #include "editor/SavePresetDialog.h"
 #include "processor/ExportRenderer.h"
 #include "processor/ProcessorTestSupport.h"
+#include "processor/SoundHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -237,13 +238,14 @@ TEST (PresetBar, SaveDialogAndBrowserEndToEnd)
     EXPECT_TRUE (runMessagesUntil ([&] { return ! e.bar().saveBox.isOpen(); }, 2000));
     EXPECT_EQ (e.store().getPresetsInCategory ("Drums"), juce::StringArray ({ "New Kick", "Old" }));
 
-    // The browser opens on the name pill, on the current sample type's category (none here).
+    // The browser opens on the name pill, on the current preset's category.
     e.open.setRawValue ("slot0_vol", 0.9f);
     click (e.bar().presetName);
     ASSERT_TRUE (e.bar().browserBox.isOpen());
     auto& browser = dynamic_cast<PresetBrowser&> (*e.bar().browserBox.content());
     EXPECT_EQ (browser.getWidth(), 520);
-    EXPECT_EQ (browser.initialCategory, "KICK");
+    EXPECT_EQ (browser.initialCategory, "Drums");
+    EXPECT_EQ (browser.selectedCategory, "Drums");
     browser.categoryListBox.selectRow (1);
     browser.presetListBox.selectRow (0);
     press (browser.loadButton);
@@ -251,6 +253,76 @@ TEST (PresetBar, SaveDialogAndBrowserEndToEnd)
     EXPECT_FLOAT_EQ (e.open.rawValue ("slot0_vol"), 0.4f);
     EXPECT_EQ (e.bar().presetName.getText(), "New Kick");
     EXPECT_EQ (e.bar().currentPreset, 0);
+}
+
+// The name says whether the sound is still the preset's: any change marks it, a load or a save
+// clears the mark, and a step back to a sound the preset no longer holds is marked.
+TEST (PresetBar, TheNameIsMarkedFromAChangeUntilTheNextLoadOrSave)
+{
+    EditorOnLibrary e;
+    auto& history = e.open.processor.history();
+    e.bar().saveCurrentAs ("Drums", "Kick A");
+
+    const std::pair<std::function<void()>, const char*> steps[] {
+        { [&] { e.open.setRawValue ("slot0_vol", 0.2f); }, "Kick A *" },
+        { [&] { e.bar().loadPresetByIndex (0); }, "Kick A" },
+        { [&] { e.open.processor.setSlotBand (0, 2); }, "Kick A *" },
+        { [&] { e.bar().saveCurrentAs ("Drums", "Kick A"); }, "Kick A" },
+        { [&] { history.undo(); }, "Kick A *" },
+        { [&] { history.redo(); }, "Kick A" },
+    };
+    for (const auto& [action, expected] : steps)
+    {
+        action();
+        ASSERT_TRUE (settle (e.open.processor));
+        history.poll();
+        e.open.tick();
+        EXPECT_EQ (e.bar().presetName.getText(), juce::String (expected)) << expected;
+    }
+}
+
+std::unique_ptr<juce::XmlElement> stateXml (cv::vokra::VokraProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return juce::AudioProcessor::getXmlFromBinary (state.getData(),
+                                                   static_cast<int> (state.getSize()));
+}
+
+// A host restores the session before it opens the window; older sessions name no preset.
+TEST (PresetBar, TheNameAndItsMarkComeBackWithTheSession)
+{
+    const struct
+    {
+        bool modified, olderState;
+        const char* shown;
+    } cases[] { { false, false, "Kick A" },
+                { true, false, "Kick A *" },
+                { false, true, "(init)" } };
+    for (const auto& c : cases)
+    {
+        EditorOnLibrary e;
+        e.bar().saveCurrentAs ("Drums", "Kick A");
+        if (c.modified)
+            e.open.setRawValue ("slot0_vol", 0.2f);
+        e.open.processor.history().poll();
+        auto xml = stateXml (e.open.processor);
+        if (c.olderState)
+            for (const auto* name : { "presetCategory", "presetName", "presetModified" })
+                xml->removeAttribute (name);
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+
+        cv::vokra::VokraProcessor fresh;
+        fresh.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        ASSERT_TRUE (settle (fresh));
+        fresh.history().poll();
+        cv::vokra::VokraEditor editor (fresh);
+        EXPECT_EQ (editor.getPresetBar().presetName.getText(), c.shown);
+        EXPECT_FLOAT_EQ (fresh.parameterTree().getRawParameterValue ("slot0_vol")->load(),
+                         e.open.rawValue ("slot0_vol"));
+        fresh.editorBeingDeleted (&editor);
+    }
 }
 
 // Three kick layers and one other layer (the fourth slot takes no kicks) from files, each slot

@@ -245,6 +245,99 @@ TEST (SlotPanel, DroppedFileIsSelectedInItsFolderEvenWhenTheFilterRejectsIt)
     }
 }
 
+// A click on the sample box browses; nothing else on the card does.
+TEST (SlotPanel, AClickOnTheSampleBoxOpensTheChooserForAFolderOrAFile)
+{
+    CardFixture card;
+    juce::Array<int> launched;
+    card.panel.launchChooser = [&] (int flags) { launched.add (flags); };
+
+    const auto box = card.panel.sampleBoxArea().toFloat();
+    for (const auto where : { box.getCentre(), box.getTopLeft().translated (1.0f, 1.0f),
+                              juce::Point<float> (box.getCentreX(), 2.0f),
+                              juce::Point<float> (box.getCentreX(), box.getBottom() + 4.0f) })
+    {
+        const auto event =
+            mouseEvent (card.panel, juce::ModifierKeys::leftButtonModifier, where, where);
+        card.panel.mouseDown (event);
+        card.panel.mouseUp (event.withNewPosition (where));
+    }
+    EXPECT_EQ (launched, juce::Array<int> (
+                             { SlotPanel::kChooseFolderOrFile, SlotPanel::kChooseFolderOrFile }));
+    EXPECT_TRUE (launched.getFirst() & juce::FileBrowserComponent::canSelectFiles);
+    EXPECT_TRUE (launched.getFirst() & juce::FileBrowserComponent::canSelectDirectories);
+}
+
+// What the chooser picks takes the very path a drop takes.
+TEST (SlotPanel, AChosenFolderOrFileDoesWhatItsDropDoes)
+{
+    CardFixture chosen, dropped;
+    for (auto* card : { &chosen, &dropped })
+        for (const auto* name : { "kicks/kick_a.wav", "kicks/kick_b.wav", "kicks/kick_c.wav" })
+            writeSample (card->temp, name);
+
+    const char* picks[] { "kicks/kick_b.wav", "kicks" };
+    for (const auto* pick : picks)
+    {
+        chosen.panel.sourceChosen (chosen.temp.file (pick));
+        dropped.drop ({ dropped.temp.file (pick).getFullPathName() });
+        ASSERT_TRUE (settle (chosen.processor));
+
+        const auto relative = [] (CardFixture& card, const juce::String& path)
+        { return juce::File (path).getRelativePathFrom (card.temp.path()); };
+        const auto& a = chosen.processor.slotState (0);
+        const auto& b = dropped.processor.slotState (0);
+        EXPECT_EQ (relative (chosen, a.folder), relative (dropped, b.folder)) << pick;
+        EXPECT_EQ (chosen.pool().filtered.size(), dropped.pool().filtered.size()) << pick;
+        const auto sample = chosen.processor.slot (0).getSample();
+        ASSERT_NE (sample, nullptr) << pick;
+        EXPECT_EQ (sample->path, a.file) << pick;
+        if (juce::String (pick).endsWith (".wav"))
+        {
+            EXPECT_EQ (relative (chosen, a.file), relative (dropped, b.file));
+        }
+    }
+}
+
+TEST (SlotPanel, RightClickMenuChoosesAndShowsOrCopiesOnlyAnExistingFile)
+{
+    CardFixture card;
+    juce::Array<int> launched;
+    card.panel.launchChooser = [&] (int flags) { launched.add (flags); };
+    const auto kick = writeSample (card.temp, "kicks/kick_a.wav");
+
+    const auto items = [&]
+    {
+        juce::StringArray entries;
+        const auto menu = card.panel.sourceMenu();
+        juce::PopupMenu::MenuItemIterator it (menu);
+        while (it.next())
+            if (const auto& item = it.getItem(); ! item.isSeparator)
+            {
+                entries.add (item.text + (item.isEnabled ? "" : " (disabled)"));
+                if (item.text.startsWith ("Choose") && item.action)
+                    item.action();
+            }
+        return entries;
+    };
+
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    const auto expected = [&] (const char* show, const char* copy)
+    {
+        juce::StringArray entries { "Choose folder" + ellipsis, "Choose file" + ellipsis };
+        entries.addArray (juce::StringArray { show, copy });
+        return entries;
+    };
+    EXPECT_EQ (items(), expected ("Show in file manager (disabled)", "Copy path (disabled)"));
+    EXPECT_EQ (launched, juce::Array<int> ({ SlotPanel::kChooseFolder, SlotPanel::kChooseFile }));
+
+    card.drop ({ kick.getFullPathName() });
+    EXPECT_EQ (items(), expected ("Show in file manager", "Copy path"));
+
+    ASSERT_TRUE (kick.deleteFile());
+    EXPECT_TRUE (items().contains ("Copy path (disabled)"));
+}
+
 TEST (SlotPanel, TakesFoldersAndAudioFilesByExtensionInAnyCase)
 {
     CardFixture card;

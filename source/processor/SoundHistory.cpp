@@ -1,0 +1,172 @@
+#include "processor/SoundHistory.h"
+
+namespace cv::vokra
+{
+
+SoundHistory::SoundHistory (VokraProcessor& p) : processor (p)
+{
+    current = { captureSound(), processor.presetIdentity() };
+    noteRecords();
+    restoresSeen = processor.stateRestores();
+    processor.addListener (this);
+    startTimer (kPollMs);
+}
+
+SoundHistory::~SoundHistory()
+{
+    stopTimer();
+    processor.removeListener (this);
+}
+
+juce::MemoryBlock SoundHistory::captureSound()
+{
+    // The binary form is small and compares exactly, float bits included.
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream stream (block, false);
+    processor.copySound().writeToStream (stream);
+    stream.flush();
+    return block;
+}
+
+SoundHistory::SlotRecords SoundHistory::currentRecords() const
+{
+    SlotRecords records;
+    for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        const auto& state = processor.slotState (slot);
+        records[static_cast<size_t> (slot)] = { state.folder, state.file, state.band.load() };
+    }
+    return records;
+}
+
+void SoundHistory::noteRecords()
+{
+    recordsOfCurrent = currentRecords();
+    customTagOfCurrent = processor.customTag();
+}
+
+// A held mouse button counts as a gesture: not every drag in the window tells the host one.
+bool SoundHistory::isSettled() const
+{
+    if (gesturesHeld.load() > 0 || processor.hasBackgroundWork() ||
+        juce::Desktop::getInstance().getNumDraggingMouseSources() > 0)
+        return false;
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        if (processor.scanProgress (slot).scanning.load())
+            return false;
+    return true;
+}
+
+void SoundHistory::poll()
+{
+    if (! isSettled())
+        return;
+    const bool touched = parametersTouched.exchange (false);
+    if (touched || processor.stateRestores() != restoresSeen ||
+        ! (currentRecords() == recordsOfCurrent) || processor.customTag() != customTagOfCurrent)
+        record();
+}
+
+void SoundHistory::record()
+{
+    const bool restored = processor.stateRestores() != restoresSeen;
+    restoresSeen = processor.stateRestores();
+    auto sound = captureSound();
+    noteRecords();
+    if (sound == current.sound)
+    {
+        if (restored)
+            current.preset = processor.presetIdentity();
+        return;
+    }
+
+    auto preset = processor.presetIdentity();
+    if (! restored && preset.name.isNotEmpty() && ! preset.modified)
+    {
+        preset.modified = true;
+        processor.setPresetIdentity (preset);
+    }
+
+    undoStack.push_back (std::move (current));
+    if (undoStack.size() > static_cast<size_t> (kMaxSteps))
+        undoStack.pop_front();
+    redoStack.clear();
+    current = { std::move (sound), preset };
+}
+
+void SoundHistory::presetLoaded()
+{
+    record();
+    current.preset = processor.presetIdentity();
+}
+
+void SoundHistory::presetSaved()
+{
+    presetLoaded();
+    // The preset now holds this step's sound: every other step differs from it.
+    for (auto* steps : { &undoStack, &redoStack })
+        for (auto& step : *steps)
+            if (step.preset.name == current.preset.name &&
+                step.preset.category == current.preset.category)
+                step.preset.modified = true;
+}
+
+bool SoundHistory::undo()
+{
+    record();
+    if (undoStack.empty())
+        return false;
+    putBack (redoStack, undoStack);
+    return true;
+}
+
+bool SoundHistory::redo()
+{
+    record();
+    if (redoStack.empty())
+        return false;
+    putBack (undoStack, redoStack);
+    return true;
+}
+
+// The current step goes onto `to`, the newest of `source` becomes current and is restored.
+void SoundHistory::putBack (std::deque<Step>& to, std::deque<Step>& source)
+{
+    to.push_back (std::move (current));
+    current = std::move (source.back());
+    source.pop_back();
+
+    processor.restoreSound (
+        juce::ValueTree::readFromData (current.sound.getData(), current.sound.getSize()));
+    processor.setPresetIdentity (current.preset);
+    // What the restore itself changed is no edit of the user's.
+    parametersTouched = false;
+    noteRecords();
+    restoresSeen = processor.stateRestores();
+}
+
+void SoundHistory::timerCallback()
+{
+    poll();
+}
+
+void SoundHistory::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+{
+    // Any thread, the audio thread included: one atomic store, nothing else.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        parametersTouched = true;
+}
+
+void SoundHistory::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int)
+{
+    ++gesturesHeld;
+}
+
+void SoundHistory::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int)
+{
+    // A gesture that ended without beginning must not hold the history forever.
+    if (gesturesHeld.fetch_sub (1) <= 0)
+        gesturesHeld = 0;
+}
+
+} // namespace cv::vokra

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <atomic>
+#include <deque>
+
+namespace cv::vokra
+{
+
+// The last steps of the sound, for undo and redo: every parameter (the randomizer's locks
+// included), the slots' folders, files and bands and the custom tag; never the export settings.
+// A step is taken once a change has settled: no knob held, no scan or load running, so a drag or
+// a roll that loads four samples is one step. Each step remembers the preset the sound came
+// from, so undoing a load names the earlier preset again. Owned by the processor; message
+// thread, except the parameter callbacks, which may come on any thread.
+class SoundHistory : private juce::AudioProcessorListener, private juce::Timer
+{
+public:
+    static constexpr int kMaxSteps = 64;
+    static constexpr int kPollMs = 150;
+
+    explicit SoundHistory (VokraProcessor& processor);
+    ~SoundHistory() override;
+
+    // Takes a step if the sound differs from the last one. A change the user made marks the
+    // named preset modified; one that came with a restored state keeps the restored mark.
+    void record();
+    // After a load or a save: the current step carries the processor's preset as it now is.
+    void presetLoaded();
+    // Other steps named like the saved preset no longer hold its sound.
+    void presetSaved();
+    // Each puts back one step; false when there is none.
+    bool undo();
+    bool redo();
+
+    int undoSteps() const noexcept { return static_cast<int> (undoStack.size()); }
+    int redoSteps() const noexcept { return static_cast<int> (redoStack.size()); }
+
+    // What the timer does: records once a change has settled.
+    void poll();
+
+private:
+    struct Step
+    {
+        juce::MemoryBlock sound;
+        PresetIdentity preset;
+    };
+
+    // The slot texts and bands as the last step saw them: comparing them costs next to nothing,
+    // unlike copying the whole sound on every poll.
+    struct SlotRecord
+    {
+        juce::String folder, file;
+        int band = 0;
+        bool operator== (const SlotRecord& other) const
+        {
+            return folder == other.folder && file == other.file && band == other.band;
+        }
+    };
+    using SlotRecords = std::array<SlotRecord, kNumSlots>;
+
+    juce::MemoryBlock captureSound();
+    SlotRecords currentRecords() const;
+    void noteRecords();
+    bool isSettled() const;
+    void putBack (std::deque<Step>& to, std::deque<Step>& source);
+
+    void timerCallback() override;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
+
+    VokraProcessor& processor;
+    std::deque<Step> undoStack, redoStack;
+    Step current;
+    SlotRecords recordsOfCurrent;
+    juce::String customTagOfCurrent;
+    int restoresSeen = 0;
+    // Set only by changes made on the message thread: automation a host plays is no edit.
+    std::atomic<bool> parametersTouched { false };
+    std::atomic<int> gesturesHeld { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundHistory)
+};
+
+} // namespace cv::vokra
