@@ -178,16 +178,31 @@ juce::String PresetBar::currentStateAsText() const
     return state.toBase64Encoding();
 }
 
-void PresetBar::saveCurrentAs (const juce::String& category, const juce::String& name)
+bool PresetBar::saveCurrentAs (const juce::String& category, const juce::String& name)
 {
     // The preset's own state names it, so loading it into a session names it there too.
     processor.history().record();
+    const auto previous = processor.presetIdentity();
     processor.setPresetIdentity ({ category, name, false });
-    presetManager->savePreset ({ name, category, currentStateAsText() });
+    if (! presetManager->savePreset ({ name, category, currentStateAsText() }))
+    {
+        // Nothing was written: the sound keeps its old name, and an open dialog its text.
+        processor.setPresetIdentity (previous);
+        juce::AlertWindow::showAsync (
+            juce::MessageBoxOptions()
+                .withIconType (juce::MessageBoxIconType::WarningIcon)
+                .withTitle ("Preset not saved")
+                .withMessage ("\"" + name + "\" could not be written to " +
+                              presetManager->getRoot().getFullPathName() + ".")
+                .withButton ("OK"),
+            nullptr);
+        return false;
+    }
     rebuildPresetList();
     nameCurrentPreset (category, name, true);
     if (auto* box = saveBox.box())
         box->dismiss();
+    return true;
 }
 
 void PresetBar::presetLoadedInBrowser (const PresetManager::Preset& preset)

@@ -38,7 +38,8 @@ public:
     void openPresetBrowser();
 
     // Stores the current sound as a preset; what the save dialog's Save does.
-    void saveCurrentAs (const juce::String& category, const juce::String& name);
+    // False, with a message, when the file could not be written; nothing is renamed then.
+    bool saveCurrentAs (const juce::String& category, const juce::String& name);
     // What the browser's load does.
     void presetLoadedInBrowser (const PresetManager::Preset& preset);
 

@@ -82,6 +82,27 @@ TEST (PresetBar, SavingStoresUnderSanitisedNamesAndShowsTheTypedName)
     EXPECT_TRUE (e.bar().saveOverButton.isEnabled());
 }
 
+// A category that cannot be made (a file of that name is in the way, as a full disk or a
+// read-only folder would also do) saves nothing and says so; the name stays what it was.
+TEST (PresetBar, ASaveThatWritesNothingSaysSoAndKeepsTheOldName)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    EditorOnLibrary e;
+    ASSERT_TRUE (e.bar().saveCurrentAs ("Drums", "Kick A"));
+    ASSERT_TRUE (e.temp.file ("Blocked").replaceWithText ("a file, not a folder"));
+
+    EXPECT_FALSE (e.bar().saveCurrentAs ("Blocked", "Snare B"));
+    runPendingMessages();
+    auto* alert = frontAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alertMessage (*alert).contains ("Snare B")) << alertMessage (*alert);
+    closeAlerts();
+    EXPECT_EQ (e.bar().presetName.getText(), "Kick A");
+    EXPECT_EQ (e.open.processor.presetIdentity().name, "Kick A");
+    EXPECT_EQ (e.bar().presetList, juce::StringArray ({ "Drums/Kick A" }));
+}
+
 TEST (PresetBar, PreviousAndNextWrapAroundTheWholeLibrary)
 {
     EditorOnLibrary e;
