@@ -200,8 +200,6 @@ bool PresetBar::saveCurrentAs (const juce::String& category, const juce::String&
     }
     rebuildPresetList();
     nameCurrentPreset (category, name, true);
-    if (auto* box = saveBox.box())
-        box->dismiss();
     return true;
 }
 
@@ -244,10 +242,7 @@ void PresetBar::openSaveDialog()
     dialog->setSize (SavePresetDialog::kWidth, SavePresetDialog::kHeight);
     dialog->onSave = [safeThis = juce::Component::SafePointer<PresetBar> (this)] (
                          const juce::String& category, const juce::String& name)
-    {
-        if (safeThis != nullptr)
-            safeThis->saveCurrentAs (category, name);
-    };
+    { return safeThis != nullptr && safeThis->saveCurrentAs (category, name); };
     saveBox.launch (std::move (dialog), saveButton.getScreenBounds());
 }
 

@@ -11,11 +11,7 @@ juce::Font fieldFont()
     return juce::Font ("Inter", kFieldFontHeight, juce::Font::plain);
 }
 
-void warn (const juce::String& message)
-{
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Save Preset",
-                                            message);
-}
+constexpr juce::uint32 kWarningColour = 0xffa8404c;
 } // namespace
 
 //==============================================================================
@@ -79,11 +75,18 @@ SavePresetDialog::SavePresetDialog (PresetManager& presetManager,
     }
     nameEditor.onReturnKey = [this] { saveClicked(); };
 
+    // The warning sits in the dialog: a message box over it would take the focus from the call-out
+    // box, which then closes and loses what was typed.
+    warningLabel.setComponentID ("saveWarning");
+    warningLabel.setFont (juce::Font ("Inter", "Bold", kLabelFontHeight));
+    warningLabel.setColour (juce::Label::textColourId, juce::Colour (kWarningColour));
+    warningLabel.setJustificationType (juce::Justification::centredLeft);
+
     dialogSaveButton.onClick = [this] { saveClicked(); };
     dialogCancelButton.onClick = [this] { cv::vokra::dismissEnclosingCallOut (*this); };
 
     for (auto* child : std::initializer_list<juce::Component*> {
-             &categoryLabel, &categoryBox, &newFolderButton, &nameLabel, &nameEditor,
+             &categoryLabel, &categoryBox, &newFolderButton, &nameLabel, &nameEditor, &warningLabel,
              &dialogSaveButton, &dialogCancelButton })
         addAndMakeVisible (child);
     setSize (kWidth, kHeight);
@@ -94,13 +97,16 @@ void SavePresetDialog::saveClicked()
     const auto category = categoryBox.getText().trim();
     const auto name = nameEditor.getText().trim();
 
-    if (category.isEmpty())
-        return warn ("Please enter a category.");
-    if (name.isEmpty())
-        return warn ("Please enter a preset name.");
+    warningLabel.setText (category.isEmpty() ? "Please enter a category."
+                          : name.isEmpty()   ? "Please enter a preset name."
+                                             : juce::String(),
+                          juce::dontSendNotification);
+    if (warningLabel.getText().isNotEmpty())
+        return;
 
-    if (onSave)
-        onSave (category, name);
+    // A save that wrote nothing keeps the dialog and its text for another try.
+    if (onSave && ! onSave (category, name))
+        return;
     cv::vokra::dismissEnclosingCallOut (*this);
 }
 
@@ -154,7 +160,9 @@ void SavePresetDialog::resized()
     nameRow.removeFromLeft (kGap);
     nameEditor.setBounds (nameRow);
 
-    area.removeFromTop (10);
+    area.removeFromTop (4);
+    warningLabel.setBounds (area.removeFromTop (20).withTrimmedLeft (kLabelWidth + kGap));
+    area.removeFromTop (4);
     auto buttonRow = area.removeFromTop (kRowHeight);
     dialogCancelButton.setBounds (buttonRow.removeFromRight (kButtonCellWidth).reduced (2, 1));
     buttonRow.removeFromRight (6);

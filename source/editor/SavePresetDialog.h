@@ -40,8 +40,8 @@ public:
     SavePresetDialog (PresetManager& manager, const juce::String& initialCategory,
                       const juce::String& initialName);
 
-    // Warns about an empty category or name; otherwise hands both, trimmed, to onSave and
-    // closes the box.
+    // Warns in the dialog about an empty category or name; otherwise hands both, trimmed, to
+    // onSave and closes the box once onSave reports the preset written.
     void saveClicked();
     // Opens the folder-name box; the name becomes a category of the box, not yet a folder.
     void newFolderClicked();
@@ -52,7 +52,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    std::function<void (const juce::String& category, const juce::String& name)> onSave;
+    std::function<bool (const juce::String& category, const juce::String& name)> onSave;
 
     PresetManager& manager;
     juce::Label categoryLabel;
@@ -60,6 +60,7 @@ public:
     juce::TextButton newFolderButton { "+ Folder" };
     juce::Label nameLabel;
     juce::TextEditor nameEditor;
+    juce::Label warningLabel;
     juce::TextButton dialogSaveButton { "Save" };
     juce::TextButton dialogCancelButton { "Cancel" };
 

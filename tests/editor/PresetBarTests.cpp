@@ -228,6 +228,49 @@ TEST (PresetBar, SaveOverAsksAndOnlyOverwriteWrites)
     EXPECT_FLOAT_EQ (e.open.rawValue ("slot0_vol"), 0.7f);
 }
 
+// The empty-field warning shows in the open dialog, which keeps what was typed; so does a save
+// that wrote nothing.
+TEST (PresetBar, TheSaveDialogOutlivesItsWarningWithItsText)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    EditorOnLibrary e;
+    e.open.editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    e.open.editor->setVisible (true);
+    press (e.bar().saveButton);
+    ASSERT_TRUE (e.bar().saveBox.isOpen());
+    auto* dialog = dynamic_cast<SavePresetDialog*> (e.bar().saveBox.content());
+    ASSERT_NE (dialog, nullptr);
+    dialog->categoryBox.setText ("Drums", juce::dontSendNotification);
+    dialog->nameEditor.setText ("   ", false);
+    press (dialog->dialogSaveButton);
+    runMessagesUntil ([] { return false; }, 300);
+    ASSERT_TRUE (e.bar().saveBox.isOpen());
+    EXPECT_EQ (frontAlert(), nullptr);
+    EXPECT_EQ (dialog->warningLabel.getText(), "Please enter a preset name.");
+    dialog = dynamic_cast<SavePresetDialog*> (e.bar().saveBox.content());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->categoryBox.getText(), "Drums");
+    dialog->nameEditor.setText ("Kick B", false);
+    press (dialog->dialogSaveButton);
+    EXPECT_TRUE (runMessagesUntil ([&] { return ! e.bar().saveBox.isOpen(); }, 2000));
+    EXPECT_TRUE (e.store().presetFile ("Drums", "Kick B").existsAsFile());
+
+    ASSERT_TRUE (e.temp.file ("Blocked").replaceWithText ("a file, not a folder"));
+    press (e.bar().saveButton);
+    dialog = dynamic_cast<SavePresetDialog*> (e.bar().saveBox.content());
+    ASSERT_NE (dialog, nullptr);
+    dialog->categoryBox.setText ("Blocked", juce::dontSendNotification);
+    dialog->nameEditor.setText ("Snare C", false);
+    press (dialog->dialogSaveButton);
+    runPendingMessages();
+    closeAlerts();
+    runMessagesUntil ([] { return false; }, 300);
+    ASSERT_TRUE (e.bar().saveBox.isOpen());
+    EXPECT_EQ (dialog->nameEditor.getText(), "Snare C");
+}
+
 TEST (PresetBar, SaveDialogAndBrowserEndToEnd)
 {
     if (! hasDisplay())

@@ -30,8 +30,9 @@ TEST (SavePresetDialog, LayoutAt360By200)
         { "+ Folder", &dialog.newFolderButton, { 278, 9, 70, 24 } },
         { "Preset Name:", &dialog.nameLabel, { 10, 42, 82, 26 } },
         { "name", &dialog.nameEditor, { 96, 42, 254, 26 } },
-        { "Save", &dialog.dialogSaveButton, { 186, 79, 76, 24 } },
-        { "Cancel", &dialog.dialogCancelButton, { 272, 79, 76, 24 } },
+        { "warning", &dialog.warningLabel, { 96, 72, 254, 20 } },
+        { "Save", &dialog.dialogSaveButton, { 186, 97, 76, 24 } },
+        { "Cancel", &dialog.dialogCancelButton, { 272, 97, 76, 24 } },
     };
     for (const auto& place : expected)
         EXPECT_EQ (place.component->getBounds(), place.bounds) << place.what;
@@ -79,8 +80,10 @@ TEST (SavePresetDialog, SaveButtonAndReturnHandTheTrimmedTextsToOnSave)
     {
         SavePresetDialog dialog (store, {}, {});
         juce::StringArray saved;
-        dialog.onSave = [&] (const juce::String& category, const juce::String& name) {
+        dialog.onSave = [&] (const juce::String& category, const juce::String& name)
+        {
             saved = { category, name };
+            return true;
         };
         dialog.categoryBox.setText ("  Drums/808 ", juce::dontSendNotification);
         dialog.nameEditor.setText (" Big: One  ", false);
@@ -124,17 +127,15 @@ TEST (SavePresetDialog, BlankFieldsWarnAndSaveNothing)
     {
         SavePresetDialog dialog (store, {}, {});
         bool saved = false;
-        dialog.onSave = [&] (const juce::String&, const juce::String&) { saved = true; };
+        dialog.onSave = [&] (const juce::String&, const juce::String&) { return saved = true; };
         dialog.categoryBox.setText (c.category, juce::dontSendNotification);
         dialog.nameEditor.setText (c.name, false);
         dialog.saveClicked();
         runPendingMessages();
 
-        auto* alert = frontAlert();
-        ASSERT_NE (alert, nullptr) << c.warning;
-        EXPECT_EQ (alert->getName(), "Save Preset");
-        EXPECT_EQ (alertMessage (*alert), c.warning);
-        EXPECT_TRUE (pressAlertButton (*alert, "OK"));
+        EXPECT_EQ (frontAlert(), nullptr) << c.warning;
+        EXPECT_EQ (dialog.warningLabel.getText(), c.warning);
+        EXPECT_TRUE (dialog.warningLabel.isVisible());
         EXPECT_FALSE (saved) << c.warning;
     }
 }
