@@ -175,9 +175,15 @@ void BandpassView::mouseDoubleClick (const juce::MouseEvent&)
     repaint();
 }
 
+// Host automation moves the curve too; an idle window repaints nothing.
 void BandpassView::timerCallback()
 {
-    repaint();
+    const std::pair shown { freqHz(), widthOct() };
+    if (shown != lastShown)
+    {
+        lastShown = shown;
+        repaint();
+    }
 }
 
 } // namespace cv::vokra

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
+
 namespace cv::vokra
 {
 
@@ -38,6 +40,7 @@ private:
 
     VokraProcessor& processor;
     int slot;
+    std::pair<float, float> lastShown { -1.0f, -1.0f };
     juce::Point<float> downPosition;
     float startFreq = kDefaultFrequency;
     float startWidth = kDefaultWidth;

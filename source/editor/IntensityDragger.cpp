@@ -11,6 +11,7 @@ namespace
 constexpr float kHoverCorner = 14.0f;
 constexpr juce::uint32 kHoverColour = 0x12a8404c;
 constexpr float kTextShare = 0.92f;
+constexpr int kCaptionHeight = 16;
 constexpr float kMaxTextHeight = 92.0f;
 
 double clampIntensity (double v)
@@ -86,11 +87,16 @@ void IntensityDragger::paint (juce::Graphics& g)
         g.setColour (juce::Colour (kHoverColour));
         g.fillRoundedRectangle (getLocalBounds().toFloat(), kHoverCorner);
     }
+    // The big number alone did not say what it was; the caption names it as the tooltip does.
+    auto area = getLocalBounds();
+    const auto caption = area.removeFromBottom (kCaptionHeight);
     g.setColour (themeInk (*this));
+    g.setFont (VokraLookAndFeel::inter (VokraLookAndFeel::kSmallestTextHeight, true));
+    g.drawText ("INTENSITY", caption, juce::Justification::centred, false);
     g.setFont (VokraLookAndFeel::gothamUltra (
-        juce::jmin (kTextShare * static_cast<float> (getHeight()), kMaxTextHeight)));
-    g.drawText (juce::String (juce::roundToInt (value)) + "%", getLocalBounds(),
-                juce::Justification::centred, false);
+        juce::jmin (kTextShare * static_cast<float> (area.getHeight()), kMaxTextHeight)));
+    g.drawText (juce::String (juce::roundToInt (value)) + "%", area, juce::Justification::centred,
+                false);
 }
 
 void IntensityDragger::mouseEnter (const juce::MouseEvent&)

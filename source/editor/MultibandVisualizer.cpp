@@ -228,14 +228,14 @@ void MultibandVisualizer::paintHandles (juce::Graphics& g, juce::Colour ink, juc
         g.fillEllipse (x - kHandleSize / 2.0f, plot.getY() + 1.0f, kHandleSize, kHandleSize);
 
         g.setColour (accent);
-        g.setFont (VokraLookAndFeel::inter (11.0f, true));
+        g.setFont (VokraLookAndFeel::inter (VokraLookAndFeel::kSmallestTextHeight, true));
         g.drawText (handle == 0 ? "x1" : "x2",
                     juce::Rectangle<float> (x - 10.0f, plot.getY() + 1.0f, 20.0f, 16.0f),
                     juce::Justification::centred, false);
     }
 
     g.setColour (ink);
-    g.setFont (VokraLookAndFeel::inter (12.0f, true));
+    g.setFont (VokraLookAndFeel::inter (VokraLookAndFeel::kSmallestTextHeight, true));
     for (int handle = 0; handle < 2; ++handle)
     {
         const auto x = handleX (handle);

@@ -15,9 +15,7 @@ namespace
 {
 // The maker's web site, set once for the whole plug-in in the build (COMPANY_WEBSITE).
 const juce::String kMakerWebsite { JucePlugin_ManufacturerWebsite };
-const juce::String kLockSuffix {
-    "  (right-click to lock - locked subsystems are skipped by RND ALL)"
-};
+const juce::String kLockSuffix { "  (right-click to lock - locked subsystems are skipped by ALL)" };
 
 constexpr float kTitleFontHeight = 30.0f;
 constexpr juce::uint32 kEndCapTextColour = 0xff5a1f28;
@@ -312,8 +310,8 @@ void VokraEditor::buildWaveform()
 void VokraEditor::buildBandEditors()
 {
     intensity.setComponentID ("intensity");
-    intensity.setTooltip ("Randomization magnitude for RND KNOBS / BANDS / TUNING / MASTER. Drag "
-                          "up/down (Shift = fine).");
+    intensity.setTooltip ("INTENSITY - how far KNOBS, BANDS, TUNING and MASTER roll. Drag up/down "
+                          "(Shift = fine).");
     intensity.attach (processor.parameterTree(), ids::rndIntensity);
     intensity.setBounds (kIntensityBounds);
     canvas.addAndMakeVisible (intensity);
@@ -551,13 +549,21 @@ bool VokraEditor::keyPressed (const juce::KeyPress& key)
             .indexOfChar (juce::CharacterFunctions::toLowerCase (key.getTextCharacter()));
     if (position < 0)
         return false;
-    playComputerKey (position);
+    // A held key repeats its press; the hit was played by the first one.
+    if (! heldKeys[static_cast<size_t> (position)])
+    {
+        heldKeys[static_cast<size_t> (position)] = true;
+        playComputerKey (position);
+    }
     return true;
 }
 
-// Releases send nothing: every sound is a one-shot.
+// Releases send nothing, every sound being a one-shot; they only let a key play again.
 bool VokraEditor::keyStateChanged (bool)
 {
+    for (size_t position = 0; position < heldKeys.size(); ++position)
+        if (heldKeys[position] && ! juce::KeyPress::isKeyCurrentlyDown (kKeyboardRow[position]))
+            heldKeys[position] = false;
     return false;
 }
 
@@ -614,10 +620,14 @@ void VokraEditor::showRender()
 void VokraEditor::followPlayhead()
 {
     const auto length = juce::jmax (1, processor.previewPlayhead().length);
-    waveform.playhead = juce::jlimit (0.0f, 1.0f,
-                                      static_cast<float> (processor.previewPlayhead().position) /
-                                          static_cast<float> (length));
-    waveform.repaint();
+    const auto playhead = juce::jlimit (0.0f, 1.0f,
+                                        static_cast<float> (processor.previewPlayhead().position) /
+                                            static_cast<float> (length));
+    if (playhead != waveform.playhead)
+    {
+        waveform.playhead = playhead;
+        waveform.repaint();
+    }
 }
 
 void VokraEditor::timerCallback()

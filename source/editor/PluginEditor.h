@@ -152,6 +152,8 @@ private:
 
     PreviewScheduler scheduler;
     bool rrExport = false;
+    // Computer keys down since their first press, by position in kKeyboardRow.
+    std::array<bool, 13> heldKeys {};
     int lastSampleChange = 0;
     int lastTag = -2;
 

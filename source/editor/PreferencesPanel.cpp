@@ -7,7 +7,7 @@ namespace cv::vokra
 {
 namespace
 {
-constexpr float kLabelFontHeight = 10.5f;
+constexpr float kLabelFontHeight = 12.0f;
 constexpr float kInkShare = 0.08f;
 constexpr juce::uint32 kDefaultColour = 0xffebebeb;
 constexpr int kHexDigits = 6;

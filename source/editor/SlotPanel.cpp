@@ -434,7 +434,7 @@ void SlotPanel::paintCounter (juce::Graphics& g, const Rows& r, juce::Colour ink
 {
     const int width = juce::jmin (r.width, kCounterWidth);
     g.setColour (ink.withAlpha (kCounterAlpha));
-    g.setFont (VokraLookAndFeel::inter (12.0f, true));
+    g.setFont (VokraLookAndFeel::inter (VokraLookAndFeel::kSmallestTextHeight, true));
     g.drawText (counterText(),
                 juce::Rectangle<int> (kPaddingX + r.width - width, r.counter.getY(),
                                       juce::jmax (width, 4) - 4, r.counter.getHeight()),
@@ -510,9 +510,24 @@ void SlotPanel::paintSampleBox (juce::Graphics& g, const Rows& r)
         fileNameArea = text;
 }
 
+// Everything the card shows that changes without telling it; an idle window repaints nothing.
+juce::String SlotPanel::shownState() const
+{
+    auto shown = titleText() + "|" + roleText() + "|" + counterText() + "|" + sampleText();
+    const auto& status = processor.scanProgress (slotIndex);
+    if (status.scanning.load())
+        shown << "|" << scanningText (juce::Time::getMillisecondCounter()) << "|"
+              << status.scanProgress.load() << "/" << status.scanTotal.load();
+    return shown;
+}
+
 void SlotPanel::timerCallback()
 {
-    repaint();
+    if (auto shown = shownState(); shown != lastShown)
+    {
+        lastShown = std::move (shown);
+        repaint();
+    }
 }
 
 //==============================================================================

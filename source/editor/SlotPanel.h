@@ -164,6 +164,8 @@ private:
     juce::OwnedArray<Knob> knobs;
     std::unique_ptr<BandpassView> bandpassView;
     bool dragHover = false;
+    juce::String shownState() const;
+    juce::String lastShown;
     juce::Rectangle<int> fileNameArea;
     // The open chooser; closes with the card.
     std::unique_ptr<juce::FileChooser> chooser;

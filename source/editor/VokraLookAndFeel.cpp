@@ -214,7 +214,9 @@ juce::Font VokraLookAndFeel::getTextButtonFont (juce::TextButton& button, int bu
 {
     if (hasFlag (button, "mono"))
         return inter (kMonoButtonHeight, true);
-    return gotham (juce::jlimit (9.0f, 12.5f, 0.42f * static_cast<float> (buttonHeight)), true);
+    // One size for every plain button: smaller would not stay legible at the default zoom.
+    juce::ignoreUnused (buttonHeight);
+    return gotham (kSmallestTextHeight, true);
 }
 
 void VokraLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)

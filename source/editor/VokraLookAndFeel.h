@@ -38,6 +38,9 @@ class VokraLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     static constexpr juce::uint32 kInitialAccent = 0xfffbf6ec;
+    // No text on the canvas is drawn smaller than this (design pixels): at the window's default
+    // zoom it stays at least 11 screen pixels tall.
+    static constexpr float kSmallestTextHeight = 12.5f;
     static constexpr juce::uint32 kDarkInk = 0xff2b2723;
     static constexpr juce::uint8 kFaintAlpha = 0x29;
 

@@ -170,7 +170,7 @@ void WaveformView::paint (juce::Graphics& g)
     if (visible <= 0 || buffer.getNumChannels() == 0 || getWidth() - 2 * kPadding < 2)
     {
         g.setColour (dim);
-        g.setFont (VokraLookAndFeel::inter (11.0f, false));
+        g.setFont (VokraLookAndFeel::inter (VokraLookAndFeel::kSmallestTextHeight, false));
         g.drawText (kEmptyText, wave, juce::Justification::centred, true);
         return;
     }
@@ -179,7 +179,7 @@ void WaveformView::paint (juce::Graphics& g)
     paintPlayhead (g, geo);
 
     g.setColour (dim);
-    g.setFont (VokraLookAndFeel::inter (10.0f, false));
+    g.setFont (VokraLookAndFeel::inter (VokraLookAndFeel::kSmallestTextHeight, false));
     g.drawText (cropStripText(), wave.withHeight (kCropStripHeight), juce::Justification::centred,
                 true);
     g.setFont (VokraLookAndFeel::inter (13.0f, false));
@@ -202,7 +202,7 @@ void WaveformView::paintHeader (juce::Graphics& g, const Geometry& geo, juce::Co
     if (summary.isEmpty() || room < kMinSummaryWidth)
         return;
     g.setColour (dim);
-    g.setFont (VokraLookAndFeel::inter (11.0f, false));
+    g.setFont (VokraLookAndFeel::inter (VokraLookAndFeel::kSmallestTextHeight, false));
     g.drawText (summary, titleWidth + kPadding + kSummaryOffset, kTop, room - kSummaryOffset,
                 geo.header, juce::Justification::centredLeft, true);
 }

@@ -208,8 +208,9 @@ public:
         return { playheadPosition.load(), playheadLength.load() };
     }
 
-    // Whether a scan or load is queued or running on the background worker.
-    bool hasBackgroundWork() const { return loadPool.getNumJobs() > 0; }
+    // Whether a scan or load is queued or running on the background worker, or a finished scan
+    // has yet to reach its slot.
+    bool hasBackgroundWork() const;
     bool isRestoringState() const noexcept { return restoringState.load(); }
     SampleCache& cache() noexcept { return sampleCache; }
 

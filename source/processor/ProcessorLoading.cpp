@@ -5,6 +5,7 @@
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -107,6 +108,13 @@ void VokraProcessor::beginScan (int slot, const juce::File& folder, const juce::
                           ? ScanThen::loadPreferred
                           : (pickRandom ? ScanThen::pickRandom : ScanThen::keepSample);
     queueScan (slot, { folder, preferredFile, then });
+}
+
+bool VokraProcessor::hasBackgroundWork() const
+{
+    return loadPool.getNumJobs() > 0 ||
+           std::any_of (scanStatus.begin(), scanStatus.end(),
+                        [] (const ScanStatus& status) { return status.scanning.load(); });
 }
 
 void VokraProcessor::queueScan (int slot, const ScanRequest& request)

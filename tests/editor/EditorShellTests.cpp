@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -154,6 +155,32 @@ TEST (EditorShell, TheCornerAndTheZoomMenuSizeTheWindowAndAreRemembered)
     EXPECT_EQ (reopened.editor->getWidth(), 2100);
 }
 
+// At the size the window opens at, every text it paints is at least 11 pixels tall, with a
+// rendered sample in view and without.
+TEST (EditorShell, NoTextIsSmallerThanElevenPixelsAtTheDefaultSize)
+{
+    OpenEditor open;
+    for (const bool rendered : { false, true })
+    {
+        if (rendered)
+        {
+            juce::AudioBuffer<float> hit (2, 24000);
+            for (int i = 0; i < hit.getNumSamples(); ++i)
+                for (int channel = 0; channel < 2; ++channel)
+                    hit.setSample (channel, i,
+                                   std::sin (0.05f * static_cast<float> (i)) *
+                                       std::exp (-0.0002f * static_cast<float> (i)));
+            open.editor->getWaveform().setRender (hit, 48000.0, 0);
+        }
+        const auto texts = paintedTexts (*open.editor);
+        ASSERT_GT (texts.size(), 100u);
+        for (const auto& text : texts)
+            EXPECT_GE (text.pixelHeight, 11.0f)
+                << text.component->getComponentID() << " " << text.component->getName() << " "
+                << typeid (*text.component).name() << (rendered ? " with a render" : "");
+    }
+}
+
 TEST (EditorShell, ComputerKeysPlayTheRowAboveTheRootNote)
 {
     OpenEditor open;
@@ -173,6 +200,7 @@ TEST (EditorShell, ComputerKeysPlayTheRowAboveTheRootNote)
         EXPECT_TRUE (open.editor->keyPressed (characterKey (c.key))) << static_cast<char> (c.key);
         EXPECT_TRUE (open.processor.keyboard().isNoteOn (1, c.note))
             << static_cast<char> (c.key) << " " << c.root;
+        open.editor->keyStateChanged (false); // released
     }
 
     open.processor.keyboard().allNotesOff (0);
@@ -180,6 +208,28 @@ TEST (EditorShell, ComputerKeysPlayTheRowAboveTheRootNote)
     EXPECT_FALSE (open.editor->keyStateChanged (false));
     for (int note = 0; note < 128; ++note)
         EXPECT_FALSE (open.processor.keyboard().isNoteOnForChannels (0xffff, note));
+}
+
+// A held key repeats its press; only its first press plays, until it is released.
+TEST (EditorShell, AHeldKeyPlaysOnce)
+{
+    OpenEditor open;
+    struct NoteCounter : juce::MidiKeyboardState::Listener
+    {
+        void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override { ++notes; }
+        void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
+        int notes = 0;
+    } counter;
+    open.processor.keyboard().addListener (&counter);
+    for (int repeat = 0; repeat < 5; ++repeat)
+        EXPECT_TRUE (open.editor->keyPressed (characterKey ('a')));
+    EXPECT_EQ (counter.notes, 1);
+    EXPECT_TRUE (open.editor->keyPressed (characterKey ('s'))); // another key plays meanwhile
+    EXPECT_EQ (counter.notes, 2);
+    open.editor->keyStateChanged (false);
+    EXPECT_TRUE (open.editor->keyPressed (characterKey ('a')));
+    EXPECT_EQ (counter.notes, 3);
+    open.processor.keyboard().removeListener (&counter);
 }
 
 TEST (EditorShell, ArrowKeysCycleTheSampleTypesAndWrapAround)
@@ -309,7 +359,7 @@ TEST (EditorShell, DiceButtonsRunTheirOwnActionUnlessLocked)
     click (samples);
     EXPECT_TRUE (hooks.calls.empty());
     EXPECT_TRUE (samples.getTooltip().endsWith (
-        "  (right-click to lock - locked subsystems are skipped by RND ALL)"));
+        "  (right-click to lock - locked subsystems are skipped by ALL)"));
 
     // RR has no lock: a right-click plays it.
     click (open.get<LockableRndButton> ("RR"), kRight);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
 namespace vokra_test
 {
 namespace
@@ -115,6 +119,53 @@ TEST (EditorWindow, SizesOfOtherProportionsSettleAtOnce)
         }
 
     editor->removeComponentListener (&counter);
+    processor.editorBeingDeleted (editor);
+    window.clearContentComponent();
+    delete editor;
+}
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
+}
+
+// An open window with nothing playing and nothing changing costs the message thread next to
+// nothing: its timers look, find nothing new and repaint nothing. VOKRA_IDLE_SECONDS sets how long
+// it is watched (three seconds unless given).
+TEST (EditorWindow, AnIdleWindowCostsUnderOnePercentOfACore)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+#if JUCE_DEBUG
+    GTEST_SKIP() << "costs are measured in the optimised build";
+#endif
+
+    cv::vokra::VokraProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    HostWindow window;
+    auto* editor = processor.createEditorIfNeeded();
+    ASSERT_NE (editor, nullptr);
+    window.setContentNonOwned (editor, true);
+    window.setVisible (true);
+    runMessagesUntil ([] { return false; }, 1500); // the first render, the first paints
+
+    const char* seconds = std::getenv ("VOKRA_IDLE_SECONDS");
+    const int watchMs = juce::jmax (1, seconds != nullptr ? std::atoi (seconds) : 3) * 1000;
+    const double cpuBefore = threadCpuSeconds();
+    const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+    // The framework's own loop, which sleeps between events (a polling loop would cost more than
+    // the window).
+    runMessageLoopFor (watchMs);
+    const double cpu = threadCpuSeconds() - cpuBefore;
+    const double wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+    if (wall < 0.5 * watchMs / 1000.0)
+        GTEST_SKIP() << "the message loop of this process has already ended";
+    std::cout << "idle window: message thread busy " << 100.0 * cpu / wall << " % of " << wall
+              << " s\n";
+    EXPECT_LT (cpu / wall, 0.01);
+
     processor.editorBeingDeleted (editor);
     window.clearContentComponent();
     delete editor;

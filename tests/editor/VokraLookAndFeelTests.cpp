@@ -279,18 +279,15 @@ TEST (ThemeDrawing, ComboBoxFontFollowsItsFlags)
     EXPECT_FLOAT_EQ (lookAndFeel.getComboBoxFont (box).getHeight(), 23.0f);
 }
 
-TEST (ThemeDrawing, TextButtonFontFollowsTheMonoFlagAndTheHeight)
+// Plain buttons keep one legible size whatever their height; the mono flag picks the bar's face.
+TEST (ThemeDrawing, TextButtonFontFollowsTheMonoFlag)
 {
     VokraLookAndFeel lookAndFeel;
     juce::TextButton button;
-    const struct
-    {
-        int height;
-        float fontHeight;
-    } cases[] = { { 10, 9.0f }, { 26, 0.42f * 26 }, { 40, 12.5f } };
-    for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (lookAndFeel.getTextButtonFont (button, c.height).getHeight(),
-                         c.fontHeight);
+    for (const int height : { 10, 26, 40 })
+        EXPECT_FLOAT_EQ (lookAndFeel.getTextButtonFont (button, height).getHeight(),
+                         VokraLookAndFeel::kSmallestTextHeight)
+            << height;
 
     button.getProperties().set ("mono", true);
     EXPECT_FLOAT_EQ (lookAndFeel.getTextButtonFont (button, 10).getHeight(), 23.0f);
