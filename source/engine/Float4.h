@@ -349,4 +349,29 @@ inline Float4 decayLanes (Float4 x, Float4 factors, int numSamples) noexcept
     return x;
 }
 
+// decayLanes on two sets of lanes in one pass: each chain of multiplies waits on its own
+// latency, so two of them side by side take the time of one.
+inline void decayLanePairs (Float4& x, Float4 xFactors, Float4& y, Float4 yFactors,
+                            int numSamples) noexcept
+{
+    constexpr int kStepsPerCheck = 8;
+    const auto zero = Float4::broadcast (0.0f);
+    int i = 0;
+    for (; i + kStepsPerCheck <= numSamples; i += kStepsPerCheck)
+    {
+        if ((Float4::equal (x, zero).laneBits() & Float4::equal (y, zero).laneBits()) == 0xf)
+            return;
+        for (int step = 0; step < kStepsPerCheck; ++step)
+        {
+            x = x * xFactors;
+            y = y * yFactors;
+        }
+    }
+    for (; i < numSamples; ++i)
+    {
+        x = x * xFactors;
+        y = y * yFactors;
+    }
+}
+
 } // namespace cv::vokra
