@@ -1,6 +1,7 @@
 #include "engine/LayerChain.h"
 
 #include "engine/Finite.h"
+#include "engine/Float4.h"
 #include "library/TagClassifier.h"
 
 namespace cv::vokra
@@ -20,20 +21,15 @@ float readOr (const std::atomic<float>* parameter, float fallback) noexcept
                                 : fallback;
 }
 
-// x - x is 0 for every finite x and NaN otherwise, so one sum tells whether all are finite.
 bool bufferIsFinite (const juce::AudioBuffer<float>& buffer, int numChannels,
                      int numSamples) noexcept
 {
     if (buffer.hasBeenCleared())
         return true;
-    float probe = 0.0f;
     for (int channel = 0; channel < numChannels; ++channel)
-    {
-        const float* samples = buffer.getReadPointer (channel);
-        for (int i = 0; i < numSamples; ++i)
-            probe += samples[i] - samples[i];
-    }
-    return probe == 0.0f;
+        if (! allFinite (buffer.getReadPointer (channel), numSamples))
+            return false;
+    return true;
 }
 
 bool bufferIsSilent (const juce::AudioBuffer<float>& buffer, int numChannels,

@@ -131,13 +131,12 @@ void SafetyLimiter::setSilenceLanes (cv::vokra::Float4 lanes, int numChannels) n
 void SafetyLimiter::silenceNonFinite (float* const* channels, int numChannels,
                                       int numSamples) noexcept
 {
-    // Audio thread. x - x is 0 for every finite x and NaN otherwise, so one sum finds any bad
-    // sample without a branch per sample; the rare bad block is then mended sample by sample.
-    float probe = 0.0f;
+    // Audio thread. One check without a branch per sample; the rare bad block is then mended
+    // sample by sample.
+    bool finite = true;
     for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            probe += channels[c][i] - channels[c][i];
-    if (probe == 0.0f)
+        finite = finite && cv::vokra::allFinite (channels[c], numSamples);
+    if (finite)
         return;
 
     for (int c = 0; c < numChannels; ++c)

@@ -1,5 +1,6 @@
 #include "processor/ExportRenderer.h"
 
+#include "engine/Float4.h"
 #include "library/TagClassifier.h"
 #include "processor/PluginProcessor.h"
 
@@ -137,7 +138,15 @@ void normaliseInto (juce::AudioBuffer<float>& buffer, float gain, juce::AudioBuf
             juce::FloatVectorOperations::copy (copied, samples, numSamples);
             continue;
         }
-        for (int i = 0; i < numSamples; ++i)
+        const auto gains = Float4::broadcast (gain);
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto scaled = Float4::load (samples + i) * gains;
+            scaled.store (samples + i);
+            scaled.store (copied + i);
+        }
+        for (; i < numSamples; ++i)
         {
             const float scaled = samples[i] * gain;
             samples[i] = scaled;
