@@ -349,4 +349,59 @@ inline Float4 decayLanes (Float4 x, Float4 factors, int numSamples) noexcept
     return x;
 }
 
+// Whether all numSamples floats are finite. x - x is 0 for every finite x and NaN otherwise, and
+// NaN stays NaN through any sum; four sums side by side, so that no add waits on the one before
+// it, as one running sum did. Any thread; allocates nothing.
+inline bool allFinite (const float* samples, int numSamples) noexcept
+{
+    const auto zero = Float4::broadcast (0.0f);
+    auto a = zero, b = zero, c = zero, d = zero;
+    int i = 0;
+    for (; i + 16 <= numSamples; i += 16)
+    {
+        const auto w = Float4::load (samples + i), x = Float4::load (samples + i + 4);
+        const auto y = Float4::load (samples + i + 8), z = Float4::load (samples + i + 12);
+        a = a + (w - w);
+        b = b + (x - x);
+        c = c + (y - y);
+        d = d + (z - z);
+    }
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto x = Float4::load (samples + i);
+        a = a + (x - x);
+    }
+    for (; i < numSamples; ++i)
+    {
+        const auto x = Float4::broadcast (samples[i]);
+        a = a + (x - x);
+    }
+    return Float4::equal ((a + b) + (c + d), zero).laneBits() == 0xf;
+}
+
+// decayLanes on two sets of lanes in one pass: each chain of multiplies waits on its own
+// latency, so two of them side by side take the time of one.
+inline void decayLanePairs (Float4& x, Float4 xFactors, Float4& y, Float4 yFactors,
+                            int numSamples) noexcept
+{
+    constexpr int kStepsPerCheck = 8;
+    const auto zero = Float4::broadcast (0.0f);
+    int i = 0;
+    for (; i + kStepsPerCheck <= numSamples; i += kStepsPerCheck)
+    {
+        if ((Float4::equal (x, zero).laneBits() & Float4::equal (y, zero).laneBits()) == 0xf)
+            return;
+        for (int step = 0; step < kStepsPerCheck; ++step)
+        {
+            x = x * xFactors;
+            y = y * yFactors;
+        }
+    }
+    for (; i < numSamples; ++i)
+    {
+        x = x * xFactors;
+        y = y * yFactors;
+    }
+}
+
 } // namespace cv::vokra

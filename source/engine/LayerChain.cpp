@@ -1,6 +1,7 @@
 #include "engine/LayerChain.h"
 
 #include "engine/Finite.h"
+#include "engine/Float4.h"
 #include "library/TagClassifier.h"
 
 namespace cv::vokra
@@ -20,20 +21,15 @@ float readOr (const std::atomic<float>* parameter, float fallback) noexcept
                                 : fallback;
 }
 
-// x - x is 0 for every finite x and NaN otherwise, so one sum tells whether all are finite.
 bool bufferIsFinite (const juce::AudioBuffer<float>& buffer, int numChannels,
                      int numSamples) noexcept
 {
     if (buffer.hasBeenCleared())
         return true;
-    float probe = 0.0f;
     for (int channel = 0; channel < numChannels; ++channel)
-    {
-        const float* samples = buffer.getReadPointer (channel);
-        for (int i = 0; i < numSamples; ++i)
-            probe += samples[i] - samples[i];
-    }
-    return probe == 0.0f;
+        if (! allFinite (buffer.getReadPointer (channel), numSamples))
+            return false;
+    return true;
 }
 
 bool bufferIsSilent (const juce::AudioBuffer<float>& buffer, int numChannels,
@@ -230,16 +226,22 @@ void LayerChain::finishSilencedBlock (juce::AudioBuffer<float>& out, int numSamp
     // sample by zero, and the output gain, the soft clipper and the limiter keep zeros as zeros.
     // That is most of every note: only the states that outlive the block move on, as the full
     // path would move them.
-    masterFx.followEndedEnvelope (out, numSamples, masterParams);
     const int channels = std::min (kMaxChannels, out.getNumChannels());
-    // Times zero, as the master stage does, rather than cleared: each zero keeps its sign, and
-    // the output stays the full path's to the bit.
-    if (! out.hasBeenCleared())
-        for (int channel = 0; channel < channels; ++channel)
-            juce::FloatVectorOperations::multiply (out.getWritePointer (channel), 0.0f, numSamples);
+    if (channels > 0)
+    {
+        // Times zero, as the master stage does, rather than cleared: each zero keeps its sign,
+        // and the output stays the full path's to the bit.
+        auto limiterLanes = limiter.silenceLanes();
+        masterFx.finishEndedBlock (out, channels, numSamples, masterParams, limiterLanes,
+                                   limiter.silenceFactors());
+        limiter.setSilenceLanes (limiterLanes, channels);
+    }
+    else
+    {
+        masterFx.followEndedEnvelope (out, numSamples, masterParams);
+    }
     advanceOutputGain (numSamples);
     limiterSilentSamples += numSamples;
-    limiter.processSilence (channels, numSamples);
 }
 
 void LayerChain::mixSlots (juce::AudioBuffer<float>& out) noexcept
@@ -299,28 +301,36 @@ void LayerChain::applyOutputGain (juce::AudioBuffer<float>& out) noexcept
     }
 }
 
-void LayerChain::renderNote (juce::AudioBuffer<float>& out, int numSamples, int chunkSize,
-                             float velocity, const BlockSettings& settings)
+float LayerChain::renderNote (juce::AudioBuffer<float>& out, int numSamples, int chunkSize,
+                              float velocity, const BlockSettings& settings)
 {
     // The offline render's thread. The live chain flushes denormals too.
     juce::ScopedNoDenormals noDenormals;
     numSamples = std::max (0, numSamples);
     chunkSize = juce::jlimit (1, maxBlock, chunkSize);
-    out.setSize (kMaxChannels, numSamples);
-    out.clear();
+    out.setSize (kMaxChannels, numSamples, false, false, true);
 
-    juce::AudioBuffer<float> chunk (kMaxChannels, chunkSize);
+    // Each block is played straight into its place in out, which endBlock clears first, and
+    // measured while it is still in the cache.
+    float* const destinations[kMaxChannels] { out.getWritePointer (0), out.getWritePointer (1) };
+    float peak = 0.0f;
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int length = std::min (chunkSize, numSamples - start);
-        chunk.setSize (kMaxChannels, length, false, false, true);
+        float* const pointers[kMaxChannels] { destinations[0] + start, destinations[1] + start };
+        juce::AudioBuffer<float> chunk (pointers, kMaxChannels, length);
         beginBlock (length, settings, start == 0);
         if (start == 0)
             noteOn (0, rootNote(), velocity);
         endBlock (chunk);
-        for (int channel = 0; channel < kMaxChannels; ++channel)
-            out.copyFrom (channel, start, chunk, channel, 0, length);
+        for (const float* samples : pointers)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (samples, length);
+            peak = std::max (
+                { peak, range.getStart(), -range.getStart(), range.getEnd(), -range.getEnd() });
+        }
     }
+    return peak;
 }
 
 } // namespace cv::vokra

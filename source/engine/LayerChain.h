@@ -48,9 +48,10 @@ public:
     void endBlock (juce::AudioBuffer<float>& out) noexcept;
 
     // Plays one note at the root from the first sample, in chunks of chunkSize (which must not
-    // exceed the prepared block size), into numSamples of out.
-    void renderNote (juce::AudioBuffer<float>& out, int numSamples, int chunkSize, float velocity,
-                     const BlockSettings& settings);
+    // exceed the prepared block size), into numSamples of out. Returns the largest magnitude of
+    // out's samples.
+    float renderNote (juce::AudioBuffer<float>& out, int numSamples, int chunkSize, float velocity,
+                      const BlockSettings& settings);
 
     // The root note, as the parameters hold it now.
     int rootNote() const noexcept;

@@ -139,6 +139,52 @@ void MasterFx::followEndedEnvelope (const juce::AudioBuffer<float>& buffer, int 
     resetNonFiniteState();
 }
 
+void MasterFx::finishEndedBlock (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
+                                 const Params& params, Float4& others, Float4 factors) noexcept
+{
+    // Audio thread: allocates nothing, takes no locks, touches no files.
+    const auto safe = sanitised (params);
+    numChannels = std::min (numChannels, buffer.getNumChannels());
+    if (! shaperIsOn (safe) || buffer.getNumChannels() == 0 || buffer.hasBeenCleared() ||
+        numChannels != 2 || buffer.getNumChannels() < 2)
+    {
+        if (shaperIsOn (safe) && buffer.getNumChannels() > 0 && buffer.hasBeenCleared())
+        {
+            // followSilence, side by side with the others.
+            const auto k = coefficientsFor (safe);
+            auto lanes = Float4::lanes (followers.fast, followers.slow, followers.sustain, 0.0f);
+            decayLanePairs (lanes, Float4::lanes (k.slow, k.slow, k.fast, 0.0f), others, factors,
+                            numSamples);
+            followers = { lanes.lane0(), lanes.lane1(), lanes.lane2() };
+            return;
+        }
+        followEndedEnvelope (buffer, numSamples, params);
+        if (! buffer.hasBeenCleared())
+            for (int channel = 0; channel < numChannels; ++channel)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel), 0.0f,
+                                                       numSamples);
+        others = decayLanes (others, factors, numSamples);
+        return;
+    }
+
+    // The stereo block that still sounds under the ended envelope, the common case.
+    const auto k = coefficientsFor (safe);
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (1);
+    auto f = followers;
+    auto o = others;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        follow (f, (std::abs (left[i]) + std::abs (right[i])) / 2.0f, k);
+        left[i] *= 0.0f;
+        right[i] *= 0.0f;
+        o = o * factors;
+    }
+    followers = f;
+    others = o;
+    resetNonFiniteState();
+}
+
 MasterFx::Params MasterFx::sanitised (const Params& params) noexcept
 {
     return { finiteOr (params.decayMs, kDefaultDecayMs), finiteOr (params.transientAttack, 0.0f),

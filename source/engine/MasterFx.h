@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Float4.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace cv::vokra
@@ -33,6 +35,12 @@ public:
     // buffer, whose samples must be finite.
     void followEndedEnvelope (const juce::AudioBuffer<float>& buffer, int numSamples,
                               const Params& params) noexcept;
+
+    // followEndedEnvelope, then the first numChannels channels of the buffer times zero, as
+    // process would leave them, with others falling by factors once per sample: all in one pass,
+    // where the followers' chain of operations per sample leaves time for the others' multiplies.
+    void finishEndedBlock (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples,
+                           const Params& params, Float4& others, Float4 factors) noexcept;
 
     // True when process would write only zeros and change nothing: the envelope has ended and
     // the followers it would update have settled at exactly zero.

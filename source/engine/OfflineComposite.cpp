@@ -20,8 +20,8 @@ void OfflineComposite::bindAndLoad (const CompositeSetup& setup)
     }
 }
 
-void OfflineComposite::render (const CompositeSetup& setup, juce::AudioBuffer<float>& output,
-                               double sampleRate, int numSamples)
+float OfflineComposite::render (const CompositeSetup& setup, juce::AudioBuffer<float>& output,
+                                double sampleRate, int numSamples)
 {
     if (preparedRate == 0.0 || std::abs (sampleRate - preparedRate) >= kRateTolerance)
     {
@@ -32,7 +32,7 @@ void OfflineComposite::render (const CompositeSetup& setup, juce::AudioBuffer<fl
     bindAndLoad (setup);
     LayerChain::BlockSettings settings;
     settings.bands = setup.bands;
-    chain.renderNote (output, numSamples, kOfflineChunk, setup.velocity, settings);
+    return chain.renderNote (output, numSamples, kOfflineChunk, setup.velocity, settings);
 }
 
 } // namespace cv::vokra

@@ -28,9 +28,9 @@ public:
 
     OfflineComposite() = default;
 
-    // Fills output with numSamples of stereo sound at sampleRate.
-    void render (const CompositeSetup& setup, juce::AudioBuffer<float>& output, double sampleRate,
-                 int numSamples);
+    // Fills output with numSamples of stereo sound at sampleRate; returns its largest magnitude.
+    float render (const CompositeSetup& setup, juce::AudioBuffer<float>& output, double sampleRate,
+                  int numSamples);
 
 private:
     void bindAndLoad (const CompositeSetup& setup);

@@ -1,7 +1,5 @@
 #include "engine/SafetyLimiter.h"
 
-#include "engine/Float4.h"
-
 #include <cmath>
 
 namespace
@@ -98,16 +96,29 @@ void SafetyLimiter::processSilence (int numChannels, int numSamples) noexcept
     // Audio thread. A zero leaves either stage as zero, so both stages see silence and release:
     // the envelopes are never negative, so level + release (envelope - level) at level zero is
     // release times envelope to the bit, and the four of them fall together in one vector.
-    using cv::vokra::Float4;
+    if (std::min (numChannels, kLimiterChannels) <= 0)
+        return;
+    setSilenceLanes (cv::vokra::decayLanes (silenceLanes(), silenceFactors(), numSamples),
+                     numChannels);
+}
+
+cv::vokra::Float4 SafetyLimiter::silenceLanes() const noexcept
+{
+    return cv::vokra::Float4::lanes (first.envelope[0], first.envelope[1], second.envelope[0],
+                                     second.envelope[1]);
+}
+
+cv::vokra::Float4 SafetyLimiter::silenceFactors() const noexcept
+{
+    return cv::vokra::Float4::lanes (first.releaseCoefficient, first.releaseCoefficient,
+                                     second.releaseCoefficient, second.releaseCoefficient);
+}
+
+void SafetyLimiter::setSilenceLanes (cv::vokra::Float4 lanes, int numChannels) noexcept
+{
     numChannels = std::min (numChannels, kLimiterChannels);
     if (numChannels <= 0)
         return;
-    const auto lanes =
-        cv::vokra::decayLanes (Float4::lanes (first.envelope[0], first.envelope[1],
-                                              second.envelope[0], second.envelope[1]),
-                               Float4::lanes (first.releaseCoefficient, first.releaseCoefficient,
-                                              second.releaseCoefficient, second.releaseCoefficient),
-                               numSamples);
     first.envelope[0] = lanes.lane0();
     second.envelope[0] = lanes.lane2();
     if (numChannels > 1)
@@ -120,13 +131,12 @@ void SafetyLimiter::processSilence (int numChannels, int numSamples) noexcept
 void SafetyLimiter::silenceNonFinite (float* const* channels, int numChannels,
                                       int numSamples) noexcept
 {
-    // Audio thread. x - x is 0 for every finite x and NaN otherwise, so one sum finds any bad
-    // sample without a branch per sample; the rare bad block is then mended sample by sample.
-    float probe = 0.0f;
+    // Audio thread. One check without a branch per sample; the rare bad block is then mended
+    // sample by sample.
+    bool finite = true;
     for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            probe += channels[c][i] - channels[c][i];
-    if (probe == 0.0f)
+        finite = finite && cv::vokra::allFinite (channels[c], numSamples);
+    if (finite)
         return;
 
     for (int c = 0; c < numChannels; ++c)

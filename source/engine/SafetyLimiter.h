@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Float4.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -20,6 +22,12 @@ public:
     // What process does to a block of numSamples zeros, which it leaves as zeros: the envelopes
     // fall as they would, and nothing else is touched.
     void processSilence (int numChannels, int numSamples) noexcept;
+    // The four envelopes processSilence lets fall and their factors per sample, for a caller that
+    // lets them fall in a pass of its own alongside other work; setSilenceLanes takes the result
+    // back as processSilence would keep it.
+    cv::vokra::Float4 silenceLanes() const noexcept;
+    cv::vokra::Float4 silenceFactors() const noexcept;
+    void setSilenceLanes (cv::vokra::Float4 lanes, int numChannels) noexcept;
 
 private:
     void silenceNonFinite (float* const* channels, int numChannels, int numSamples) noexcept;

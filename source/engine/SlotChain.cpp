@@ -450,9 +450,14 @@ template <bool silenced> bool Slot::renderVoice (int numSamples, const Settings&
 
     // Falls from bend_up above the base to the base over one segment, then to bend_down below
     // it over the next, and stays there.
+    // Without a bend down, the second segment's bend is a zero of the sign of -bend_down, so each
+    // of its steps is the steady rate to the bit: no exp2 for half of the bend.
+    const bool flatSecondSegment = bendDown == 0.0;
     const auto bentStep = [&] (juce::int64 at)
     {
         const auto t = static_cast<double> (at);
+        if (flatSecondSegment && ! (t < segment))
+            return steadyRate;
         const double bend =
             t < segment ? bendUp * (1.0 - t / segment) : -bendDown * (t - segment) / segment;
         return std::exp2 ((pitch + bend) / 12.0) * rateRatio;

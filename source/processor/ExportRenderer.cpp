@@ -1,5 +1,6 @@
 #include "processor/ExportRenderer.h"
 
+#include "engine/Float4.h"
 #include "library/TagClassifier.h"
 #include "processor/PluginProcessor.h"
 
@@ -116,6 +117,44 @@ bool publish (const juce::File& temporary, const juce::File& file, bool replaceE
 #endif
 }
 
+float gainForPeak (float peak)
+{
+    if (peak <= kSilencePeak)
+        return 1.0f;
+    return juce::jlimit (kMinGain, kMaxGain, kTargetPeak / peak);
+}
+
+// buffer times gain into copy, and back: the normalising and the waveform's copy in one pass.
+void normaliseInto (juce::AudioBuffer<float>& buffer, float gain, juce::AudioBuffer<float>& copy)
+{
+    const int numSamples = buffer.getNumSamples();
+    copy.setSize (buffer.getNumChannels(), numSamples, false, false, true);
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        float* samples = buffer.getWritePointer (channel);
+        float* copied = copy.getWritePointer (channel);
+        if (gain == 1.0f)
+        {
+            juce::FloatVectorOperations::copy (copied, samples, numSamples);
+            continue;
+        }
+        const auto gains = Float4::broadcast (gain);
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto scaled = Float4::load (samples + i) * gains;
+            scaled.store (samples + i);
+            scaled.store (copied + i);
+        }
+        for (; i < numSamples; ++i)
+        {
+            const float scaled = samples[i] * gain;
+            samples[i] = scaled;
+            copied[i] = scaled;
+        }
+    }
+}
+
 juce::File dragOutBase()
 {
 #if JUCE_WINDOWS
@@ -175,10 +214,7 @@ double targetRateForIndex (int rateIndex)
 
 float normalisationGain (const juce::AudioBuffer<float>& buffer)
 {
-    const float peak = peakOf (buffer);
-    if (peak <= kSilencePeak)
-        return 1.0f;
-    return juce::jlimit (kMinGain, kMaxGain, kTargetPeak / peak);
+    return gainForPeak (peakOf (buffer));
 }
 
 int findStartSample (const juce::AudioBuffer<float>& buffer)
@@ -327,13 +363,12 @@ CompositeSetup ExportRenderer::makeSetup() const
 void ExportRenderer::renderOfflineToWaveform()
 {
     const double rate = renderRate();
-    composite.render (makeSetup(), renderBuffer, rate, static_cast<int> (rate * kRenderSeconds));
+    const float peak = composite.render (makeSetup(), renderBuffer, rate,
+                                         static_cast<int> (rate * kRenderSeconds));
 
-    const float gain = normalisationGain (renderBuffer);
+    const float gain = gainForPeak (peak);
     processor.setOutputGainTarget (std::max (gain, 0.01f));
-    renderBuffer.applyGain (gain);
-
-    waveform.buffer.makeCopyOf (renderBuffer);
+    normaliseInto (renderBuffer, gain, waveform.buffer);
     waveform.sampleRate = rate;
     waveform.startSample = findStartSample (waveform.buffer);
     processor.setPreviewBuffer (renderBuffer);

@@ -130,5 +130,25 @@ TEST (FastTanh, FourLanesGiveWhatOneGives)
     }
 }
 
+TEST (FiniteCheck, FindsAnyNonFiniteSampleAtAnyPlaceAndLength)
+{
+    for (int length = 0; length <= 40; ++length)
+    {
+        std::vector<float> samples (static_cast<size_t> (length));
+        // Finite values of every size and sign, up to the largest, whose differences overflow.
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<float> (static_cast<int> (i % 7) - 3) / 3.0f *
+                         std::numeric_limits<float>::max();
+        EXPECT_TRUE (allFinite (samples.data(), length)) << length;
+        for (int at = 0; at < length; ++at)
+            for (const float bad : { kInf, -kInf, std::numeric_limits<float>::quiet_NaN() })
+            {
+                auto spoiled = samples;
+                spoiled[static_cast<size_t> (at)] = bad;
+                EXPECT_FALSE (allFinite (spoiled.data(), length)) << length << " " << at;
+            }
+    }
+}
+
 } // namespace
 } // namespace cv::vokra

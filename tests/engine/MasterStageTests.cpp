@@ -376,5 +376,71 @@ TEST (OutputStage, LimiterIsTheFrameworkLimiterToTheBit)
     }
 }
 
+// The one-pass ending leaves every state where the three passes it stands for leave them: the
+// followers (heard through the next note), the other lanes and the buffer, to the bit.
+TEST (MasterFx, EndingInOnePassIsTheSeparatePassesToTheBit)
+{
+    juce::Random random (3);
+    const auto others = Float4::lanes (0.9f, 0.5f, 0.25f, 1.0e-30f);
+    const auto factors = Float4::lanes (0.999f, 0.99f, 0.9f, 0.5f);
+    for (const auto& p : { params (20, 70, 0), params (20, 100, -80), params (20, 0, 0) })
+        for (int channels : { 1, 2 })
+            for (bool cleared : { false, true })
+            {
+                MasterFx oneByOne, together;
+                for (auto* fx : { &oneByOne, &together })
+                {
+                    fx->prepare (kRate);
+                    fx->trigger();
+                    auto note = constantBuffer (2, 2000, 0.5f);
+                    fx->process (note, note.getNumSamples(), p);
+                    ASSERT_TRUE (fx->envelopeHasEnded());
+                }
+
+                juce::AudioBuffer<float> tail (channels, 300);
+                for (int c = 0; c < channels; ++c)
+                    for (int i = 0; i < tail.getNumSamples(); ++i)
+                        tail.setSample (c, i, random.nextFloat() - 0.5f);
+                if (cleared)
+                    tail.clear();
+                juce::AudioBuffer<float> copy;
+                copy.makeCopyOf (tail);
+
+                oneByOne.followEndedEnvelope (tail, tail.getNumSamples(), p);
+                if (! tail.hasBeenCleared())
+                    for (int c = 0; c < channels; ++c)
+                        juce::FloatVectorOperations::multiply (tail.getWritePointer (c), 0.0f,
+                                                               tail.getNumSamples());
+                const auto expected = decayLanes (others, factors, tail.getNumSamples());
+                auto lanes = others;
+                together.finishEndedBlock (copy, channels, copy.getNumSamples(), p, lanes, factors);
+
+                for (int c = 0; c < channels; ++c)
+                    EXPECT_EQ (
+                        std::memcmp (tail.getReadPointer (c), copy.getReadPointer (c),
+                                     sizeof (float) * static_cast<size_t> (tail.getNumSamples())),
+                        0);
+                for (const auto& [a, b] : { std::pair { expected.lane0(), lanes.lane0() },
+                                            std::pair { expected.lane1(), lanes.lane1() },
+                                            std::pair { expected.lane2(), lanes.lane2() },
+                                            std::pair { expected.lane3(), lanes.lane3() } })
+                    EXPECT_EQ (a, b);
+
+                // The followers are heard through the next note.
+                auto first = constantBuffer (2, 400, 0.3f);
+                juce::AudioBuffer<float> second;
+                second.makeCopyOf (first);
+                oneByOne.trigger();
+                together.trigger();
+                oneByOne.process (first, first.getNumSamples(), p);
+                together.process (second, second.getNumSamples(), p);
+                for (int c = 0; c < 2; ++c)
+                    EXPECT_EQ (
+                        std::memcmp (first.getReadPointer (c), second.getReadPointer (c),
+                                     sizeof (float) * static_cast<size_t> (first.getNumSamples())),
+                        0);
+            }
+}
+
 } // namespace
 } // namespace cv::vokra
