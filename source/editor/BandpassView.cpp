@@ -29,10 +29,7 @@ constexpr float kWidthBoxWidth = 96.0f;
 constexpr float kWidthDragSpan = 2.0f;
 } // namespace
 
-BandpassView::BandpassView (VokraProcessor& p, int slotIndex) : processor (p), slot (slotIndex)
-{
-    startTimer (kRepaintIntervalMs);
-}
+BandpassView::BandpassView (VokraProcessor& p, int slotIndex) : processor (p), slot (slotIndex) {}
 
 BandpassView::~BandpassView() = default;
 
@@ -175,8 +172,8 @@ void BandpassView::mouseDoubleClick (const juce::MouseEvent&)
     repaint();
 }
 
-// Host automation moves the curve too; an idle window repaints nothing.
-void BandpassView::timerCallback()
+// An idle window repaints nothing.
+void BandpassView::followParameters()
 {
     const std::pair shown { freqHz(), widthOct() };
     if (shown != lastShown)

@@ -13,10 +13,9 @@ class VokraProcessor;
 // mouse's horizontal place and widens (down) or narrows (up) the band; a double-click restores
 // 1 kHz and one octave. Repaints every 33 ms so changes made elsewhere show at once.
 // Message thread only.
-class BandpassView : public juce::Component, public juce::Timer
+class BandpassView : public juce::Component
 {
 public:
-    static constexpr int kRepaintIntervalMs = 33;
     static constexpr float kDefaultFrequency = 1000.0f;
     static constexpr float kDefaultWidth = 1.0f;
 
@@ -27,7 +26,8 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
-    void timerCallback() override;
+    // Repaints when the parameters moved (host automation too); called by the card's timer.
+    void followParameters();
 
     // Centre frequency in Hz and width in octaves, from the slot's parameters.
     float freqHz() const;

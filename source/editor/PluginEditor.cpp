@@ -291,6 +291,8 @@ void VokraEditor::buildSlotPanels()
         panel->setBounds (kSlotPanelLeft + kSlotPanelStep * slot, kSlotPanelTop, kSlotPanelWidth,
                           kSlotPanelHeight);
         canvas.addAndMakeVisible (*panel);
+        // The window's own tick looks after the cards: one wake-up for all of them.
+        panel->stopTimer();
     }
 }
 
@@ -640,6 +642,8 @@ void VokraEditor::timerCallback()
 
     followPlayhead();
     followSampleType();
+    for (auto& panel : slotPanels)
+        panel->timerCallback();
     presetBar->followPreset();
     undoButton.setEnabled (processor.history().undoSteps() > 0);
     redoButton.setEnabled (processor.history().redoSteps() > 0);
@@ -778,8 +782,10 @@ void VokraEditor::openPreferences()
     prefsWindow = std::move (window);
 }
 
-// The window goes first so that it does not cover the screen being sampled; the colour arrives
-// later and only reaches an editor that still exists.
+// The window goes first so that it does not cover the screen being sampled, and the screen is
+// grabbed only once the editor has painted itself again where the window was (the server takes a
+// moment to report the uncovered area); the colour arrives later and only reaches an editor that
+// still exists.
 void VokraEditor::pickScreenColour()
 {
     juce::MessageManager::callAsync (
@@ -788,19 +794,32 @@ void VokraEditor::pickScreenColour()
             if (safeThis == nullptr)
                 return;
             safeThis->prefsWindow.reset();
-            pickColorFromScreen (
-                [safeThis] (uint32_t picked)
+            juce::Timer::callAfterDelay (kUncoverDelayMs,
+                                         [safeThis]
+                                         {
+                                             if (safeThis != nullptr)
+                                                 safeThis->grabScreenColour();
+                                         });
+        });
+}
+
+void VokraEditor::grabScreenColour()
+{
+    repaint();
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
+    pickColorFromScreen (
+        [safeThis = juce::Component::SafePointer<VokraEditor> (this)] (uint32_t picked)
+        {
+            if (picked == 0)
+                return;
+            juce::MessageManager::callAsync (
+                [safeThis, picked]
                 {
-                    if (picked == 0)
+                    if (safeThis == nullptr)
                         return;
-                    juce::MessageManager::callAsync (
-                        [safeThis, picked]
-                        {
-                            if (safeThis == nullptr)
-                                return;
-                            safeThis->applyAccent (juce::Colour (picked));
-                            safeThis->processor.userSettings().save();
-                        });
+                    safeThis->applyAccent (juce::Colour (picked));
+                    safeThis->processor.userSettings().save();
                 });
         });
 }

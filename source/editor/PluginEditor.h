@@ -62,6 +62,8 @@ public:
     };
     static constexpr int kTimerIntervalMs = 66;
     static constexpr int kTooltipDelayMs = 600;
+    // From closing the preferences to grabbing the screen for the eyedropper.
+    static constexpr int kUncoverDelayMs = 150;
     // The row of computer keys that plays the twelve semitones above the root note and its octave.
     static constexpr const char* kKeyboardRow = "awsedftgyhujk";
 
@@ -132,6 +134,7 @@ private:
     void applyAccent (juce::Colour colour);
     void rememberZoom();
     void pickScreenColour();
+    void grabScreenColour();
 
     void setSampleType (int index);
     void stepSampleType (int delta);

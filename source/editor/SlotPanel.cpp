@@ -523,6 +523,8 @@ juce::String SlotPanel::shownState() const
 
 void SlotPanel::timerCallback()
 {
+    if (bandpassView != nullptr)
+        bandpassView->followParameters();
     if (auto shown = shownState(); shown != lastShown)
     {
         lastShown = std::move (shown);

@@ -165,8 +165,14 @@ TEST (EditorDialogs, AColourPickedAfterTheEditorWentIsNotApplied)
     auto* tabs = dynamic_cast<cv::vokra::PreferencesTabs*> (e.open->editor->preferencesContent());
     ASSERT_NE (tabs, nullptr);
     press (tabs->page.pipetteButton);
-    runPendingMessages();
-    auto* overlay = juce::Desktop::getInstance().findComponentAt ({ 5, 5 });
+    juce::Component* overlay = nullptr;
+    runMessagesUntil (
+        [&]
+        {
+            overlay = juce::Desktop::getInstance().findComponentAt ({ 5, 5 });
+            return overlay != nullptr && overlay->getComponentID() == "screenColourPicker";
+        },
+        5000);
     ASSERT_NE (overlay, nullptr);
     ASSERT_EQ (overlay->getComponentID(), "screenColourPicker");
 

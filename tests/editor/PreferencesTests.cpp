@@ -300,7 +300,14 @@ TEST (Preferences, TheEyedropperClosesTheWindowAndAPickedColourIsAppliedAndSaved
     runPendingMessages();
     EXPECT_EQ (e.page(), nullptr);
 
-    auto* overlay = juce::Desktop::getInstance().findComponentAt ({ 5, 5 });
+    juce::Component* overlay = nullptr;
+    runMessagesUntil (
+        [&]
+        {
+            overlay = juce::Desktop::getInstance().findComponentAt ({ 5, 5 });
+            return overlay != nullptr && overlay->getComponentID() == "screenColourPicker";
+        },
+        5000);
     ASSERT_NE (overlay, nullptr);
     ASSERT_EQ (overlay->getComponentID(), "screenColourPicker");
     overlay->mouseDown (
@@ -364,6 +371,41 @@ TEST (ScreenColourPicker, AClickPicksThePixelUnderItAndEscapeCancels)
     runPendingMessages();
     EXPECT_EQ (picked, std::vector<uint32_t> ({ 0xff12ab34, 0 }));
     EXPECT_NE (juce::Desktop::getInstance().findComponentAt (centre), overlay);
+}
+
+// The screen is sampled once the editor has painted itself where the preferences window was: the
+// eyedropper picks the editor's own colour there, not an empty screen.
+TEST (ScreenColourPicker, TheEyedropperSeesTheEditorWhereThePreferencesWere)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    EditorWithPreferences e;
+    ASSERT_NE (e.page(), nullptr);
+    const auto where = e.page()->getScreenBounds().getCentre();
+    const auto local = e.open.editor->getLocalPoint (nullptr, where);
+    ASSERT_TRUE (e.open.editor->getLocalBounds().contains (local));
+    const auto painted =
+        e.open.editor->createComponentSnapshot ({ local.x, local.y, 1, 1 }).getPixelAt (0, 0);
+
+    press (e.page()->pipetteButton);
+    juce::Component* overlay = nullptr;
+    ASSERT_TRUE (runMessagesUntil (
+        [&]
+        {
+            overlay = juce::Desktop::getInstance().findComponentAt (where);
+            return overlay != nullptr && overlay->getComponentID() == "screenColourPicker";
+        },
+        5000));
+    overlay->mouseDown (mouseEvent (*overlay, juce::ModifierKeys::leftButtonModifier,
+                                    overlay->getLocalPoint (nullptr, where).toFloat()));
+    runPendingMessages();
+
+    const auto picked = juce::Colour (e.open.processor.userSettings().accent);
+    for (const auto& [a, b] : { std::pair { picked.getRed(), painted.getRed() },
+                                std::pair { picked.getGreen(), painted.getGreen() },
+                                std::pair { picked.getBlue(), painted.getBlue() } })
+        EXPECT_NEAR (a, b, 24) << picked.toDisplayString (false) << " against "
+                               << painted.toDisplayString (false);
 }
 
 TEST (ScreenColourPicker, WithoutADisplayCallsBackWithZeroAtOnce)
