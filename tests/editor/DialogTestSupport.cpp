@@ -8,6 +8,17 @@ bool hasDisplay()
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
+juce::Component* waitForColourPicker (juce::Point<int> screenPoint)
+{
+    juce::Component* overlay = nullptr;
+    const auto isPicker = [&]
+    {
+        overlay = juce::Desktop::getInstance().findComponentAt (screenPoint);
+        return overlay != nullptr && overlay->getComponentID() == "screenColourPicker";
+    };
+    return runMessagesUntil (isPicker, 5000) ? overlay : nullptr;
+}
+
 void runPendingMessages()
 {
     runMessagesUntil ([] { return true; });

@@ -15,6 +15,10 @@ bool hasDisplay();
 // Runs every message already queued.
 void runPendingMessages();
 
+// The eyedropper's overlay at this screen point, once it is up (it comes after the preferences
+// window has gone and the editor has repainted); null when it does not come.
+juce::Component* waitForColourPicker (juce::Point<int> screenPoint);
+
 // Presses the button as a click would, and lets the click arrive.
 void press (juce::Button& button);
 

@@ -165,16 +165,8 @@ TEST (EditorDialogs, AColourPickedAfterTheEditorWentIsNotApplied)
     auto* tabs = dynamic_cast<cv::vokra::PreferencesTabs*> (e.open->editor->preferencesContent());
     ASSERT_NE (tabs, nullptr);
     press (tabs->page.pipetteButton);
-    juce::Component* overlay = nullptr;
-    runMessagesUntil (
-        [&]
-        {
-            overlay = juce::Desktop::getInstance().findComponentAt ({ 5, 5 });
-            return overlay != nullptr && overlay->getComponentID() == "screenColourPicker";
-        },
-        5000);
+    auto* overlay = waitForColourPicker ({ 5, 5 });
     ASSERT_NE (overlay, nullptr);
-    ASSERT_EQ (overlay->getComponentID(), "screenColourPicker");
 
     e.closeEditor();
     overlay->mouseDown (

@@ -300,16 +300,8 @@ TEST (Preferences, TheEyedropperClosesTheWindowAndAPickedColourIsAppliedAndSaved
     runPendingMessages();
     EXPECT_EQ (e.page(), nullptr);
 
-    juce::Component* overlay = nullptr;
-    runMessagesUntil (
-        [&]
-        {
-            overlay = juce::Desktop::getInstance().findComponentAt ({ 5, 5 });
-            return overlay != nullptr && overlay->getComponentID() == "screenColourPicker";
-        },
-        5000);
+    auto* overlay = waitForColourPicker ({ 5, 5 });
     ASSERT_NE (overlay, nullptr);
-    ASSERT_EQ (overlay->getComponentID(), "screenColourPicker");
     overlay->mouseDown (
         mouseEvent (*overlay, juce::ModifierKeys::leftButtonModifier, { 5.0f, 5.0f }));
     runPendingMessages();
@@ -388,14 +380,8 @@ TEST (ScreenColourPicker, TheEyedropperSeesTheEditorWhereThePreferencesWere)
         e.open.editor->createComponentSnapshot ({ local.x, local.y, 1, 1 }).getPixelAt (0, 0);
 
     press (e.page()->pipetteButton);
-    juce::Component* overlay = nullptr;
-    ASSERT_TRUE (runMessagesUntil (
-        [&]
-        {
-            overlay = juce::Desktop::getInstance().findComponentAt (where);
-            return overlay != nullptr && overlay->getComponentID() == "screenColourPicker";
-        },
-        5000));
+    auto* overlay = waitForColourPicker (where);
+    ASSERT_NE (overlay, nullptr);
     overlay->mouseDown (mouseEvent (*overlay, juce::ModifierKeys::leftButtonModifier,
                                     overlay->getLocalPoint (nullptr, where).toFloat()));
     runPendingMessages();
