@@ -267,6 +267,12 @@ void WaveformView::mouseMove (const juce::MouseEvent& e)
 
 void WaveformView::mouseDown (const juce::MouseEvent& e)
 {
+    menuShown = e.mods.isPopupMenu();
+    if (menuShown)
+    {
+        dragOutMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+        return;
+    }
     dragStarted = false;
     cropDragging = cropStrip().contains (e.getMouseDownPosition());
     cropAtMouseDown = crop;
@@ -274,6 +280,8 @@ void WaveformView::mouseDown (const juce::MouseEvent& e)
 
 void WaveformView::mouseDrag (const juce::MouseEvent& e)
 {
+    if (menuShown)
+        return;
     if (cropDragging)
     {
         // The wave's full height covers the whole range of the crop.
@@ -303,7 +311,7 @@ void WaveformView::startDragOut()
 
 void WaveformView::mouseUp (const juce::MouseEvent& e)
 {
-    if (dragStarted || cropDragging)
+    if (menuShown || dragStarted || cropDragging)
         return;
     if (titleArea().contains (e.getPosition()) && onSummaryClick)
         onSummaryClick();
@@ -317,6 +325,31 @@ void WaveformView::mouseDoubleClick (const juce::MouseEvent& e)
         return;
     crop = kDefaultCrop;
     repaint();
+}
+
+// For hosts that take no file drag: the same file, by its path or in the file manager.
+juce::PopupMenu WaveformView::dragOutMenu()
+{
+    const bool rendered = buffer.getNumSamples() > 0;
+    const auto withFile = [safeThis = juce::Component::SafePointer<WaveformView> (this)] (
+                              std::function<void (const juce::File&)> use)
+    {
+        return [safeThis, use]
+        {
+            if (safeThis == nullptr)
+                return;
+            if (const auto file = safeThis->writeDragOutFile(); file != juce::File())
+                use (file);
+        };
+    };
+    juce::PopupMenu menu;
+    menu.addItem (
+        "Copy file path", rendered, false,
+        withFile ([] (const juce::File& file)
+                  { juce::SystemClipboard::copyTextToClipboard (file.getFullPathName()); }));
+    menu.addItem ("Show in file manager", rendered, false,
+                  withFile ([] (const juce::File& file) { file.revealToUser(); }));
+    return menu;
 }
 
 juce::File WaveformView::dragOutFolder()

@@ -57,9 +57,11 @@ public:
     // kept part, waiting at the end while the preview plays beyond it.
     float playheadFraction() const;
 
-    // Writes the kept range as a 24-bit WAV into the temporary "VOKRA" folder, named after the
+    // Writes the kept range as a 24-bit WAV into the user's own drag-out folder, named after the
     // sample type and the time; the file, or none when nothing could be written.
     juce::File writeDragOutFile() const;
+    // The right-click menu: the drag-out file's path copied, or shown in the file manager.
+    juce::PopupMenu dragOutMenu();
     static juce::File dragOutFolder();
 
     juce::Button& getExportButton() { return exportButton; }
@@ -80,6 +82,7 @@ public:
     int startSample = 0;
     float playhead = 0.0f;
     bool dragStarted = false;
+    bool menuShown = false; // the press opened the menu: its drag and release do nothing else
     bool cropDragging = false;
     float crop = kDefaultCrop;
     float cropAtMouseDown = kDefaultCrop;

@@ -237,6 +237,52 @@ TEST (WaveformView, EmptyRenderIgnoresDragOut)
     EXPECT_TRUE (fixture.dragged.empty());
 }
 
+// For hosts that take no file drag, the right-click menu hands over the same file by its path.
+TEST (WaveformView, TheMenuCopiesTheDragOutFilesPathOnlyWithARender)
+{
+    ViewFixture fixture;
+    const auto items = [&fixture]
+    {
+        std::vector<juce::PopupMenu::Item> found;
+        const auto menu = fixture.view.dragOutMenu();
+        for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+            found.push_back (item.getItem());
+        return found;
+    };
+    for (const auto& item : items())
+        EXPECT_FALSE (item.isEnabled) << item.text;
+
+    fixture.render (48000, 1000);
+    const auto withRender = items();
+    ASSERT_EQ (withRender.size(), 2u);
+    EXPECT_EQ (withRender[0].text, "Copy file path");
+    EXPECT_EQ (withRender[1].text, "Show in file manager");
+    for (const auto& item : withRender)
+        EXPECT_TRUE (item.isEnabled) << item.text;
+
+    juce::SystemClipboard::copyTextToClipboard ({});
+    withRender[0].action();
+    const juce::File copied (juce::SystemClipboard::getTextFromClipboard());
+    EXPECT_TRUE (copied.existsAsFile()) << copied.getFullPathName();
+    EXPECT_EQ (copied.getParentDirectory(), WaveformView::dragOutFolder());
+    copied.deleteFile();
+
+    // A right-click opens the menu; it neither plays nor drags out.
+    fixture.calls.clear();
+    const juce::Point<float> press { 200.0f, 120.0f };
+    fixture.view.mouseDown (vokra_test::mouseEvent (
+        fixture.view, juce::ModifierKeys::rightButtonModifier, press, press));
+    fixture.view.mouseDrag (
+        vokra_test::mouseEvent (fixture.view, juce::ModifierKeys::rightButtonModifier,
+                                press + juce::Point<float> (40.0f, 30.0f), press));
+    fixture.view.mouseUp (
+        vokra_test::mouseEvent (fixture.view, juce::ModifierKeys::rightButtonModifier,
+                                press + juce::Point<float> (40.0f, 30.0f), press));
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (fixture.calls.empty());
+    EXPECT_TRUE (fixture.dragged.empty());
+}
+
 TEST (WaveformView, ClicksPlayOrOpenThePreferences)
 {
     const struct
