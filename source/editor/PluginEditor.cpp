@@ -291,8 +291,6 @@ void VokraEditor::buildSlotPanels()
         panel->setBounds (kSlotPanelLeft + kSlotPanelStep * slot, kSlotPanelTop, kSlotPanelWidth,
                           kSlotPanelHeight);
         canvas.addAndMakeVisible (*panel);
-        // The window's own tick looks after the cards: one wake-up for all of them.
-        panel->stopTimer();
     }
 }
 
@@ -642,8 +640,9 @@ void VokraEditor::timerCallback()
 
     followPlayhead();
     followSampleType();
+    // The window's one tick looks after the cards: one wake-up for all of them.
     for (auto& panel : slotPanels)
-        panel->timerCallback();
+        panel->followState();
     presetBar->followPreset();
     undoButton.setEnabled (processor.history().undoSteps() > 0);
     redoButton.setEnabled (processor.history().redoSteps() > 0);

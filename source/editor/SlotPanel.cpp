@@ -233,8 +233,6 @@ SlotPanel::SlotPanel (VokraProcessor& p, int slot)
         bandpassView = std::make_unique<BandpassView> (processor, slotIndex);
         addAndMakeVisible (*bandpassView);
     }
-
-    startTimer (kRepaintIntervalMs);
 }
 
 SlotPanel::~SlotPanel() = default;
@@ -521,7 +519,7 @@ juce::String SlotPanel::shownState() const
     return shown;
 }
 
-void SlotPanel::timerCallback()
+void SlotPanel::followState()
 {
     if (bandpassView != nullptr)
         bandpassView->followParameters();

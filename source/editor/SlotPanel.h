@@ -62,11 +62,10 @@ private:
 // from (file name, place in the filtered list, scan progress), a drop target for folders and
 // audio files that a click also browses for (a right-click offers more), the dice, the lock, mute
 // and solo, the six knobs and, on the fourth card, the band-pass editor. It follows the processor
-// by repainting every 100 ms rather than by notifications. Message thread only.
+// by looking on the window's tick (followState) rather than by notifications. Message thread only.
 class SlotPanel : public juce::Component,
                   public juce::FileDragAndDropTarget,
-                  public juce::SettableTooltipClient,
-                  public juce::Timer
+                  public juce::SettableTooltipClient
 {
 public:
     static constexpr int kPaddingX = 20;
@@ -83,7 +82,6 @@ public:
     static constexpr int kBandpassGap = 10;
     static constexpr int kKnobHeight = 33;
     static constexpr int kKnobGap = 8;
-    static constexpr int kRepaintIntervalMs = 100;
     // The chooser's modes: what a click on the sample box offers, and the menu's two choices.
     static constexpr int kChooseFolderOrFile = juce::FileBrowserComponent::openMode |
                                                juce::FileBrowserComponent::canSelectFiles |
@@ -103,7 +101,8 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
-    void timerCallback() override;
+    // Repaints the card, and its band-pass curve, when what they show has changed.
+    void followState();
     void mouseDown (const juce::MouseEvent& e) override;
 
     // Opens a chooser in one of the modes above; what it picks goes to sourceChosen. Opens the

@@ -50,15 +50,14 @@ inline constexpr std::array<TagChoice, 8> kDrumCats { TagChoice::snare,
                                                       TagChoice::perc };
 
 // A name naming any of these is a drum or an effect, so it is not an 808 even if it says "808".
-inline constexpr std::array<TagChoice, 9> kNamedInstruments { TagChoice::snare,
-                                                              TagChoice::kick,
-                                                              TagChoice::tom,
-                                                              TagChoice::clap,
-                                                              TagChoice::hat,
-                                                              TagChoice::cymbalRide,
-                                                              TagChoice::shakerTambourine,
-                                                              TagChoice::perc,
-                                                              TagChoice::fx };
+inline constexpr auto kNamedInstruments = []
+{
+    std::array<TagChoice, kDrumCats.size() + 1> named {};
+    for (size_t i = 0; i < kDrumCats.size(); ++i)
+        named[i] = kDrumCats[i];
+    named.back() = TagChoice::fx;
+    return named;
+}();
 
 // How keywords are found in a name. With whole words (the default) a keyword must stand alone:
 // "kick01" names no kick. Loose names also cut a name where a letter meets a digit and where a
