@@ -12,24 +12,27 @@ namespace cv::vokra
 namespace
 {
 constexpr float kSideMargin = 6.0f;
-constexpr float kTopMargin = 8.0f;
+constexpr float kBottomMargin = 4.0f;
 constexpr float kCorner = 4.0f;
 constexpr float kCurveStep = 1.5f;
 constexpr float kCurveHeadroom = 0.92f;
 constexpr float kMinBandwidthExcess = 0.001f;
-constexpr juce::uint32 kCurveFill = 0x80f49a9a;
-constexpr juce::uint32 kCurveLine = 0xffa8404c;
-constexpr juce::uint32 kMarkerColour = 0xcca8404c;
+constexpr juce::uint8 kCurveFillAlpha = 0x80;
+constexpr juce::uint8 kMarkerAlpha = 0xcc;
 constexpr float kTextHeight = 13.0f;
 constexpr float kLabelWidth = 72.0f;
 constexpr float kLabelHeight = 16.0f;
-constexpr float kLabelTop = 6.0f;
-constexpr float kWidthBoxWidth = 96.0f;
+constexpr float kLabelTop = 2.0f;
+constexpr float kLabelGap = 1.0f;
+constexpr float kWidthBoxWidth = 80.0f;
 // A drag over the plot's whole height moves the width by twice its range.
 constexpr float kWidthDragSpan = 2.0f;
 } // namespace
 
-BandpassView::BandpassView (VokraProcessor& p, int slotIndex) : processor (p), slot (slotIndex) {}
+BandpassView::BandpassView (VokraProcessor& p, int slotIndex)
+    : processor (p), slot (slotIndex), hue (slotHue (slotIndex))
+{
+}
 
 BandpassView::~BandpassView() = default;
 
@@ -47,9 +50,11 @@ float BandpassView::widthOct() const
 
 juce::Rectangle<float> BandpassView::plotArea() const
 {
-    return { kSideMargin, kTopMargin,
+    // The texts sit in a strip above the plot, where neither the curve nor the marker reaches.
+    const auto top = kLabelTop + kLabelHeight + kLabelGap;
+    return { kSideMargin, top,
              juce::jmax (static_cast<float> (getWidth()) - 2.0f * kSideMargin, 0.0f),
-             juce::jmax (static_cast<float> (getHeight()) - 2.0f * kTopMargin, 0.0f) };
+             juce::jmax (static_cast<float> (getHeight()) - top - kBottomMargin, 0.0f) };
 }
 
 // The magnitude of the slot's band-pass, scaled into the plot.
@@ -98,9 +103,9 @@ void BandpassView::paint (juce::Graphics& g)
         area.lineTo (plot.getRight(), plot.getBottom());
         area.lineTo (plot.getX(), plot.getBottom());
         area.closeSubPath();
-        g.setColour (juce::Colour (kCurveFill));
+        g.setColour (hue.base.withAlpha (kCurveFillAlpha));
         g.fillPath (area);
-        g.setColour (juce::Colour (kCurveLine));
+        g.setColour (hue.dark);
         g.strokePath (curve, juce::PathStrokeType (1.5f));
     }
 
@@ -109,7 +114,7 @@ void BandpassView::paint (juce::Graphics& g)
                                  plot.getX(), plot.getWidth());
     if (plot.getHeight() > 0.0f)
     {
-        g.setColour (juce::Colour (kMarkerColour));
+        g.setColour (hue.dark.withAlpha (kMarkerAlpha));
         g.fillRect (juce::Rectangle<float> (static_cast<float> (static_cast<int> (markerX)),
                                             plot.getY(), 1.0f, plot.getHeight()));
     }
@@ -117,21 +122,25 @@ void BandpassView::paint (juce::Graphics& g)
     paintTexts (g, plot, markerX);
 }
 
+// The frequency follows the marker as far as the width's text on the right lets it.
 void BandpassView::paintTexts (juce::Graphics& g, juce::Rectangle<float> plot, float markerX)
 {
     g.setFont (VokraLookAndFeel::inter (kTextHeight, true));
-    g.drawText (
-        freqaxis::frequencyLabel (freqHz()),
-        juce::Rectangle<float> (markerX - kLabelWidth / 2.0f, kLabelTop, kLabelWidth, kLabelHeight),
-        juce::Justification::centred, false);
+    const auto strip =
+        juce::Rectangle<float> (plot.getX(), kLabelTop, plot.getWidth(), kLabelHeight);
+    const auto widthText = "W " + juce::String (widthOct(), 1) + " oct";
+    const auto widthArea =
+        strip.withTrimmedLeft (juce::jmax (0.0f, strip.getWidth() - kWidthBoxWidth));
+    g.drawText (widthText, widthArea, juce::Justification::centredRight, false);
 
-    const auto widthBox = juce::Rectangle<float> (juce::jmin (plot.getWidth(), kWidthBoxWidth),
-                                                  juce::jmin (plot.getHeight(), kLabelHeight))
-                              .withPosition (0.0f, 0.0f);
-    g.drawText ("W " + juce::String (widthOct(), 1) + " oct",
-                widthBox.withPosition (plot.getRight() - widthBox.getWidth(),
-                                       plot.getBottom() - widthBox.getHeight()),
-                juce::Justification::centredRight, false);
+    const auto frequency = freqaxis::frequencyLabel (freqHz());
+    const auto textWidth = g.getCurrentFont().getStringWidthFloat (frequency);
+    const auto rightEnd = widthArea.getRight() -
+                          g.getCurrentFont().getStringWidthFloat (widthText) - 2.0f * kLabelGap;
+    const auto left = juce::jlimit (strip.getX(), juce::jmax (strip.getX(), rightEnd - textWidth),
+                                    markerX - textWidth / 2.0f);
+    g.drawText (frequency, strip.withLeft (left).withWidth (textWidth + 1.0f),
+                juce::Justification::centredLeft, false);
 }
 
 void BandpassView::mouseDown (const juce::MouseEvent& e)

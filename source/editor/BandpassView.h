@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/SlotHue.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <utility>
@@ -11,8 +13,7 @@ class VokraProcessor;
 
 // The fourth slot's band-pass as a response curve: a drag sets the centre frequency from the
 // mouse's horizontal place and widens (down) or narrows (up) the band; a double-click restores
-// 1 kHz and one octave. Repaints every 33 ms so changes made elsewhere show at once.
-// Message thread only.
+// 1 kHz and one octave. Drawn in its card's colours. Message thread only.
 class BandpassView : public juce::Component
 {
 public:
@@ -32,14 +33,16 @@ public:
     // Centre frequency in Hz and width in octaves, from the slot's parameters.
     float freqHz() const;
     float widthOct() const;
+    // Where the curve is drawn and the mouse is read; the texts sit above it.
+    juce::Rectangle<float> plotArea() const;
 
 private:
-    juce::Rectangle<float> plotArea() const;
     juce::Path responseCurve (juce::Rectangle<float> plot) const;
     void paintTexts (juce::Graphics& g, juce::Rectangle<float> plot, float markerX);
 
     VokraProcessor& processor;
     int slot;
+    SlotHue hue; // the card's colours
     std::pair<float, float> lastShown { -1.0f, -1.0f };
     juce::Point<float> downPosition;
     float startFreq = kDefaultFrequency;

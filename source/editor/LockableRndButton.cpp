@@ -7,7 +7,7 @@ namespace cv::vokra
 namespace
 {
 constexpr float kPadlockMaxSize = 13.0f;
-constexpr float kPadlockTop = 3.0f;
+constexpr float kPadlockGap = 4.0f;
 } // namespace
 
 LockableRndButton::LockableRndButton (const juce::String& buttonText)
@@ -71,23 +71,45 @@ void LockableRndButton::toggleLock()
     parameter->endChangeGesture();
 }
 
+// A locked button shows its padlock before its label, the two centred together.
 void LockableRndButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    juce::TextButton::paintButton (g, highlighted, down);
+    auto& lf = getLookAndFeel();
+    lf.drawButtonBackground (g, *this,
+                             findColour (getToggleState() ? buttonOnColourId : buttonColourId),
+                             highlighted, down);
     if (! isLocked())
+    {
+        lf.drawButtonText (g, *this, highlighted, down);
         return;
+    }
 
+    const auto size = padlockSize();
+    const auto shift = (size + kPadlockGap) / 2.0f;
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (juce::AffineTransform::translation (shift, 0.0f));
+        lf.drawButtonText (g, *this, highlighted, down);
+    }
     g.setColour (juce::Colour (kVeilColour));
     g.fillRect (getLocalBounds());
-    paintPadlock (g);
+
+    const auto textWidth =
+        lf.getTextButtonFont (*this, getHeight()).getStringWidthFloat (getButtonText());
+    const auto left = juce::jmax (0.0f, static_cast<float> (getWidth()) / 2.0f + shift -
+                                            textWidth / 2.0f - kPadlockGap - size);
+    paintPadlock (g, juce::Rectangle<float> (size, size)
+                         .withPosition (left, (static_cast<float> (getHeight()) - size) / 2.0f));
 }
 
-void LockableRndButton::paintPadlock (juce::Graphics& g)
+float LockableRndButton::padlockSize() const
 {
-    const auto f = juce::jmin (static_cast<float> (getHeight()) / 2.0f, kPadlockMaxSize);
-    const auto box =
-        juce::Rectangle<float> ((static_cast<float> (getWidth()) - f) / 2.0f, kPadlockTop, f, f);
+    return juce::jmin (static_cast<float> (getHeight()) / 2.0f, kPadlockMaxSize);
+}
 
+void LockableRndButton::paintPadlock (juce::Graphics& g, juce::Rectangle<float> box)
+{
+    const auto f = box.getWidth();
     const auto body = juce::Rectangle<float> (0.84f * f, 0.6f * f)
                           .withCentre (box.getCentre())
                           .withBottomY (box.getBottom());

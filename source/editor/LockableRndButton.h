@@ -39,7 +39,8 @@ public:
 private:
     bool hasLock() const;
     void toggleLock();
-    void paintPadlock (juce::Graphics& g);
+    float padlockSize() const;
+    void paintPadlock (juce::Graphics& g, juce::Rectangle<float> box);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LockableRndButton)
 };

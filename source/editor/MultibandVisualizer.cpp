@@ -2,6 +2,7 @@
 
 #include "editor/BandNames.h"
 #include "editor/FrequencyAxis.h"
+#include "editor/SlotHue.h"
 #include "editor/VokraLookAndFeel.h"
 #include "processor/PluginProcessor.h"
 
@@ -25,16 +26,13 @@ constexpr int kBandSlots = 3; // the fourth slot plays unfiltered
 
 const std::array<const char*, 2> kCrossoverIds { ids::xoverLow, ids::xoverHigh };
 
-struct BandShape
-{
-    juce::uint32 colour;
-    float spreadShare;
-};
-constexpr std::array<BandShape, 3> kBandShapes { {
-    { 0xffe6c769, 0.9f }, // low
-    { 0xff9bb88a, 0.7f }, // mid
-    { 0xfff49a9a, 0.9f }, // high
-} };
+constexpr std::array<float, 3> kSpreadShares { 0.9f, 0.7f, 0.9f }; // low, mid, high
+constexpr float kLabelHeight = 18.0f;
+constexpr float kLabelPadding = 6.0f;
+constexpr float kLabelRowGap = 3.0f;
+constexpr juce::uint8 kLabelBackingAlpha = 0xe6;
+constexpr float kFrequencyLabelHeight = 16.0f;
+constexpr float kFrequencyLabelGap = 4.0f;
 } // namespace
 
 MultibandVisualizer::MultibandVisualizer (VokraProcessor& p) : processor (p)
@@ -151,6 +149,14 @@ juce::String MultibandVisualizer::bandLabel (int band) const
     return label;
 }
 
+juce::Colour MultibandVisualizer::bandColour (int band, juce::Colour ink) const
+{
+    for (int slot = 0; slot < kBandSlots; ++slot)
+        if (processor.slotState (slot).band.load() == band)
+            return slotHue (slot).base.withAlpha (kShapeAlpha);
+    return ink.withAlpha (VokraLookAndFeel::kFaintAlpha);
+}
+
 void MultibandVisualizer::paint (juce::Graphics& g)
 {
     const auto* theme = dynamic_cast<VokraLookAndFeel*> (&getLookAndFeel());
@@ -173,21 +179,25 @@ void MultibandVisualizer::paint (juce::Graphics& g)
     paintBands (g, ink);
     paintHandles (
         g, ink, theme != nullptr ? theme->accent : juce::Colour (VokraLookAndFeel::kInitialAccent));
+    paintBandLabels (g, ink, fill);
+}
+
+std::array<float, 4> MultibandVisualizer::bandEdges() const
+{
+    return { static_cast<float> (plotArea.getX()), handleX (0), handleX (1),
+             static_cast<float> (plotArea.getRight()) };
 }
 
 void MultibandVisualizer::paintBands (juce::Graphics& g, juce::Colour ink)
 {
     const auto plot = plotArea.toFloat();
     const auto x0 = plot.getX(), x1 = plot.getRight(), y1 = plot.getBottom();
-    const auto xl = handleX (0), xh = handleX (1);
-    const std::array<std::pair<float, float>, 3> spans { { { x0, xl }, { xl, xh }, { xh, x1 } } };
-
-    g.setFont (VokraLookAndFeel::inter (13.0f, true));
-    for (size_t band = 0; band < spans.size(); ++band)
+    const auto edges = bandEdges();
+    for (size_t band = 0; band < kSpreadShares.size(); ++band)
     {
-        const auto [from, to] = spans[band];
+        const auto from = edges[band], to = edges[band + 1];
         const auto centre = (from + to) / 2.0f;
-        const auto spread = juce::jmax (kBandShapes[band].spreadShare * (to - from), 1.0f);
+        const auto spread = juce::jmax (kSpreadShares[band] * (to - from), 1.0f);
 
         juce::Path shape;
         shape.startNewSubPath (x0, y1);
@@ -199,50 +209,88 @@ void MultibandVisualizer::paintBands (juce::Graphics& g, juce::Colour ink)
         }
         shape.lineTo (x1, y1);
         shape.closeSubPath();
-        g.setColour (juce::Colour (kBandShapes[band].colour).withAlpha (kShapeAlpha));
+        g.setColour (bandColour (static_cast<int> (band), ink));
         g.fillPath (shape);
-
-        g.setColour (ink);
-        g.drawText (bandLabel (static_cast<int> (band)),
-                    juce::Rectangle<float> (centre - 50.0f,
-                                            plot.getY() + kLabelTopShare * plot.getHeight(), 100.0f,
-                                            18.0f),
-                    juce::Justification::centred, false);
     }
 }
 
-// The handles first, then the frequencies under them, so no handle line crosses a label.
+// Each name sits on a backing of the panel's colour above whatever runs under it; a name that
+// would touch the one before it (handles close together or crossed) moves a row down.
+void MultibandVisualizer::paintBandLabels (juce::Graphics& g, juce::Colour ink, juce::Colour fill)
+{
+    const auto plot = plotArea.toFloat();
+    const auto font = VokraLookAndFeel::inter (13.0f, true);
+    const auto edges = bandEdges();
+    g.setFont (font);
+    std::array<juce::Rectangle<float>, 3> placed;
+    for (size_t band = 0; band < placed.size(); ++band)
+    {
+        const auto text = bandLabel (static_cast<int> (band));
+        const auto width = font.getStringWidthFloat (text) + 2.0f * kLabelPadding;
+        const auto centre = (edges[band] + edges[band + 1]) / 2.0f;
+        auto box = juce::Rectangle<float> (width, kLabelHeight)
+                       .withCentre ({ centre, plot.getY() + kLabelTopShare * plot.getHeight() });
+        box.setX (juce::jlimit (plot.getX(), juce::jmax (plot.getX(), plot.getRight() - width),
+                                box.getX()));
+        for (size_t before = 0; before < band; ++before)
+            if (box.intersects (placed[before].expanded (kLabelRowGap)))
+                box.setY (placed[before].getBottom() + kLabelRowGap);
+        placed[band] = box;
+
+        g.setColour (fill.withAlpha (kLabelBackingAlpha));
+        g.fillRoundedRectangle (box, kLabelHeight / 2.0f);
+        g.setColour (ink);
+        g.drawText (text, box, juce::Justification::centred, false);
+    }
+}
+
+// The handle lines end above the frequencies; frequencies that would touch sit side by side
+// about their middle.
 void MultibandVisualizer::paintHandles (juce::Graphics& g, juce::Colour ink, juce::Colour accent)
 {
     const auto plot = plotArea.toFloat();
+    const auto font = VokraLookAndFeel::inter (VokraLookAndFeel::kSmallestTextHeight, true);
+    const auto labelTop = plot.getBottom() - kFrequencyLabelHeight;
     for (int handle = 0; handle < 2; ++handle)
     {
         const auto x = handleX (handle);
-        if (plot.getHeight() > 0.0f)
+        const auto lineBottom = labelTop - kFrequencyLabelGap;
+        if (lineBottom > plot.getY())
         {
             g.setColour (ink.withAlpha (kHandleLineAlpha));
             g.fillRect (juce::Rectangle<float> (static_cast<float> (static_cast<int> (x)),
-                                                plot.getY(), 1.0f, plot.getHeight()));
+                                                plot.getY(), 1.0f, lineBottom - plot.getY()));
         }
         g.setColour (ink);
         g.fillEllipse (x - kHandleSize / 2.0f, plot.getY() + 1.0f, kHandleSize, kHandleSize);
 
         g.setColour (accent);
-        g.setFont (VokraLookAndFeel::inter (VokraLookAndFeel::kSmallestTextHeight, true));
+        g.setFont (font);
         g.drawText (handle == 0 ? "x1" : "x2",
                     juce::Rectangle<float> (x - 10.0f, plot.getY() + 1.0f, 20.0f, 16.0f),
                     juce::Justification::centred, false);
     }
 
-    g.setColour (ink);
-    g.setFont (VokraLookAndFeel::inter (VokraLookAndFeel::kSmallestTextHeight, true));
-    for (int handle = 0; handle < 2; ++handle)
+    std::array<juce::String, 2> texts { freqaxis::frequencyLabel (crossover (0)),
+                                        freqaxis::frequencyLabel (crossover (1)) };
+    std::array<juce::Rectangle<float>, 2> boxes;
+    for (size_t handle = 0; handle < 2; ++handle)
+        boxes[handle] = juce::Rectangle<float> (font.getStringWidthFloat (texts[handle]) + 2.0f,
+                                                kFrequencyLabelHeight)
+                            .withCentre ({ handleX (static_cast<int> (handle)),
+                                           labelTop + kFrequencyLabelHeight / 2.0f });
+    const size_t left = boxes[0].getCentreX() <= boxes[1].getCentreX() ? 0 : 1;
+    const size_t right = 1 - left;
+    if (boxes[left].getRight() + kFrequencyLabelGap > boxes[right].getX())
     {
-        const auto x = handleX (handle);
-        g.drawText (freqaxis::frequencyLabel (crossover (handle)),
-                    juce::Rectangle<float> (x - 38.0f, plot.getBottom() - 17.0f, 76.0f, 16.0f),
-                    juce::Justification::centred, false);
+        const auto middle = (boxes[left].getCentreX() + boxes[right].getCentreX()) / 2.0f;
+        boxes[left].setX (middle - kFrequencyLabelGap / 2.0f - boxes[left].getWidth());
+        boxes[right].setX (middle + kFrequencyLabelGap / 2.0f);
     }
+    g.setColour (ink);
+    g.setFont (font);
+    for (size_t handle = 0; handle < 2; ++handle)
+        g.drawText (texts[handle], boxes[handle], juce::Justification::centred, false);
 }
 
 } // namespace cv::vokra

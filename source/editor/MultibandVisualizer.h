@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -48,13 +49,19 @@ public:
     // The band's name for the current sample type, with the first slot of 1-3 that plays in it
     // ("BODY  S1"). band: 0 low, 1 mid, 2 high.
     juce::String bandLabel (int band) const;
+    // The colour of the first slot of 1-3 that plays in the band, or a neutral one when none
+    // does.
+    juce::Colour bandColour (int band, juce::Colour ink) const;
     // Where the crossover handle sits on the plot: 0 low, 1 high.
     float handleX (int handle) const;
 
 private:
     int nearerHandle (float x) const;
     float crossover (int handle) const;
+    // The plot's left end, the two handles and its right end.
+    std::array<float, 4> bandEdges() const;
     void paintBands (juce::Graphics& g, juce::Colour ink);
+    void paintBandLabels (juce::Graphics& g, juce::Colour ink, juce::Colour fill);
     void paintHandles (juce::Graphics& g, juce::Colour ink, juce::Colour accent);
     void postRepaint();
 

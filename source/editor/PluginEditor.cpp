@@ -577,8 +577,16 @@ void VokraEditor::parameterChanged()
 
 void VokraEditor::followSampleType()
 {
+    // A melodic type is chosen elsewhere and is no item of the box; the box names it still.
     const auto tag = static_cast<tags::TagChoice> (processor.currentTag());
-    if (tagBox.getSelectedId() != itemIdFor (tag))
+    if (tagBox.indexOfItemId (itemIdFor (tag)) < 0)
+    {
+        const auto name =
+            juce::String (tags::kTagChoiceLabels[static_cast<size_t> (tag)]).toUpperCase();
+        if (tagBox.getText() != name)
+            tagBox.setText (name, juce::dontSendNotification);
+    }
+    else if (tagBox.getSelectedId() != itemIdFor (tag))
         tagBox.setSelectedId (itemIdFor (tag), juce::dontSendNotification);
 
     if (static_cast<int> (tag) != lastTag)

@@ -21,6 +21,7 @@ constexpr int kOtherBand = static_cast<int> (Band::OTHER);
 constexpr float kCardCorner = 16.0f;
 constexpr float kBoxCorner = 9.0f;
 constexpr float kTitleHeight = 32.0f;
+constexpr float kSmallestTitleHeight = 18.0f;
 constexpr int kTitleGap = 8;
 constexpr float kRoleShear = -0.2f;
 constexpr juce::uint8 kCounterAlpha = 0xa6;
@@ -404,21 +405,41 @@ void SlotPanel::paintCard (juce::Graphics& g)
     g.drawRoundedRectangle (bounds.reduced (0.6f), kCardCorner, dragHover ? 2.0f : 1.2f);
 }
 
+// A long sample type's title and role shrink together to end before the padlock.
 void SlotPanel::paintTitleAndRole (juce::Graphics& g, const Rows& r, juce::Colour ink)
 {
-    const auto font = VokraLookAndFeel::gothamUltra (kTitleHeight);
     const auto title = titleText();
-    const int titleWidth =
-        juce::jmin (static_cast<int> (std::ceil (font.getStringWidthFloat (title))) + 2, r.width);
+    const auto role = roleText();
+    const auto room = juce::jlimit (0, r.width, lockButton.getX() - kTitleGap - r.header.getX());
+    const auto widthAt = [&] (const juce::Font& font)
+    {
+        const auto roleWidth = role.isEmpty() ? 0.0f
+                                              : static_cast<float> (kTitleGap) +
+                                                    font.getStringWidthFloat (role) +
+                                                    std::abs (kRoleShear) * font.getHeight();
+        return std::ceil (font.getStringWidthFloat (title)) + 2.0f + roleWidth;
+    };
+    // Glyph widths do not scale exactly with the height, so the first guess is checked.
+    auto height = kTitleHeight;
+    for (auto needed = widthAt (VokraLookAndFeel::gothamUltra (height));
+         needed > static_cast<float> (room) && height > kSmallestTitleHeight;
+         needed = widthAt (VokraLookAndFeel::gothamUltra (height)))
+        height =
+            juce::jmax (kSmallestTitleHeight,
+                        juce::jmin (height - 0.5f, height * static_cast<float> (room) / needed));
+    const auto font = VokraLookAndFeel::gothamUltra (height);
+
+    const auto header = r.header.withWidth (room);
+    const int titleWidth = juce::jmin (
+        static_cast<int> (std::ceil (font.getStringWidthFloat (title))) + 2, header.getWidth());
     g.setFont (font);
     g.setColour (ink);
-    g.drawText (title, r.header.withWidth (titleWidth), juce::Justification::bottomLeft, true);
+    g.drawText (title, header.withWidth (titleWidth), juce::Justification::bottomLeft, true);
 
-    const auto role = roleText();
     if (role.isEmpty())
         return;
-    const int gap = juce::jmin (r.width - titleWidth, kTitleGap);
-    const auto roleArea = r.header.withTrimmedLeft (titleWidth + gap);
+    const int gap = juce::jmin (header.getWidth() - titleWidth, kTitleGap);
+    const auto roleArea = header.withTrimmedLeft (titleWidth + gap);
     const auto axis = static_cast<float> (kTop + r.header.getHeight() / 2);
     const juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (juce::AffineTransform::translation (0.0f, -axis)

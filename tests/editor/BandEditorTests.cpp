@@ -211,25 +211,27 @@ struct BandpassFixture
 
 TEST (BandpassView, DragSetsTheFrequencyFromThePlaceAndTheWidthFromTheMove)
 {
+    // A move of a tenth of the plot's height changes the width by a fifth of its range.
     const struct
     {
         juce::Point<float> from, to;
-        float hz, octaves;
+        float heightShare, hz, octaves;
     } cases[] = {
-        { { 100, 20 }, { -40, 20 }, 20.0f, 1.0f },    // full left, whatever the start
-        { { 100, 20 }, { 400, 20 }, 20000.0f, 1.0f }, // full right
-        { { 10, 20 }, { 147, 20 }, 632.456f, 1.0f },  // the middle of the plot
-        { { 100, 20 }, { 147, 20 + 3.8f }, 632.456f, 1.0f + 2.0f * 3.9f * 0.1f }, // down widens
-        { { 100, 20 }, { 147, 20 - 3.8f }, 632.456f, 1.0f - 2.0f * 3.9f * 0.1f }, // up narrows
-        { { 100, 20 }, { 147, 20 + 38.0f }, 632.456f, 4.0f },
-        { { 100, 20 }, { 147, 20 - 38.0f }, 632.456f, 0.1f },
+        { { 100, 20 }, { -40, 20 }, 0.0f, 20.0f, 1.0f },    // full left, whatever the start
+        { { 100, 20 }, { 400, 20 }, 0.0f, 20000.0f, 1.0f }, // full right
+        { { 10, 20 }, { 147, 20 }, 0.0f, 632.456f, 1.0f },  // the middle of the plot
+        { { 100, 20 }, { 147, 20 }, 0.1f, 632.456f, 1.0f + 2.0f * 3.9f * 0.1f },  // down widens
+        { { 100, 20 }, { 147, 20 }, -0.1f, 632.456f, 1.0f - 2.0f * 3.9f * 0.1f }, // up narrows
+        { { 100, 20 }, { 147, 20 }, 1.0f, 632.456f, 4.0f },
+        { { 100, 20 }, { 147, 20 }, -1.0f, 632.456f, 0.1f },
     };
     for (const auto& c : cases)
     {
         BandpassFixture fixture;
-        drag (fixture.view, c.from, c.to);
-        EXPECT_NEAR (fixture.frequency(), c.hz, c.hz * 1e-3f) << c.to.toString();
-        EXPECT_NEAR (fixture.width(), c.octaves, 2e-3f) << c.to.toString();
+        const auto to = c.to.translated (0.0f, c.heightShare * fixture.view.plotArea().getHeight());
+        drag (fixture.view, c.from, to);
+        EXPECT_NEAR (fixture.frequency(), c.hz, c.hz * 1e-3f) << to.toString();
+        EXPECT_NEAR (fixture.width(), c.octaves, 2e-3f) << to.toString();
     }
 }
 

@@ -23,6 +23,14 @@ using cv::vokra::LockableRndButton;
 const juce::ModifierKeys kLeft { juce::ModifierKeys::leftButtonModifier };
 const juce::ModifierKeys kRight { juce::ModifierKeys::rightButtonModifier };
 
+// The size a window opens at when no zoom was chosen, whatever another test chose.
+void openAtDefaultSize (cv::vokra::VokraEditor& editor)
+{
+    constexpr auto zoom = cv::vokra::VokraSettings::kDefaultZoom;
+    editor.setSize (juce::roundToInt (zoom * Canvas::kWidth),
+                    juce::roundToInt (zoom * Canvas::kHeight));
+}
+
 juce::KeyPress characterKey (juce::juce_wchar character)
 {
     return juce::KeyPress (static_cast<int> (character), juce::ModifierKeys(), character);
@@ -151,8 +159,13 @@ TEST (EditorShell, TheCornerAndTheZoomMenuSizeTheWindowAndAreRemembered)
     cv::vokra::VokraSettings stored;
     stored.load();
     EXPECT_FLOAT_EQ (stored.zoom, 1.5f);
-    OpenEditor reopened;
-    EXPECT_EQ (reopened.editor->getWidth(), 2100);
+    {
+        OpenEditor reopened;
+        EXPECT_EQ (reopened.editor->getWidth(), 2100);
+    }
+    // The tests that follow under this home open at the default size.
+    stored.zoom = cv::vokra::VokraSettings::kDefaultZoom;
+    stored.save();
 }
 
 // At the size the window opens at, every text it paints is at least 11 pixels tall, with a
@@ -160,6 +173,7 @@ TEST (EditorShell, TheCornerAndTheZoomMenuSizeTheWindowAndAreRemembered)
 TEST (EditorShell, NoTextIsSmallerThanElevenPixelsAtTheDefaultSize)
 {
     OpenEditor open;
+    openAtDefaultSize (*open.editor);
     for (const bool rendered : { false, true })
     {
         if (rendered)
@@ -178,6 +192,69 @@ TEST (EditorShell, NoTextIsSmallerThanElevenPixelsAtTheDefaultSize)
             EXPECT_GE (text.pixelHeight, 11.0f)
                 << text.component->getComponentID() << " " << text.component->getName() << " "
                 << typeid (*text.component).name() << (rendered ? " with a render" : "");
+    }
+}
+
+// No text is crossed by a line, a curve, a glyph or another text: over every sample type's
+// titles, locked segments, the band-pass and the crossovers at their ends, and a render with
+// its playhead over the crop hint.
+TEST (EditorShell, NothingOverlaps)
+{
+    OpenEditor open;
+    openAtDefaultSize (*open.editor);
+    const auto check = [&] (const juce::String& state)
+    {
+        open.tick();
+        for (const auto& finding : textOverlaps (*open.editor))
+            ADD_FAILURE() << state << ": " << finding;
+    };
+    namespace ids = cv::vokra::ids;
+
+    for (int tag = 0; tag < cv::vokra::tags::kNumTagChoices; ++tag)
+    {
+        open.setRawValue (ids::globalTag, static_cast<float> (tag));
+        for (int slot = 0; slot < 3; ++slot)
+            open.processor.setSlotBand (slot, (slot + tag) % 4);
+        check ("sample type " + juce::String (tag));
+    }
+
+    for (const auto* lock : { ids::rndLockSamples, ids::rndLockTuning, ids::rndLockKnobs,
+                              ids::rndLockBands, ids::rndLockMaster })
+        open.setRawValue (lock, 1.0f);
+    check ("every segment locked");
+
+    const struct
+    {
+        float bandpassHz, bandpassOctaves, lowHz, highHz;
+    } plots[] = {
+        { 1000.0f, 1.0f, 500.0f, 4000.0f },   { 20.0f, 0.1f, 40.0f, 12000.0f },
+        { 20000.0f, 4.0f, 2000.0f, 1000.0f }, { 12000.0f, 0.1f, 1000.0f, 1100.0f },
+        { 100.0f, 4.0f, 4000.0f, 1000.0f },
+    };
+    for (const auto& plot : plots)
+    {
+        open.setRawValue (cv::vokra::paramId (3, ids::bpFreq), plot.bandpassHz);
+        open.setRawValue (cv::vokra::paramId (3, ids::bpWidth), plot.bandpassOctaves);
+        open.setRawValue (ids::xoverLow, plot.lowHz);
+        open.setRawValue (ids::xoverHigh, plot.highHz);
+        runPendingMessages();
+        check (juce::String ("band-pass at ") + juce::String (plot.bandpassHz) + " Hz, " +
+               juce::String (plot.bandpassOctaves) + " oct; crossovers at " +
+               juce::String (plot.lowHz) + " and " + juce::String (plot.highHz) + " Hz");
+    }
+
+    juce::AudioBuffer<float> hit (2, 48000);
+    for (int i = 0; i < hit.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            hit.setSample (channel, i,
+                           std::sin (0.05f * static_cast<float> (i)) *
+                               std::exp (-0.0002f * static_cast<float> (i)));
+    auto& waveform = open.editor->getWaveform();
+    waveform.setRender (hit, 48000.0, 0);
+    for (const float playhead : { 0.0f, 0.02f, 0.13f, 0.5f, 1.0f })
+    {
+        waveform.playhead = playhead;
+        check ("a render with its playhead at " + juce::String (playhead));
     }
 }
 
@@ -289,9 +366,12 @@ TEST (EditorShell, TimerFollowsTheTagAndDisablesTuningForMelodicTypes)
     {
         float tag;
         int shownId;
+        const char* shownText;
         bool tuningEnabled;
     } cases[] = {
-        { 9, 0, false }, { 3, 4, true }, { 11, 0, false }, { 12, 0, false }, { 1, 2, true }
+        { 9, 0, "808", false },         { 3, 4, "CLAP", true },
+        { 11, 0, "INSTRUMENT", false }, { 12, 0, "INSTRUMENT BASS", false },
+        { 1, 2, "KICK", true },
     };
     std::vector<juce::Component*> tuning { pitch };
     for (int slot = 0; slot < 4; ++slot)
@@ -302,6 +382,7 @@ TEST (EditorShell, TimerFollowsTheTagAndDisablesTuningForMelodicTypes)
         open.setRawValue ("global_tag", c.tag);
         open.tick();
         EXPECT_EQ (box.getSelectedId(), c.shownId) << c.tag;
+        EXPECT_EQ (box.getText(), c.shownText);
         for (auto* knob : tuning)
         {
             ASSERT_NE (knob, nullptr);

@@ -1,6 +1,8 @@
 #include "editor/EditorTestSupport.h"
 
+#include <algorithm>
 #include <functional>
+#include <typeinfo>
 
 namespace vokra_test
 {
@@ -137,6 +139,178 @@ std::vector<PaintedText> paintedTexts (juce::Component& root)
     std::vector<PaintedText> texts;
     collectTexts (root, texts);
     return texts;
+}
+
+namespace
+{
+// A software renderer that draws everything but text, and notes where each line of text would
+// have gone: glyphs following on one baseline in one colour, no wider apart than a letter, are
+// one run.
+class TextLifter final : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+    void setFill (const juce::FillType& newFill) override
+    {
+        colour = newFill.colour;
+        juce::LowLevelGraphicsSoftwareRenderer::setFill (newFill);
+    }
+
+    // A layer paints into an image of its own whose origin is the clip's corner.
+    void beginTransparencyLayer (float opacity) override
+    {
+        layers.push_back (layerOrigin() + layers.back());
+        juce::LowLevelGraphicsSoftwareRenderer::beginTransparencyLayer (opacity);
+    }
+
+    void endTransparencyLayer() override
+    {
+        juce::LowLevelGraphicsSoftwareRenderer::endTransparencyLayer();
+        layers.pop_back();
+    }
+
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
+    {
+        const auto font = getFont();
+        juce::Path outline;
+        font.getTypefacePtr()->getOutlineForGlyph (glyphNumber, outline);
+        const auto toDevice =
+            stack->transform
+                .getTransformWith (
+                    juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(),
+                                                  font.getHeight())
+                        .followedBy (t))
+                .translated (layers.back());
+        const auto origin = juce::Point<float>().transformedBy (toDevice);
+        const auto height = font.getHeight() * getPhysicalPixelScaleFactor();
+        const auto clip = getClipBounds().toFloat().transformedBy (
+            stack->transform.getTransform().translated (layers.back()));
+        const auto box = outline.getBoundsTransformed (toDevice).getIntersection (clip);
+        if (box.isEmpty())
+            return;
+
+        const bool continues = ! runs.empty() && colour == runs.back().colour &&
+                               std::abs (origin.y - lastOrigin.y) < 0.5f &&
+                               origin.x >= lastOrigin.x && origin.x - lastRight < height;
+        if (continues)
+            runs.back().box = runs.back().box.getUnion (box);
+        else
+            runs.push_back ({ box, colour });
+        lastOrigin = origin;
+        lastRight = box.getRight();
+    }
+
+    std::vector<TextRun> runs;
+
+private:
+    juce::Point<float> layerOrigin() const
+    {
+        return getClipBounds()
+            .toFloat()
+            .transformedBy (stack->transform.getTransform())
+            .getSmallestIntegerContainer()
+            .getPosition()
+            .toFloat();
+    }
+
+    std::vector<juce::Point<float>> layers { juce::Point<float>() };
+    juce::Colour colour;
+    juce::Point<float> lastOrigin;
+    float lastRight = 0.0f;
+};
+
+void collectBuffered (juce::Component& component, std::vector<juce::Component*>& buffered)
+{
+    if (component.getCachedComponentImage() != nullptr)
+        buffered.push_back (&component);
+    for (auto* child : component.getChildren())
+        collectBuffered (*child, buffered);
+}
+
+float lightness (juce::Colour colour)
+{
+    return juce::Colours::white.overlaidWith (colour).getPerceivedBrightness();
+}
+
+// The innermost visible component under a point of `root`, as far as bounds tell.
+juce::Component* deepestAt (juce::Component& root, juce::Point<float> point)
+{
+    for (int i = root.getNumChildComponents(); --i >= 0;)
+    {
+        auto* child = root.getChildComponent (i);
+        const auto local = child->getLocalPoint (&root, point);
+        if (child->isVisible() && child->getLocalBounds().toFloat().contains (local))
+            return deepestAt (*child, local);
+    }
+    return &root;
+}
+
+juce::String describe (juce::Component& root, juce::Rectangle<float> box)
+{
+    juce::String name = "(" + box.toNearestInt().toString() + ")";
+    for (auto* c = deepestAt (root, box.getCentre()); c != nullptr && c != &root;
+         c = c->getParentComponent())
+        name << " in "
+             << (c->getComponentID().isNotEmpty() ? c->getComponentID()
+                                                  : juce::String (typeid (*c).name()));
+    return name;
+}
+} // namespace
+
+TextsAndInk textsAndInk (juce::Component& root)
+{
+    // A cached image would be painted with its texts already in it.
+    std::vector<juce::Component*> buffered;
+    collectBuffered (root, buffered);
+    for (auto* component : buffered)
+        component->setBufferedToImage (false);
+
+    TextsAndInk result { juce::Image (juce::Image::ARGB, juce::jmax (1, root.getWidth()),
+                                      juce::jmax (1, root.getHeight()), true),
+                         {} };
+    {
+        TextLifter lifter (result.ink);
+        juce::Graphics g (lifter);
+        root.paintEntireComponent (g, true);
+        result.runs = std::move (lifter.runs);
+    }
+    for (auto* component : buffered)
+        component->setBufferedToImage (true);
+    return result;
+}
+
+std::vector<juce::String> textOverlaps (juce::Component& root, float share)
+{
+    const auto [ink, runs] = textsAndInk (root);
+    std::vector<juce::String> findings;
+    const juce::Image::BitmapData pixels (ink, juce::Image::BitmapData::readOnly);
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        const auto area =
+            runs[i].box.getSmallestIntegerContainer().getIntersection (ink.getBounds());
+        std::vector<float> under;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                under.push_back (lightness (pixels.getPixelColour (x, y)));
+        if (under.empty())
+            continue;
+        auto middle = under.begin() + static_cast<std::ptrdiff_t> (under.size() / 2);
+        std::nth_element (under.begin(), middle, under.end());
+        const float background = *middle;
+        const float contrast = std::abs (lightness (runs[i].colour) - background);
+        const auto marks =
+            std::count_if (under.begin(), under.end(),
+                           [&] (float l) { return std::abs (l - background) > share * contrast; });
+        if (marks > 1)
+            findings.push_back ("a mark under text " + describe (root, runs[i].box));
+
+        for (size_t j = i + 1; j < runs.size(); ++j)
+            if (runs[i].box.reduced (0.5f).intersects (runs[j].box.reduced (0.5f)))
+                findings.push_back ("text " + describe (root, runs[i].box) + " over text " +
+                                    describe (root, runs[j].box));
+    }
+    return findings;
 }
 
 } // namespace vokra_test

@@ -59,4 +59,24 @@ struct PaintedText
 // Every component under `root` painted alone at the scale it has in the window.
 std::vector<PaintedText> paintedTexts (juce::Component& root);
 
+// One line of text as painted: the ink box of its glyphs in `root`'s pixels, and its colour.
+struct TextRun
+{
+    juce::Rectangle<float> box;
+    juce::Colour colour;
+};
+// `root` painted entire with its texts left out, and where each text would have gone; shows
+// what lies under a text.
+struct TextsAndInk
+{
+    juce::Image ink;
+    std::vector<TextRun> runs;
+};
+TextsAndInk textsAndInk (juce::Component& root);
+
+// The lines that a text crosses: for each run, whether the ink under it (texts left out) holds
+// a mark as strong as `share` of the run's own contrast with its background. Each finding names
+// the run's box and the component under it.
+std::vector<juce::String> textOverlaps (juce::Component& root, float share = 0.35f);
+
 } // namespace vokra_test
