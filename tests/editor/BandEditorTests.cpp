@@ -3,6 +3,7 @@
 #include "editor/FrequencyAxis.h"
 #include "editor/IntensityDragger.h"
 #include "editor/MultibandVisualizer.h"
+#include "editor/SlotHue.h"
 #include "processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,8 @@ TEST (MultibandVisualizer, DoubleClickResetsTheNearerHandleOnly)
     EXPECT_NEAR (fixture.high(), 4000.0f, 0.01f);
 }
 
+// A band is named after, and drawn in the card colour of, the first of slots 1-3 that plays in
+// it; a band no slot plays in is grey.
 TEST (MultibandVisualizer, BandLabelsNameTheFirstSlotPlayingInEachBand)
 {
     const struct
@@ -193,7 +196,17 @@ TEST (MultibandVisualizer, BandLabelsNameTheFirstSlotPlayingInEachBand)
             fixture.processor.setSlotBand (slot, c.bands[slot]);
         fixture.processor.setSlotBand (3, 0); // the fourth slot never names a band
         for (int band = 0; band < 3; ++band)
-            EXPECT_EQ (fixture.visualizer.bandLabel (band), c.labels[band]) << c.tag << " " << band;
+        {
+            const juce::String label (c.labels[band]);
+            EXPECT_EQ (fixture.visualizer.bandLabel (band), label) << c.tag << " " << band;
+            const auto colour = fixture.visualizer.bandColour (band, juce::Colours::black);
+            if (label.contains ("  S"))
+                EXPECT_EQ (colour.withAlpha (1.0f),
+                           cv::vokra::slotHue (label.getTrailingIntValue() - 1).base)
+                    << label;
+            else
+                EXPECT_LT (colour.getSaturation(), 0.01f) << label;
+        }
     }
 }
 
@@ -244,6 +257,23 @@ TEST (BandpassView, DoubleClickRestoresOneKilohertzAndOneOctave)
     EXPECT_NEAR (fixture.frequency(), 1000.0f, 0.01f);
     EXPECT_FLOAT_EQ (fixture.width(), 1.0f);
     EXPECT_NEAR (fixture.view.freqHz(), 1000.0f, 0.01f);
+}
+
+// The fourth card is violet; its band-pass curve is too, not another card's colour.
+TEST (BandpassView, IsDrawnInItsCardsColour)
+{
+    BandpassFixture fixture;
+    const auto image = paintOf (fixture.view);
+    juce::Colour strongest;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (const auto pixel = image.getPixelAt (x, y);
+                pixel.getSaturation() > strongest.getSaturation())
+                strongest = pixel;
+    const auto card = cv::vokra::slotHue (3).dark;
+    EXPECT_GT (strongest.getSaturation(), 0.3f);
+    EXPECT_NEAR (strongest.getHue(), card.getHue(), 0.03f)
+        << strongest.toDisplayString (false) << " against " << card.toDisplayString (false);
 }
 
 TEST (BandpassView, NarrowViewsKeepTheFrequencyAndPaint)
