@@ -11,7 +11,7 @@ using cv::vokra::VokraLookAndFeel;
 
 constexpr juce::uint32 kStarGold = 0xffffcc00;
 constexpr juce::uint8 kCategoryStarAlpha = 0xd9;
-constexpr juce::uint8 kEmptyStarAlpha = 0x38;
+constexpr juce::uint8 kEmptyStarAlpha = 0x99;
 constexpr juce::uint32 kRowSelection = 0xffa8404c;
 constexpr juce::uint8 kSelectionFillAlpha = 0x73;
 constexpr juce::uint8 kRowTextAlpha = 0xe0;
@@ -365,7 +365,7 @@ void PresetBrowser::paintPresetStar (int row, juce::Graphics& g, int width, int 
     if (manager.isFavorite (entry.category, entry.name))
         drawStar (g, cx, cy, 6.0f, true, juce::Colour (kStarGold));
     else
-        drawStar (g, cx, cy, 6.0f, false, juce::Colours::white.withAlpha (kEmptyStarAlpha));
+        drawStar (g, cx, cy, 6.0f, false, cv::vokra::themeInk (*this).withAlpha (kEmptyStarAlpha));
 }
 
 void PresetBrowser::starClicked (int row, const juce::MouseEvent& e)

@@ -21,7 +21,10 @@ constexpr juce::uint8 kThumbShadowAlpha = 0x54;
 constexpr float kMonoButtonHeight = 23.0f;
 constexpr float kSliderValueHeight = 22.0f;
 constexpr float kTabFontHeight = 12.0f;
+// How far a text field's colour moves from the theme's towards white (or black on a dark theme).
+constexpr float kFieldLift = 0.6f;
 constexpr int kFallbackTabWidth = 120;
+constexpr float kBackTabAlpha = 0.6f;
 
 juce::Typeface::Ptr faceFromResource (const char* data, int size)
 {
@@ -127,7 +130,22 @@ juce::Colour inkFor (juce::Colour colour)
 
 VokraLookAndFeel::VokraLookAndFeel()
 {
-    setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (kInitialAccent));
+    updateThemeColours();
+}
+
+// The framework's own widgets (text fields, warning boxes, call-outs, lists, tooltips) take
+// their colours from the scheme, so it is made from the theme too; the scheme resets every
+// colour, so ours follow it.
+void VokraLookAndFeel::updateThemeColours()
+{
+    const auto themeInk = ink();
+    const auto field = accent.interpolatedWith (themeInk.contrasting(), kFieldLift);
+    const auto outline = accent.overlaidWith (faintInk());
+    setColourScheme ({ accent, field, field, outline, themeInk,
+                       accent.interpolatedWith (themeInk, kFieldLift / 2.0f), juce::Colours::white,
+                       juce::Colour (kDarkInk), themeInk });
+
+    setColour (juce::ResizableWindow::backgroundColourId, accent);
     setColour (juce::ComboBox::backgroundColourId, juce::Colours::white);
     setColour (juce::ComboBox::outlineColourId, juce::Colour (0xffe6dfd1));
     setColour (juce::TextButton::buttonColourId, juce::Colours::white);
@@ -135,11 +153,11 @@ VokraLookAndFeel::VokraLookAndFeel()
     setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     setColour (juce::PopupMenu::backgroundColourId, juce::Colours::white);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (kDarkInk));
-}
+    setColour (juce::TextEditor::highlightColourId, accent.interpolatedWith (themeInk, 0.25f));
+    setColour (juce::TextEditor::highlightedTextColourId, themeInk);
+    setColour (juce::TextEditor::focusedOutlineColourId, themeInk);
+    setColour (juce::CaretComponent::caretColourId, themeInk);
 
-void VokraLookAndFeel::updateThemeColours()
-{
-    const auto themeInk = ink();
     setColour (juce::Label::textColourId, themeInk);
     setColour (juce::ComboBox::textColourId, themeInk);
     setColour (juce::ComboBox::arrowColourId, themeInk);
@@ -362,6 +380,21 @@ int VokraLookAndFeel::getTabButtonBestWidth (juce::TabBarButton& button, int)
 juce::Font VokraLookAndFeel::getTabButtonFont (juce::TabBarButton&, float)
 {
     return inter (kTabFontHeight, true);
+}
+
+// The framework's tab sets its text in a font of its own choosing; ours uses the tab font.
+void VokraLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool, bool)
+{
+    const auto area = button.getActiveArea().toFloat();
+    const auto background = button.getTabBackgroundColour();
+    const auto tabInk = inkFor (background);
+    g.setColour (background);
+    g.fillRect (area);
+    g.setColour (tabInk.withAlpha (kFaintAlpha));
+    g.fillRect (area.withTop (area.getBottom() - 1.0f));
+    g.setColour (button.isFrontTab() ? tabInk : tabInk.withAlpha (kBackTabAlpha));
+    g.setFont (getTabButtonFont (button, area.getHeight()));
+    g.drawText (button.getButtonText().trim(), area, juce::Justification::centred, true);
 }
 
 juce::Colour themeAccent (juce::Component& component)

@@ -79,6 +79,8 @@ public:
                                      bool drawTitleTextOnLeft) override;
     int getTabButtonBestWidth (juce::TabBarButton& button, int tabDepth) override;
     juce::Font getTabButtonFont (juce::TabBarButton& button, float height) override;
+    void drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver,
+                        bool isMouseDown) override;
 
     // The theme colour: the interface background, edited in the preferences.
     juce::Colour accent { kInitialAccent };

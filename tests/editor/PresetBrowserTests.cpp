@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace vokra_test
 {
 namespace
@@ -313,6 +315,16 @@ TEST (PresetBrowser, ScreenshotWithFavoritesAndTheQuestion)
     EXPECT_TRUE (plain.existsAsFile());
     const auto image = juce::ImageFileFormat::loadFrom (plain);
     EXPECT_EQ (image.getPixelAt (2, 2), juce::Colour (0xffebebeb)); // filled with the accent
+
+    // The empty star of a preset that is not a favourite stands out from its row.
+    const auto row = b.getLocalArea (&b.presetListBox, b.presetListBox.getRowPosition (0, true));
+    const auto rowColour = image.getPixelAt (row.getX() + 4, row.getCentreY());
+    float strongest = 0.0f;
+    for (int y = row.getCentreY() - 6; y <= row.getCentreY() + 6; ++y)
+        for (int x = row.getRight() - 19; x <= row.getRight() - 7; ++x)
+            strongest = juce::jmax (strongest, std::abs (image.getPixelAt (x, y).getBrightness() -
+                                                         rowColour.getBrightness()));
+    EXPECT_GT (strongest, 0.3f);
 
     b.showConfirm ("Are you sure you want to delete \"Kick B\"?", [] {});
     EXPECT_TRUE (saveScreenshot (b, "preset-browser-question").existsAsFile());

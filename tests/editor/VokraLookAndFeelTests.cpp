@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace cv::vokra
 {
 namespace
@@ -66,6 +68,55 @@ TEST (Theme, ThemeUpdateSetsTheInkOfTheAccent)
         EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::highlightedTextColourId),
                    juce::Colours::white);
         EXPECT_EQ (lookAndFeel.faintInk(), ink.withAlpha (static_cast<juce::uint8> (0x29)));
+    }
+}
+
+// The framework's own widgets follow the theme: a light field on a light theme, a dark one on a
+// dark theme, and their text legible on it.
+TEST (Theme, TextFieldsWarningsAndTooltipsFollowTheTheme)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (float v)
+        { return v <= 0.03928f ? v / 12.92f : std::pow ((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * linear (c.getFloatRed()) + 0.7152f * linear (c.getFloatGreen()) +
+               0.0722f * linear (c.getFloatBlue());
+    };
+    const auto contrast = [&] (juce::Colour a, juce::Colour b)
+    {
+        const auto la = luminance (a), lb = luminance (b);
+        return (juce::jmax (la, lb) + 0.05f) / (juce::jmin (la, lb) + 0.05f);
+    };
+    // A tooltip may stand out dark on a light theme; the rest keep the theme's side.
+    const struct
+    {
+        int background, text;
+        bool themeSide;
+    } pairs[] = {
+        { juce::TextEditor::backgroundColourId, juce::TextEditor::textColourId, true },
+        { juce::AlertWindow::backgroundColourId, juce::AlertWindow::textColourId, true },
+        { juce::ListBox::backgroundColourId, juce::ListBox::textColourId, true },
+        { juce::ResizableWindow::backgroundColourId, juce::Label::textColourId, true },
+        { juce::TooltipWindow::backgroundColourId, juce::TooltipWindow::textColourId, false },
+    };
+    VokraLookAndFeel lookAndFeel;
+    for (const auto accent : { juce::Colour (0xfffbf6ec), juce::Colour (0xffebebeb),
+                               juce::Colour (0xff202020), juce::Colour (0xff3050a0) })
+    {
+        lookAndFeel.accent = accent;
+        lookAndFeel.updateThemeColours();
+        const bool lightTheme = inkFor (accent) != juce::Colours::white;
+        for (const auto& pair : pairs)
+        {
+            const auto background = lookAndFeel.findColour (pair.background);
+            const auto text = lookAndFeel.findColour (pair.text);
+            if (pair.themeSide)
+                EXPECT_EQ (inkFor (background) != juce::Colours::white, lightTheme)
+                    << accent.toDisplayString (false) << " "
+                    << juce::String::toHexString (pair.background);
+            EXPECT_GT (contrast (background, text), 4.5f)
+                << accent.toDisplayString (false) << " " << juce::String::toHexString (pair.text);
+        }
     }
 }
 
