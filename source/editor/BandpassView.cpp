@@ -25,6 +25,8 @@ constexpr float kLabelHeight = 16.0f;
 constexpr float kLabelTop = 2.0f;
 constexpr float kLabelGap = 1.0f;
 constexpr float kWidthBoxWidth = 80.0f;
+constexpr float kKeyAxisShare = 0.01f;
+constexpr float kKeyOctaves = 0.1f;
 // A drag over the plot's whole height moves the width by twice its range.
 constexpr float kWidthDragSpan = 2.0f;
 } // namespace
@@ -32,6 +34,8 @@ constexpr float kWidthDragSpan = 2.0f;
 BandpassView::BandpassView (VokraProcessor& p, int slotIndex)
     : processor (p), slot (slotIndex), hue (slotHue (slotIndex))
 {
+    setWantsKeyboardFocus (true);
+    setTitle ("Slot " + juce::String (slot + 1) + " Band-pass");
 }
 
 BandpassView::~BandpassView() = default;
@@ -179,6 +183,58 @@ void BandpassView::mouseDoubleClick (const juce::MouseEvent&)
     freqaxis::setPlainValue (processor.parameterTree(), paramId (slot, ids::bpWidth),
                              kDefaultWidth);
     repaint();
+}
+
+juce::String BandpassView::valueText() const
+{
+    return freqaxis::frequencyLabel (freqHz()) + ", " + juce::String (widthOct(), 1) + " oct";
+}
+
+bool BandpassView::keyPressed (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    auto& tree = processor.parameterTree();
+    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
+    {
+        const auto octaves = std::log2 (freqaxis::kHighestHz / freqaxis::kLowestHz) * kKeyAxisShare;
+        const auto hz =
+            freqHz() * std::exp2 (code == juce::KeyPress::rightKey ? octaves : -octaves);
+        freqaxis::setPlainValue (tree, paramId (slot, ids::bpFreq),
+                                 juce::jlimit (freqaxis::kLowestHz, freqaxis::kHighestHz, hz));
+    }
+    else if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+    {
+        const auto widthId = paramId (slot, ids::bpWidth);
+        if (auto* parameter = tree.getParameter (widthId))
+        {
+            const auto range = parameter->getNormalisableRange();
+            const auto width =
+                widthOct() + (code == juce::KeyPress::downKey ? kKeyOctaves : -kKeyOctaves);
+            freqaxis::setPlainValue (tree, widthId, juce::jlimit (range.start, range.end, width));
+        }
+    }
+    else
+        return false;
+    repaint();
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> BandpassView::createAccessibilityHandler()
+{
+    class Value final : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit Value (BandpassView& v) : view (v) {}
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override { return view.valueText(); }
+        void setValueAsString (const juce::String&) override {}
+
+    private:
+        BandpassView& view;
+    };
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::slider, juce::AccessibilityActions(),
+        juce::AccessibilityHandler::Interfaces { std::make_unique<Value> (*this) });
 }
 
 // An idle window repaints nothing.

@@ -13,7 +13,8 @@ class VokraProcessor;
 
 // The fourth slot's band-pass as a response curve: a drag sets the centre frequency from the
 // mouse's horizontal place and widens (down) or narrows (up) the band; a double-click restores
-// 1 kHz and one octave. Drawn in its card's colours. Message thread only.
+// 1 kHz and one octave; the arrow keys move it too. Drawn in its card's colours. Message thread
+// only.
 class BandpassView : public juce::Component
 {
 public:
@@ -27,6 +28,12 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
+    // Focused: left and right move the centre a hundredth of the axis, down and up widen and
+    // narrow the band by a tenth of an octave.
+    bool keyPressed (const juce::KeyPress& key) override;
+    // Read out as the centre and the width.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    juce::String valueText() const;
     // Repaints when the parameters moved (host automation too); called by the card's timer.
     void followParameters();
 

@@ -20,7 +20,10 @@ double clampIntensity (double v)
 }
 } // namespace
 
-IntensityDragger::IntensityDragger() = default;
+IntensityDragger::IntensityDragger()
+{
+    setWantsKeyboardFocus (true);
+}
 
 IntensityDragger::~IntensityDragger()
 {
@@ -33,6 +36,8 @@ void IntensityDragger::attach (juce::AudioProcessorValueTreeState& tree, const j
     state = &tree;
     parameterID = id;
     parameter = tree.getParameter (id);
+    if (parameter != nullptr)
+        setTitle (parameter->getName (64));
     watcher = std::make_unique<ParameterWatcher> (tree, juce::StringArray { id },
                                                   [this] { postFollowParameter(); });
     if (parameter != nullptr)
@@ -136,6 +141,50 @@ void IntensityDragger::mouseDoubleClick (const juce::MouseEvent&)
         return;
     setValueFromUser (
         clampIntensity (std::round (parameter->convertFrom0to1 (parameter->getDefaultValue()))));
+}
+
+// Whole steps, ten with Shift, as the value is shown in whole percent.
+bool IntensityDragger::keyPressed (const juce::KeyPress& key)
+{
+    const auto step = key.getModifiers().isShiftDown() ? kKeyBigStep : 1.0;
+    const auto code = key.getKeyCode();
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        setValueFromUser (clampIntensity (std::round (value) + step));
+    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+        setValueFromUser (clampIntensity (std::round (value) - step));
+    else
+        return false;
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> IntensityDragger::createAccessibilityHandler()
+{
+    class Value final : public juce::AccessibilityValueInterface
+    {
+    public:
+        explicit Value (IntensityDragger& d) : dragger (d) {}
+        bool isReadOnly() const override { return false; }
+        double getCurrentValue() const override { return std::round (dragger.getValue()); }
+        void setValue (double newValue) override
+        {
+            dragger.setValueFromUser (clampIntensity (std::round (newValue)));
+        }
+        juce::String getCurrentValueAsString() const override
+        {
+            return juce::String (juce::roundToInt (dragger.getValue())) + "%";
+        }
+        void setValueAsString (const juce::String& text) override
+        {
+            setValue (text.retainCharacters ("0123456789.").getDoubleValue());
+        }
+        AccessibleValueRange getRange() const override { return { { kMinValue, kMaxValue }, 1.0 }; }
+
+    private:
+        IntensityDragger& dragger;
+    };
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::slider, juce::AccessibilityActions(),
+        juce::AccessibilityHandler::Interfaces { std::make_unique<Value> (*this) });
 }
 
 } // namespace cv::vokra

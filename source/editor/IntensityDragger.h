@@ -11,7 +11,8 @@ namespace cv::vokra
 {
 
 // The randomization intensity as a large percentage, 1 to 100: dragged up and down (Shift for
-// fine steps), turned with the wheel, double-clicked back to its default. The value keeps its
+// fine steps), turned with the wheel or the arrow keys, double-clicked back to its default; read
+// by screen readers as a slider. The value keeps its
 // fraction between whole-number writes, so slow drags and small wheel steps add up.
 // Message thread only; parameter changes from any thread are handed to it asynchronously.
 class IntensityDragger : public juce::Component, public juce::SettableTooltipClient
@@ -23,6 +24,7 @@ public:
     static constexpr double kFineDragPerPixel = 0.08;
     static constexpr double kWheelScale = 10.0;
     static constexpr double kFineWheelFactor = 0.1;
+    static constexpr double kKeyBigStep = 10.0;
 
     IntensityDragger();
     ~IntensityDragger() override;
@@ -39,6 +41,8 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     void setValueFromUser (double newValue);

@@ -36,6 +36,19 @@ juce::String formatValueText (double value)
     return sign + withDecimals (magnitude, decimals);
 }
 
+bool Knob::KeySlider::keyPressed (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    const bool up = code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey;
+    const bool down = code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey;
+    if (! (up || down) || ! isEnabled())
+        return false;
+    const auto share = key.getModifiers().isShiftDown() ? kFineKeyShare : kKeyShare;
+    const auto step = juce::jmax ((getMaximum() - getMinimum()) * share, getInterval());
+    setValue (getValue() + (up ? step : -step), juce::sendNotificationSync);
+    return true;
+}
+
 Knob::ValueDragZone::ValueDragZone (juce::Slider& s, std::function<double()> defaultValueSource)
     : slider (&s), defaultValue (std::move (defaultValueSource))
 {
@@ -82,8 +95,11 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& id,
     caption.setFont (VokraLookAndFeel::inter (kCaptionFontHeight, true));
     addAndMakeVisible (caption);
 
+    // Screen readers name the knob after its parameter; focused, it moves with the arrow keys.
+    slider.setWantsKeyboardFocus (true);
     if (auto* parameter = state.getParameter (paramId))
     {
+        slider.setTitle (parameter->getName (64));
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             state, paramId, slider);
         defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());

@@ -41,6 +41,17 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueDragZone)
     };
 
+    // The slider of a knob: focused, the arrow keys move it a hundredth of its range, a
+    // thousandth with Shift, never less than the parameter's own step.
+    class KeySlider : public juce::Slider
+    {
+    public:
+        static constexpr double kKeyShare = 0.01;
+        static constexpr double kFineKeyShare = 0.001;
+
+        bool keyPressed (const juce::KeyPress& key) override;
+    };
+
     static constexpr int kCaptionWidth = 58;
     static constexpr int kCaptionGap = 8;
     static constexpr int kValueTextWidth = 58;
@@ -61,7 +72,7 @@ public:
 
 private:
     juce::String paramId;
-    juce::Slider slider;
+    KeySlider slider;
     juce::Label caption;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     double defaultValue = 0.0;

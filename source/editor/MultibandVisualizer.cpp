@@ -139,6 +139,29 @@ void MultibandVisualizer::mouseDoubleClick (const juce::MouseEvent& e)
                              handle == 0 ? kLowDefaultHz : kHighDefaultHz);
 }
 
+std::unique_ptr<juce::AccessibilityHandler> MultibandVisualizer::createAccessibilityHandler()
+{
+    class Handler final : public juce::AccessibilityHandler
+    {
+    public:
+        explicit Handler (MultibandVisualizer& v)
+            : juce::AccessibilityHandler (v, juce::AccessibilityRole::group), view (v)
+        {
+        }
+        juce::String getTitle() const override { return "Multiband"; }
+        juce::String getDescription() const override
+        {
+            return view.bandLabel (0) + " to " + freqaxis::frequencyLabel (view.crossover (0)) +
+                   ", " + view.bandLabel (1) + " to " +
+                   freqaxis::frequencyLabel (view.crossover (1)) + ", " + view.bandLabel (2);
+        }
+
+    private:
+        MultibandVisualizer& view;
+    };
+    return std::make_unique<Handler> (*this);
+}
+
 juce::String MultibandVisualizer::bandLabel (int band) const
 {
     const int tag = processor.currentTag();

@@ -42,6 +42,8 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
+    // Read out as the bands with their slots and where they meet.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     juce::ComboBox& getSlopeBox() { return slopeBox; }
     juce::Rectangle<int> getPlotArea() const { return plotArea; }

@@ -277,6 +277,7 @@ void VokraEditor::buildLogoButton()
     logoButton.setTooltip ("Visit " + juce::URL (kMakerWebsite).getDomain() +
                            " - more instruments and news from the makers of VOKRA.");
     logoButton.onClick = [] { juce::URL (kMakerWebsite).launchInDefaultBrowser(); };
+    logoButton.setTitle ("Visit " + juce::URL (kMakerWebsite).getDomain());
     logoButton.setBounds (kLogoRight - width, kLogoTop, width, kLogoHeight);
     canvas.addAndMakeVisible (logoButton);
 }

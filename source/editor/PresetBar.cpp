@@ -39,14 +39,17 @@ PresetBar::PresetBar (VokraProcessor& p)
 
     prevButton.setComponentID ("prevButton");
     prevButton.setTooltip ("Previous preset.");
+    prevButton.setTitle ("Previous Preset");
     prevButton.onClick = [this] { loadPresetByIndex (currentPreset - 1); };
 
     nextButton.setComponentID ("nextButton");
     nextButton.setTooltip ("Next preset.");
+    nextButton.setTitle ("Next Preset");
     nextButton.onClick = [this] { loadPresetByIndex (currentPreset + 1); };
 
     saveButton.setComponentID ("saveButton");
     saveButton.setTooltip ("Save the current state as a preset.");
+    saveButton.setTitle ("Save Preset As");
     saveButton.onClick = [this] { openSaveDialog(); };
 
     saveOverButton.setComponentID ("saveOverButton");

@@ -207,6 +207,7 @@ SlotPanel::SlotPanel (VokraProcessor& p, int slot)
     auto& state = processor.parameterTree();
 
     diceButton.setTooltip ("Randomize this slot only - new sample.");
+    diceButton.setTitle ("Slot " + juce::String (slotIndex + 1) + " New Sample");
     diceButton.onClick = [this] { rerollSample(); };
     addAndMakeVisible (diceButton);
 
@@ -223,6 +224,8 @@ SlotPanel::SlotPanel (VokraProcessor& p, int slot)
     lockButton.setTooltip (
         juce::String::fromUTF8 ("Lock this slot \xe2\x80\x94 excludes it from all randomization."));
     addAndMakeVisible (lockButton);
+    if (auto* lock = state.getParameter (paramId (slotIndex, ids::slotLock)))
+        lockButton.setTitle (lock->getName (64));
     lockAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         state, paramId (slotIndex, ids::slotLock), lockButton);
 
@@ -613,6 +616,41 @@ void SlotPanel::mouseDown (const juce::MouseEvent& e)
         sourceMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
     else if (launchChooser)
         launchChooser (kChooseFolderOrFile);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> SlotPanel::createAccessibilityHandler()
+{
+    class Handler final : public juce::AccessibilityHandler
+    {
+    public:
+        explicit Handler (SlotPanel& p)
+            : juce::AccessibilityHandler (
+                  p, juce::AccessibilityRole::group,
+                  juce::AccessibilityActions()
+                      .addAction (juce::AccessibilityActionType::press,
+                                  [&p] { p.launchChooser (kChooseFolderOrFile); })
+                      .addAction (juce::AccessibilityActionType::showMenu,
+                                  [&p] {
+                                      p.sourceMenu().showMenuAsync (
+                                          juce::PopupMenu::Options().withTargetComponent (&p));
+                                  })),
+              panel (p)
+        {
+        }
+
+        juce::String getTitle() const override
+        {
+            return (panel.titleText() + " " + panel.roleText()).trim();
+        }
+        juce::String getDescription() const override
+        {
+            return panel.sampleText() + ", " + panel.counterText();
+        }
+
+    private:
+        SlotPanel& panel;
+    };
+    return std::make_unique<Handler> (*this);
 }
 
 juce::PopupMenu SlotPanel::sourceMenu()

@@ -104,6 +104,9 @@ public:
     // Repaints the card, and its band-pass curve, when what they show has changed.
     void followState();
     void mouseDown (const juce::MouseEvent& e) override;
+    // Read out as the card's title with its sample; pressing it opens the chooser, its menu is
+    // the sample box's.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     // Opens a chooser in one of the modes above; what it picks goes to sourceChosen. Opens the
     // system's chooser unless replaced (tests open no dialog).

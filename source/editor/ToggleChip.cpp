@@ -14,6 +14,8 @@ ToggleChip::ToggleChip (juce::AudioProcessorValueTreeState& state, const juce::S
     if (tooltip.isNotEmpty())
         button.setTooltip (tooltip);
     addAndMakeVisible (button);
+    if (auto* parameter = state.getParameter (paramId))
+        button.setTitle (parameter->getName (64)); // "MUTE" alone does not say whose
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         state, paramId, button);
 }

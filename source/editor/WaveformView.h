@@ -62,6 +62,8 @@ public:
     juce::File writeDragOutFile() const;
     // The right-click menu: the drag-out file's path copied, or shown in the file manager.
     juce::PopupMenu dragOutMenu();
+    // Read out with its summary; pressing it plays, its menu is the drag-out fallback's.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     static juce::File dragOutFolder();
 
     juce::Button& getExportButton() { return exportButton; }
