@@ -35,8 +35,9 @@ Canvas::Canvas() : texture (makeTexture())
 {
     setSize (kWidth, kHeight);
     // The textured background covers a million pixels; keep the painted canvas, with its
-    // children, as an opaque image and redraw only the parts that change.
-    setOpaque (true);
+    // children, as an image and redraw only the parts that change. Not opaque: scaled to a window
+    // of another shape, its edges cover the last pixel only in part, and the window's margin
+    // must be painted under them.
     setBufferedToImage (true);
 }
 

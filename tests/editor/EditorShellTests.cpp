@@ -117,6 +117,15 @@ TEST (EditorShell, AnySizeShowsTheWholeCanvasCentred)
             << "fills one dimension: " << onScreen.toString();
         EXPECT_NEAR (onScreen.getCentreX(), window.getCentreX(), 1.0f);
         EXPECT_NEAR (onScreen.getCentreY(), window.getCentreY(), 1.0f);
+
+        // No seam where the canvas ends inside a pixel: the edge pixels are the theme's colour.
+        const auto image = paintOf (*open.editor);
+        const auto accent = juce::Colour (open.processor.userSettings().accent);
+        const auto edges = onScreen.getSmallestIntegerContainer();
+        for (int y = edges.getY() + 2; y < edges.getBottom() - 20; y += 7)
+            for (const int x : { edges.getX(), edges.getRight() - 1 })
+                EXPECT_NEAR (image.getPixelAt (x, y).getBrightness(), accent.getBrightness(), 0.08f)
+                    << size.toString() << " at " << x << ", " << y;
     }
 }
 

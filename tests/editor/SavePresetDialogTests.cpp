@@ -229,6 +229,12 @@ TEST (SavePresetDialog, Screenshot)
     const auto image = juce::ImageFileFormat::loadFrom (file);
     EXPECT_EQ (image.getWidth(), 360);
     EXPECT_EQ (image.getPixelAt (3, 3), juce::Colour (0xffebebeb));
+
+    // After its warning, with what was typed still there.
+    dialog.onSave = [] (const juce::String&, const juce::String&) { return false; };
+    dialog.nameEditor.setText ("   ", false);
+    dialog.saveClicked();
+    EXPECT_TRUE (saveScreenshot (dialog, "save-preset-dialog-warning").existsAsFile());
     dialog.setLookAndFeel (nullptr);
 }
 
