@@ -23,6 +23,18 @@ using cv::vokra::LockableRndButton;
 const juce::ModifierKeys kLeft { juce::ModifierKeys::leftButtonModifier };
 const juce::ModifierKeys kRight { juce::ModifierKeys::rightButtonModifier };
 
+// A stereo tone that dies away, as a render to show.
+juce::AudioBuffer<float> decayingTone (int samples)
+{
+    juce::AudioBuffer<float> hit (2, samples);
+    for (int i = 0; i < samples; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            hit.setSample (channel, i,
+                           std::sin (0.05f * static_cast<float> (i)) *
+                               std::exp (-0.0002f * static_cast<float> (i)));
+    return hit;
+}
+
 // The size a window opens at when no zoom was chosen, whatever another test chose.
 void openAtDefaultSize (cv::vokra::VokraEditor& editor)
 {
@@ -187,13 +199,7 @@ TEST (EditorShell, NoTextIsSmallerThanElevenPixelsAtTheDefaultSize)
     {
         if (rendered)
         {
-            juce::AudioBuffer<float> hit (2, 24000);
-            for (int i = 0; i < hit.getNumSamples(); ++i)
-                for (int channel = 0; channel < 2; ++channel)
-                    hit.setSample (channel, i,
-                                   std::sin (0.05f * static_cast<float> (i)) *
-                                       std::exp (-0.0002f * static_cast<float> (i)));
-            open.editor->getWaveform().setRender (hit, 48000.0, 0);
+            open.editor->getWaveform().setRender (decayingTone (24000), 48000.0, 0);
         }
         const auto texts = paintedTexts (*open.editor);
         ASSERT_GT (texts.size(), 100u);
@@ -252,14 +258,8 @@ TEST (EditorShell, NothingOverlaps)
                juce::String (plot.lowHz) + " and " + juce::String (plot.highHz) + " Hz");
     }
 
-    juce::AudioBuffer<float> hit (2, 48000);
-    for (int i = 0; i < hit.getNumSamples(); ++i)
-        for (int channel = 0; channel < 2; ++channel)
-            hit.setSample (channel, i,
-                           std::sin (0.05f * static_cast<float> (i)) *
-                               std::exp (-0.0002f * static_cast<float> (i)));
     auto& waveform = open.editor->getWaveform();
-    waveform.setRender (hit, 48000.0, 0);
+    waveform.setRender (decayingTone (48000), 48000.0, 0);
     for (const float playhead : { 0.0f, 0.02f, 0.13f, 0.5f, 1.0f })
     {
         waveform.playhead = playhead;
