@@ -101,7 +101,7 @@ struct EditorWithSamples
     OpenEditor open;
 };
 
-TEST (EditorHistory, UndoesARollAPresetLoadAndACrossoverDragAndRedoesThem)
+TEST (EditorHistory, UndoesARollAPresetLoadABandAndACrossoverDragAndRedoesThem)
 {
     EditorWithSamples e;
     auto& processor = e.open.processor;
@@ -114,6 +114,7 @@ TEST (EditorHistory, UndoesARollAPresetLoadAndACrossoverDragAndRedoesThem)
     const std::function<void()> changes[] {
         [&] { press (e.open.get<juce::Button> ("ALL")); },
         [&] { bar.loadPresetByIndex (0); },
+        [&] { processor.setSlotBand (0, (processor.slotState (0).band.load() + 1) % 4); },
         [&]
         {
             auto& crossover = *processor.parameterTree().getParameter (cv::vokra::ids::xoverLow);
@@ -135,7 +136,7 @@ TEST (EditorHistory, UndoesARollAPresetLoadAndACrossoverDragAndRedoesThem)
         sounds.push_back (soundOf (processor));
         EXPECT_NE (differences (sounds.back(), sounds[sounds.size() - 2]), "");
     }
-    EXPECT_EQ (processor.history().undoSteps(), stepsBefore + 3);
+    EXPECT_EQ (processor.history().undoSteps(), stepsBefore + 4);
 
     const auto command = juce::ModifierKeys::commandModifier;
     const auto shift = juce::ModifierKeys::shiftModifier;
@@ -143,6 +144,7 @@ TEST (EditorHistory, UndoesARollAPresetLoadAndACrossoverDragAndRedoesThem)
         [&] { e.pressKey ('z', command); },
         [&] { e.pressButton ("undoButton"); },
         [&] { e.pressKey ('z', command); },
+        [&] { e.pressButton ("undoButton"); },
     };
     for (size_t step = 0; step < std::size (undos); ++step)
     {
@@ -155,6 +157,7 @@ TEST (EditorHistory, UndoesARollAPresetLoadAndACrossoverDragAndRedoesThem)
         [&] { e.pressKey ('z', command | shift); },
         [&] { e.pressKey ('y', command); },
         [&] { e.pressButton ("redoButton"); },
+        [&] { e.pressKey ('y', command); },
     };
     for (size_t step = 0; step < std::size (redos); ++step)
     {
