@@ -43,9 +43,14 @@ bool Knob::KeySlider::keyPressed (const juce::KeyPress& key)
     const bool down = code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey;
     if (! (up || down) || ! isEnabled())
         return false;
+    // Along the track, so a skewed range moves as evenly as a drag does.
     const auto share = key.getModifiers().isShiftDown() ? kFineKeyShare : kKeyShare;
-    const auto step = juce::jmax ((getMaximum() - getMinimum()) * share, getInterval());
-    setValue (getValue() + (up ? step : -step), juce::sendNotificationSync);
+    const auto now = getValue();
+    auto next = proportionOfLengthToValue (
+        juce::jlimit (0.0, 1.0, valueToProportionOfLength (now) + (up ? share : -share)));
+    if (std::abs (next - now) < getInterval())
+        next = now + (up ? getInterval() : -getInterval());
+    setValue (next, juce::sendNotificationSync);
     return true;
 }
 

@@ -41,7 +41,7 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueDragZone)
     };
 
-    // The slider of a knob: focused, the arrow keys move it a hundredth of its range, a
+    // The slider of a knob: focused, the arrow keys move it a hundredth of its track, a
     // thousandth with Shift, never less than the parameter's own step.
     class KeySlider : public juce::Slider
     {

@@ -46,6 +46,24 @@ MultibandVisualizer::MultibandVisualizer (VokraProcessor& p) : processor (p)
     if (slope != nullptr)
         slopeAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*slope, slopeBox);
 
+    for (size_t handle = 0; handle < handleSliders.size(); ++handle)
+    {
+        auto& slider = handleSliders[handle];
+        slider.setSliderStyle (juce::Slider::LinearHorizontal);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        slider.setInterceptsMouseClicks (false, false);
+        slider.setWantsKeyboardFocus (true);
+        if (auto* parameter = processor.parameterTree().getParameter (kCrossoverIds[handle]))
+        {
+            slider.setTitle (parameter->getName (64));
+            handleAttachments[handle] =
+                std::make_unique<juce::SliderParameterAttachment> (*parameter, slider);
+        }
+        slider.textFromValueFunction = [] (double hz)
+        { return freqaxis::frequencyLabel (static_cast<float> (hz)); };
+        addAndMakeVisible (slider);
+    }
+
     watcher = std::make_unique<ParameterWatcher> (
         processor.parameterTree(),
         juce::StringArray { ids::xoverLow, ids::xoverHigh, ids::xoverSlope },
@@ -68,6 +86,7 @@ void MultibandVisualizer::postRepaint()
             if (auto* visualizer = weak.getComponent())
             {
                 visualizer->repaintPending = false;
+                visualizer->placeHandleSliders();
                 visualizer->repaint();
             }
         });
@@ -87,6 +106,18 @@ void MultibandVisualizer::resized()
 
     const int gap = juce::jmin (contentHeight - header, kHeaderGap);
     plotArea = { kPaddingX, kPaddingY + header + gap, contentWidth, contentHeight - header - gap };
+    placeHandleSliders();
+}
+
+// Over the handles' circles, so a screen reader points where the handle is.
+void MultibandVisualizer::placeHandleSliders()
+{
+    for (int handle = 0; handle < 2; ++handle)
+        handleSliders[static_cast<size_t> (handle)].setBounds (
+            juce::Rectangle<float> (kHandleSize, kHandleSize)
+                .withCentre ({ handleX (handle),
+                               static_cast<float> (plotArea.getY()) + 1.0f + kHandleSize / 2.0f })
+                .toNearestInt());
 }
 
 float MultibandVisualizer::crossover (int handle) const
@@ -129,6 +160,7 @@ void MultibandVisualizer::mouseDrag (const juce::MouseEvent& e)
                                  low ? juce::jlimit (kLowHandleMinHz, kLowHandleMaxHz, hz)
                                      : juce::jlimit (kHighHandleMinHz, kHighHandleMaxHz, hz));
     }
+    placeHandleSliders();
     repaint();
 }
 

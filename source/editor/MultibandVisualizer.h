@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/Knob.h"
 #include "editor/ParameterWatcher.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,6 +47,11 @@ public:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     juce::ComboBox& getSlopeBox() { return slopeBox; }
+    // The crossover under a handle for the keyboard and screen readers: 0 low, 1 high.
+    juce::Slider& getHandleSlider (int handle)
+    {
+        return handleSliders[static_cast<size_t> (handle)];
+    }
     juce::Rectangle<int> getPlotArea() const { return plotArea; }
 
     // The band's name for the current sample type, with the first slot of 1-3 that plays in it
@@ -66,10 +72,21 @@ private:
     void paintBandLabels (juce::Graphics& g, juce::Colour ink, juce::Colour fill);
     void paintHandles (juce::Graphics& g, juce::Colour ink, juce::Colour accent);
     void postRepaint();
+    void placeHandleSliders();
+
+    // Drawn by the plot and moved by its mouse; these only carry the crossovers to the keyboard
+    // and to screen readers.
+    class HandleSlider final : public Knob::KeySlider
+    {
+    public:
+        void paint (juce::Graphics&) override {}
+    };
 
     VokraProcessor& processor;
     juce::ComboBox slopeBox;
     std::unique_ptr<juce::ComboBoxParameterAttachment> slopeAttachment;
+    std::array<HandleSlider, 2> handleSliders;
+    std::array<std::unique_ptr<juce::SliderParameterAttachment>, 2> handleAttachments;
     int activeHandle = -1;
     juce::Rectangle<int> plotArea;
 

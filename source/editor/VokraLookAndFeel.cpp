@@ -304,7 +304,10 @@ juce::Font VokraLookAndFeel::getComboBoxFont (juce::ComboBox& box)
         return inter (23.0f, true);
     if (hasFlag (box, "big"))
         return inter (15.0f, true);
-    return inter (juce::jlimit (10.0f, 34.0f, 0.4f * static_cast<float> (box.getHeight())), true);
+    // Half the box's height, never below the smallest text the window draws.
+    return inter (
+        juce::jlimit (kSmallestTextHeight, 34.0f, 0.5f * static_cast<float> (box.getHeight())),
+        true);
 }
 
 void VokraLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)

@@ -1,5 +1,6 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/IntensityDragger.h"
+#include "editor/MultibandVisualizer.h"
 #include <iostream>
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ TEST (EditorAccessibility, EveryControlHasANameAndEveryValueIsRead)
     for (const auto* expected :
          { "Slot 1 Vol", "Slot 4 Bits", "Master Decay", "Randomize Intensity", "Slot 2 Mute",
            "Slot 3 Solo", "Slot 1 Lock", "Slot 4 Band-pass", "Output Sample", "KICK 1 SUB", "OTHER",
-           "Multiband", "Previous Preset" })
+           "Multiband", "Crossover Low", "Crossover High", "Previous Preset" })
         EXPECT_EQ (titles.count (expected), 1u) << expected;
     // Pressing a card opens the chooser, as a click on its sample box does.
     int chooserOpened = 0;
@@ -88,8 +89,9 @@ TEST (EditorAccessibility, EveryControlHasANameAndEveryValueIsRead)
         juce::AccessibilityActionType::press);
     EXPECT_EQ (chooserOpened, 1);
 
-    // Six per card and three in the master panel, the intensity and the band-pass.
-    EXPECT_EQ (sliders, 4 * 6 + 3 + 1 + 1);
+    // Six per card and three in the master panel, the intensity, the band-pass and the two
+    // crossovers.
+    EXPECT_EQ (sliders, 4 * 6 + 3 + 1 + 1 + 2);
 }
 
 // A focused value slider moves a hundredth of its range per arrow key (a thousandth with Shift),
@@ -130,6 +132,16 @@ TEST (EditorAccessibility, ArrowKeysMoveAFocusedKnobAndTheIntensity)
     EXPECT_TRUE (bandpass.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
     EXPECT_NEAR (bandpass.freqHz(), hz * std::exp2 (0.01 * std::log2 (1000.0)), 0.5);
     EXPECT_NEAR (bandpass.widthOct(), octaves + 0.1f, 1e-3f);
+
+    // The crossovers move along their handles' track, evenly on the log axis.
+    auto& bands = open.get<cv::vokra::MultibandVisualizer> ("bandView");
+    auto& low = bands.getHandleSlider (0);
+    const auto lowBefore = open.rawValue ("xover_low");
+    EXPECT_TRUE (low.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    const auto lowAfter = open.rawValue ("xover_low");
+    EXPECT_GT (lowAfter, lowBefore);
+    EXPECT_LT (lowAfter, lowBefore * 1.2f);
+    EXPECT_EQ (low.getTextFromValue (500.0), "500Hz");
 
     auto* handler = intensity.getAccessibilityHandler();
     ASSERT_NE (handler, nullptr);

@@ -321,9 +321,10 @@ TEST (ThemeDrawing, ComboBoxFontFollowsItsFlags)
     VokraLookAndFeel lookAndFeel;
     juce::ComboBox box;
     box.setSize (200, 20);
-    EXPECT_FLOAT_EQ (lookAndFeel.getComboBoxFont (box).getHeight(), 10.0f);
+    EXPECT_FLOAT_EQ (lookAndFeel.getComboBoxFont (box).getHeight(),
+                     VokraLookAndFeel::kSmallestTextHeight);
     box.setSize (200, 50);
-    EXPECT_FLOAT_EQ (lookAndFeel.getComboBoxFont (box).getHeight(), 20.0f);
+    EXPECT_FLOAT_EQ (lookAndFeel.getComboBoxFont (box).getHeight(), 25.0f);
     box.getProperties().set ("big", true);
     EXPECT_FLOAT_EQ (lookAndFeel.getComboBoxFont (box).getHeight(), 15.0f);
     box.getProperties().set ("mono23", true);
