@@ -12,8 +12,8 @@ namespace cv::vokra
 
 // The randomization intensity as a large percentage, 1 to 100: dragged up and down (Shift for
 // fine steps), turned with the wheel or the arrow keys, double-clicked back to its default; read
-// by screen readers as a slider. The value keeps its
-// fraction between whole-number writes, so slow drags and small wheel steps add up.
+// by screen readers as a slider. The value keeps its fraction between whole-number writes, so
+// slow drags and small wheel steps add up.
 // Message thread only; parameter changes from any thread are handed to it asynchronously.
 class IntensityDragger : public juce::Component, public juce::SettableTooltipClient
 {

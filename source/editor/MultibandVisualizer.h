@@ -15,8 +15,9 @@ namespace cv::vokra
 class VokraProcessor;
 
 // The three crossover bands drawn over a log-frequency axis, named for the current sample type
-// and marked with the first slot that plays in each; the two crossover handles are dragged
-// (a click moves the nearer one there, a double-click resets it), and the slope has its box.
+// and marked with, and coloured as, the first slot that plays in each; the two crossover handles
+// are dragged (a click moves the nearer one there, a double-click resets it) or moved with the
+// arrow keys, and the slope has its box.
 // Message thread only; changes of the crossover parameters from any thread repaint it
 // asynchronously. The editor repaints it when bands or the sample type change.
 class MultibandVisualizer : public juce::Component, public juce::SettableTooltipClient
