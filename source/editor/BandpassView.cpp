@@ -20,7 +20,6 @@ constexpr float kMinBandwidthExcess = 0.001f;
 constexpr juce::uint8 kCurveFillAlpha = 0x80;
 constexpr juce::uint8 kMarkerAlpha = 0xcc;
 constexpr float kTextHeight = 13.0f;
-constexpr float kLabelWidth = 72.0f;
 constexpr float kLabelHeight = 16.0f;
 constexpr float kLabelTop = 2.0f;
 constexpr float kLabelGap = 1.0f;

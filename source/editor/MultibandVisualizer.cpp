@@ -1,6 +1,7 @@
 #include "editor/MultibandVisualizer.h"
 
 #include "editor/BandNames.h"
+#include "editor/DescribedGroup.h"
 #include "editor/FrequencyAxis.h"
 #include "editor/SlotHue.h"
 #include "editor/VokraLookAndFeel.h"
@@ -173,25 +174,14 @@ void MultibandVisualizer::mouseDoubleClick (const juce::MouseEvent& e)
 
 std::unique_ptr<juce::AccessibilityHandler> MultibandVisualizer::createAccessibilityHandler()
 {
-    class Handler final : public juce::AccessibilityHandler
-    {
-    public:
-        explicit Handler (MultibandVisualizer& v)
-            : juce::AccessibilityHandler (v, juce::AccessibilityRole::group), view (v)
+    return std::make_unique<DescribedGroup> (
+        *this, [] { return juce::String ("Multiband"); },
+        [this]
         {
-        }
-        juce::String getTitle() const override { return "Multiband"; }
-        juce::String getDescription() const override
-        {
-            return view.bandLabel (0) + " to " + freqaxis::frequencyLabel (view.crossover (0)) +
-                   ", " + view.bandLabel (1) + " to " +
-                   freqaxis::frequencyLabel (view.crossover (1)) + ", " + view.bandLabel (2);
-        }
-
-    private:
-        MultibandVisualizer& view;
-    };
-    return std::make_unique<Handler> (*this);
+            return bandLabel (0) + " to " + freqaxis::frequencyLabel (crossover (0)) + ", " +
+                   bandLabel (1) + " to " + freqaxis::frequencyLabel (crossover (1)) + ", " +
+                   bandLabel (2);
+        });
 }
 
 juce::String MultibandVisualizer::bandLabel (int band) const

@@ -3,6 +3,7 @@
 #include "processor/RandomizationEngine.h"
 
 #include "editor/BandNames.h"
+#include "editor/DescribedGroup.h"
 #include "editor/VokraLookAndFeel.h"
 #include "library/AudioFiles.h"
 #include "processor/Parameters.h"
@@ -620,37 +621,12 @@ void SlotPanel::mouseDown (const juce::MouseEvent& e)
 
 std::unique_ptr<juce::AccessibilityHandler> SlotPanel::createAccessibilityHandler()
 {
-    class Handler final : public juce::AccessibilityHandler
-    {
-    public:
-        explicit Handler (SlotPanel& p)
-            : juce::AccessibilityHandler (
-                  p, juce::AccessibilityRole::group,
-                  juce::AccessibilityActions()
-                      .addAction (juce::AccessibilityActionType::press,
-                                  [&p] { p.launchChooser (kChooseFolderOrFile); })
-                      .addAction (juce::AccessibilityActionType::showMenu,
-                                  [&p] {
-                                      p.sourceMenu().showMenuAsync (
-                                          juce::PopupMenu::Options().withTargetComponent (&p));
-                                  })),
-              panel (p)
-        {
-        }
-
-        juce::String getTitle() const override
-        {
-            return (panel.titleText() + " " + panel.roleText()).trim();
-        }
-        juce::String getDescription() const override
-        {
-            return panel.sampleText() + ", " + panel.counterText();
-        }
-
-    private:
-        SlotPanel& panel;
-    };
-    return std::make_unique<Handler> (*this);
+    return std::make_unique<DescribedGroup> (
+        *this, [this] { return (titleText() + " " + roleText()).trim(); },
+        [this] { return sampleText() + ", " + counterText(); },
+        pressAndMenu (
+            *this, [this] { launchChooser (kChooseFolderOrFile); },
+            [this] { return sourceMenu(); }));
 }
 
 juce::PopupMenu SlotPanel::sourceMenu()

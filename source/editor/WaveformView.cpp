@@ -1,5 +1,6 @@
 #include "editor/WaveformView.h"
 
+#include "editor/DescribedGroup.h"
 #include "editor/VokraLookAndFeel.h"
 #include "processor/ExportRenderer.h"
 
@@ -327,39 +328,16 @@ void WaveformView::mouseDoubleClick (const juce::MouseEvent& e)
     repaint();
 }
 
-// For hosts that take no file drag: the same file, by its path or in the file manager.
 std::unique_ptr<juce::AccessibilityHandler> WaveformView::createAccessibilityHandler()
 {
-    class Handler final : public juce::AccessibilityHandler
-    {
-    public:
-        explicit Handler (WaveformView& v)
-            : juce::AccessibilityHandler (
-                  v, juce::AccessibilityRole::group,
-                  juce::AccessibilityActions()
-                      .addAction (juce::AccessibilityActionType::press,
-                                  [&v] { callIfSet (v.onPlayClick); })
-                      .addAction (juce::AccessibilityActionType::showMenu,
-                                  [&v] {
-                                      v.dragOutMenu().showMenuAsync (
-                                          juce::PopupMenu::Options().withTargetComponent (&v));
-                                  })),
-              view (v)
-        {
-        }
-
-        juce::String getTitle() const override { return "Output Sample"; }
-        juce::String getDescription() const override
-        {
-            return view.summaryText ? view.summaryText() : juce::String();
-        }
-
-    private:
-        WaveformView& view;
-    };
-    return std::make_unique<Handler> (*this);
+    return std::make_unique<DescribedGroup> (
+        *this, [] { return juce::String ("Output Sample"); },
+        [this] { return summaryText ? summaryText() : juce::String(); },
+        pressAndMenu (
+            *this, [this] { callIfSet (onPlayClick); }, [this] { return dragOutMenu(); }));
 }
 
+// For hosts that take no file drag: the same file, by its path or in the file manager.
 juce::PopupMenu WaveformView::dragOutMenu()
 {
     const bool rendered = buffer.getNumSamples() > 0;

@@ -73,7 +73,9 @@ TEST (EditorAccessibility, EveryControlHasANameAndEveryValueIsRead)
         EXPECT_TRUE (titles.insert (title).second) << title << " twice";
 
         if (auto* value = handler.getValueInterface())
+        {
             EXPECT_TRUE (value->getCurrentValueAsString().isNotEmpty()) << title;
+        }
         if (handler.getRole() == Role::slider)
             ++sliders;
     }

@@ -147,7 +147,9 @@ TEST (EditorScreenshot, TheWindowTheReadmeShows)
     const auto shot = saveScreenshot (*open.editor, "window");
     const auto kept = juce::File (VOKRA_SOURCE_DIR).getChildFile ("docs/window.png");
     if (juce::SystemStats::getEnvironmentVariable ("VOKRA_REFRESH_SCREENSHOT", {}).isNotEmpty())
+    {
         ASSERT_TRUE (kept.getParentDirectory().createDirectory() && shot.copyFileTo (kept));
+    }
 
     const auto now = juce::ImageFileFormat::loadFrom (shot);
     const auto before = juce::ImageFileFormat::loadFrom (kept);
