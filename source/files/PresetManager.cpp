@@ -1,5 +1,6 @@
 #include "files/PresetManager.h"
 
+#include "files/SafeFiles.h"
 #include "files/XmlFiles.h"
 
 #include "library/TagClassifier.h"
@@ -68,7 +69,6 @@ PresetManager::PresetManager() : PresetManager (defaultRoot()) {}
 PresetManager::PresetManager (const juce::File& rootFolder)
     : root (rootFolder), favoritesFile (rootFolder.getChildFile ("favorites.xml"))
 {
-    root.createDirectory();
     loadFavorites();
 }
 
@@ -94,7 +94,12 @@ juce::File PresetManager::presetFile (const juce::String& category, const juce::
     return root.getChildFile (sanitize (category)).getChildFile (sanitize (name) + ".xml");
 }
 
-bool PresetManager::savePreset (const Preset& preset)
+juce::String PresetManager::savedName (const juce::String& category, const juce::String& name)
+{
+    return sanitize (category) + "/" + sanitize (name);
+}
+
+bool PresetManager::savePreset (const Preset& preset, bool replaceExisting)
 {
     if (preset.name.isEmpty() || preset.category.isEmpty())
         return false;
@@ -108,7 +113,9 @@ bool PresetManager::savePreset (const Preset& preset)
     xml.setAttribute ("name", preset.name);
     xml.setAttribute ("category", preset.category);
     xml.setAttribute ("state", preset.state);
-    return xml.writeTo (file);
+    juce::MemoryOutputStream text;
+    xml.writeTo (text);
+    return cv::vokra::safefiles::writeAtomically (file, text.getMemoryBlock(), replaceExisting);
 }
 
 bool PresetManager::loadPreset (const juce::String& category, const juce::String& name,
@@ -197,5 +204,6 @@ void PresetManager::writeFavorites() const
         entry->setAttribute ("cat", key.substring (0, separator));
         entry->setAttribute ("name", key.substring (separator + 1));
     }
-    xml.writeTo (favoritesFile);
+    if (root.createDirectory())
+        xml.writeTo (favoritesFile);
 }

@@ -14,7 +14,8 @@ public:
         juce::String state; // the session state, base64
     };
 
-    // Uses "Corvane/Vokra/Presets" under the user's application-data folder.
+    // Uses "Corvane/Vokra/Presets" under the user's application-data folder. Creates nothing until
+    // something is saved.
     PresetManager();
     // For tests and tools that keep their presets elsewhere.
     explicit PresetManager (const juce::File& rootFolder);
@@ -24,10 +25,13 @@ public:
     static juce::String sanitize (const juce::String& text);
     static constexpr int kMaxNameBytes = 200;
 
-    // Where a preset of typed names is saved.
+    // Where a preset of typed names is saved, and its name as lists show it ("Drums/Kick A").
+    // Different typed names can come to one file: "Sa:me" and "Sa*me" are both "Sa_me".
     juce::File presetFile (const juce::String& category, const juce::String& name) const;
-    // False when nothing was written.
-    bool savePreset (const Preset& preset);
+    static juce::String savedName (const juce::String& category, const juce::String& name);
+    // False when nothing was written. Without replaceExisting a preset already saved under the
+    // same file name is left as it is, and false returned; the check and the write are one step.
+    bool savePreset (const Preset& preset, bool replaceExisting = true);
 
     // These take the names as the lists give them, which are the names on disk: two folders that
     // sanitise alike stay two folders. A name that is no single file name matches nothing.

@@ -31,6 +31,7 @@ VokraSettings& VokraSettings::operator= (const VokraSettings& other)
         accent = other.accent;
         zoom = other.zoom;
         looseNames = other.looseNames;
+        refusedBecause = other.refusedBecause;
         setExportChoice (other.exportChoice());
     }
     return *this;
@@ -75,18 +76,24 @@ void VokraSettings::setRate (int index)
     rate = index;
 }
 
+juce::File VokraSettings::locateSettingsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Corvane")
+        .getChildFile ("Vokra")
+        .getChildFile ("settings.xml");
+}
+
 juce::File VokraSettings::settingsFile() const
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                            .getChildFile ("Corvane")
-                            .getChildFile ("Vokra");
-    folder.createDirectory();
-    return folder.getChildFile ("settings.xml");
+    const auto file = locateSettingsFile();
+    file.getParentDirectory().createDirectory();
+    return file;
 }
 
 void VokraSettings::save() const
 {
-    if (! persistent)
+    if (! persistent || refusedBecause.isNotEmpty())
         return;
     juce::XmlElement xml ("VokraSettings");
     // Written as a double on purpose: that is the form every saved file already has.
@@ -102,13 +109,18 @@ void VokraSettings::save() const
 
 void VokraSettings::load()
 {
-    const auto file = settingsFile();
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    const auto file = locateSettingsFile();
+    refusedBecause.clear();
+    if (file.getFullPathName().isEmpty() || ! file.exists())
         return;
 
-    const auto xml = parseXmlFile (file);
+    const auto xml = parseXmlFile (file, &refusedBecause);
     if (xml == nullptr)
+    {
+        if (refusedBecause.isEmpty())
+            refusedBecause = "cannot be read";
         return;
+    }
 
     if (xml->hasAttribute ("accent"))
         accent = accentFrom (xml->getDoubleAttribute ("accent", accent), accent);

@@ -49,9 +49,15 @@ struct VokraSettings
     // "settings.xml" under the user's application-data folder; creates its folder on the way.
     juce::File settingsFile() const;
 
-    // Failures leave the fields as they are; nothing is reported. Does nothing unless persistent.
+    // Failures leave the fields as they are; nothing is reported. Does nothing unless persistent,
+    // nor while the file on disk is one that load() refused: what the user keeps there, however
+    // damaged, is never replaced behind their back.
     void save() const;
+    // Reads the file if there is one; creates nothing. A file that is no regular file, larger than
+    // a settings file can be, or not XML this product writes leaves the fields as they are.
     void load();
+    // Why load() refused the file on disk, or empty.
+    const juce::String& refusal() const noexcept { return refusedBecause; }
 
     static const juce::StringArray& formatNames();
     static const juce::StringArray& bitDepthNames();
@@ -61,7 +67,10 @@ struct VokraSettings
     juce::String exportSummary() const;
 
 private:
+    static juce::File locateSettingsFile();
+
     mutable juce::CriticalSection exportLock;
+    juce::String refusedBecause;
 };
 
 } // namespace cv::vokra

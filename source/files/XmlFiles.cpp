@@ -1,5 +1,7 @@
 #include "files/XmlFiles.h"
 
+#include "files/SafeFiles.h"
+
 #include <vector>
 
 namespace cv::vokra
@@ -128,6 +130,8 @@ bool isPlainXml (juce::CharPointer_UTF8 text)
         sawRoot = true;
         if (! selfClosing)
             open.push_back (name);
+        if (static_cast<int> (open.size()) > kMaxXmlDepth)
+            return false;
     }
 }
 } // namespace
@@ -143,12 +147,18 @@ std::unique_ptr<juce::XmlElement> parsePlainXml (const char* utf8, int numBytes)
     return juce::parseXML (text);
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
+std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::String* whyRefused)
 {
-    juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes) ||
-        bytes.getSize() > static_cast<size_t> (std::numeric_limits<int>::max()))
+    const auto refuse = [whyRefused] (const juce::String& why)
+    {
+        if (whyRefused != nullptr)
+            *whyRefused = why;
         return nullptr;
+    };
+
+    juce::MemoryBlock bytes;
+    if (const auto read = safefiles::readRegularFile (file, kMaxXmlFileBytes, bytes); read.failed())
+        return refuse (read.getErrorMessage());
 
     // Editors on some systems save UTF-8 with a byte-order mark in front; it is no part of the XML.
     auto* text = static_cast<const char*> (bytes.getData());
@@ -158,7 +168,10 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
         text += 3;
         size -= 3;
     }
-    return parsePlainXml (text, size);
+    if (auto xml = parsePlainXml (text, size))
+        return xml;
+    return refuse ("not XML as this product writes it, or nested deeper than " +
+                   juce::String (kMaxXmlDepth) + " levels");
 }
 
 } // namespace cv::vokra

@@ -1,6 +1,9 @@
 #include "library/AudioFiles.h"
 
+#include "files/SafeFiles.h"
+
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace cv::vokra::audiofiles
@@ -50,14 +53,49 @@ bool hasAudioExtension (const juce::String& path)
            kAudioExtensions.end();
 }
 
+OpenedFile openFile (juce::AudioFormatManager& formatManager, const juce::File& file)
+{
+    OpenedFile opened;
+    const auto refuse = [&opened] (const juce::String& problem) -> OpenedFile
+    {
+        opened.reader.reset();
+        opened.problem = problem;
+        return std::move (opened);
+    };
+
+    if (const auto problem = safefiles::whyNotReadable (file); problem.isNotEmpty())
+        return refuse (problem);
+    if (file.getSize() == 0)
+        return refuse ("an empty file, 0 bytes");
+
+    opened.reader.reset (formatManager.createReaderFor (file));
+    if (opened.reader == nullptr)
+        opened.reader.reset (formatManager.createReaderFor (file.createInputStream()));
+    if (opened.reader == nullptr)
+        return refuse ("not audio in a format this tool reads");
+
+    const auto& reader = *opened.reader;
+    if (reader.numChannels == 0 || reader.numChannels > kMaxChannels)
+        return refuse ("the header claims " + juce::String (reader.numChannels) +
+                       " channels, at most " + juce::String (kMaxChannels));
+    if (! (reader.sampleRate >= kMinSampleRate && reader.sampleRate <= kMaxSampleRate))
+        return refuse ("the header claims a rate of " + juce::String (reader.sampleRate, 0) +
+                       " Hz, not from " + juce::String (kMinSampleRate, 0) + " to " +
+                       juce::String (kMaxSampleRate, 0) + " Hz");
+    if (reader.lengthInSamples <= 0)
+        return refuse ("it holds no audio");
+
+    opened.seconds = static_cast<double> (reader.lengthInSamples) / reader.sampleRate;
+    if (opened.seconds > kMaxSeconds)
+        return refuse ("the header claims " + juce::String (opened.seconds, 0) +
+                       " s of audio, at most " + juce::String (kMaxSeconds, 0) + " s");
+    return opened;
+}
+
 std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formatManager,
                                                      const juce::File& file)
 {
-    if (std::unique_ptr<juce::AudioFormatReader> byName { formatManager.createReaderFor (file) })
-        return byName;
-
-    return std::unique_ptr<juce::AudioFormatReader> (
-        formatManager.createReaderFor (file.createInputStream()));
+    return openFile (formatManager, file).reader;
 }
 
 } // namespace cv::vokra::audiofiles

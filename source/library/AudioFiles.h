@@ -23,8 +23,31 @@ juce::String fileNameOf (const juce::File& file);
 // True when the name's last extension is one of kAudioExtensions, whatever the case.
 bool hasAudioExtension (const juce::String& path);
 
-// A reader for the file: the format its extension suggests first, then any format that
-// recognises the content, since a file named ".wav" may hold another format. Null when none can.
+// What a header may claim before the file is refused undecoded. The framework's readers can spin
+// forever on a frame wider than their buffer (a header claiming thousands of channels), and a
+// corrupt header can claim hours of audio at absurd rates; no one-shot needs more than these.
+inline constexpr unsigned int kMaxChannels = 64;
+inline constexpr double kMinSampleRate = 1000.0;
+inline constexpr double kMaxSampleRate = 768000.0;
+inline constexpr double kMaxSeconds = 600.0;
+
+// A file opened as audio, or why it cannot be a sample (seconds and reader then unset).
+struct OpenedFile
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::String problem; // "permission denied", "2881 channels (at most 64)"...
+    double seconds = 0.0;
+
+    bool usable() const { return problem.isEmpty(); }
+};
+
+// Opens regular files only (a link counts by its target), so a FIFO, socket or device among the
+// samples never blocks; tries the format the extension suggests first, then any format that
+// recognises the content, since a file named ".wav" may hold another format; and checks the
+// header against the limits above before anything is decoded.
+OpenedFile openFile (juce::AudioFormatManager& formatManager, const juce::File& file);
+
+// openFile's reader alone. Null when the file cannot be a sample.
 std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formatManager,
                                                      const juce::File& file);
 

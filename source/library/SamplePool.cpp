@@ -86,16 +86,6 @@ juce::Array<juce::File> findAudioFiles (const juce::File& root,
     return found;
 }
 
-// Reads only the header.
-double lengthInSeconds (juce::AudioFormatManager& formatManager, const juce::File& file)
-{
-    const auto reader = audiofiles::openReader (formatManager, file);
-    if (reader == nullptr || ! (reader->sampleRate > 0.0))
-        return 0.0;
-
-    return static_cast<double> (reader->lengthInSamples) / reader->sampleRate;
-}
-
 void store (std::atomic<int>* counter, int value)
 {
     if (counter != nullptr)
@@ -142,6 +132,36 @@ Refusal refusalFor (const juce::String& fileName, double seconds, const SlotFilt
     return Refusal::none;
 }
 
+namespace
+{
+juce::String secondsText (double seconds)
+{
+    return juce::String (seconds, seconds < 10.0 ? 2 : 1) + " s";
+}
+} // namespace
+
+juce::String describeRefusal (Refusal refusal, double seconds, const SlotFilter& filter)
+{
+    switch (refusal)
+    {
+    case Refusal::none:
+        return {};
+    case Refusal::loopOrTempo:
+        return "a loop word or a tempo in the name";
+    case Refusal::otherType:
+        return juce::String ("the name does not say ") +
+               tags::kTagChoiceLabels[static_cast<size_t> (filter.tag)];
+    case Refusal::melodic:
+        return "a melodic name (808, bass, instrument); this slot takes none";
+    case Refusal::tooLong:
+        return "too long for the slot (" + secondsText (seconds) + ", at most " +
+               secondsText (filter.maxSeconds()) + ")";
+    case Refusal::kickOrSnare:
+        return "a kick or a snare; this slot takes neither";
+    }
+    return {};
+}
+
 SamplePool::SamplePool()
 {
     formatManager.registerBasicFormats();
@@ -150,7 +170,7 @@ SamplePool::SamplePool()
 void SamplePool::scanFolder (const juce::File& folder, juce::AudioFormatManager& formatManager,
                              juce::Array<juce::File>& files, juce::Array<double>& durations,
                              std::atomic<int>* progress, std::atomic<int>* total,
-                             const StopCheck& shouldStop)
+                             const StopCheck& shouldStop, std::vector<UnusableFile>* unusable)
 {
     files.clear();
     durations.clear();
@@ -175,13 +195,25 @@ void SamplePool::scanFolder (const juce::File& folder, juce::AudioFormatManager&
             durations.clear();
             return;
         }
-        files.add (file);
-        // Any name but a loop's may be kept by some slot, and then its length decides.
-        durations.add (tags::looksLikeNonSingleHit (audiofiles::fileNameOf (file))
-                           ? 0.0
-                           : lengthInSeconds (formatManager, file));
         if (progress != nullptr)
             ++*progress;
+        // Any name but a loop's may be kept by some slot, and then its header decides: only
+        // the header is read.
+        if (tags::looksLikeNonSingleHit (audiofiles::fileNameOf (file)))
+        {
+            files.add (file);
+            durations.add (0.0);
+            continue;
+        }
+        const auto opened = audiofiles::openFile (formatManager, file);
+        if (! opened.usable())
+        {
+            if (unusable != nullptr)
+                unusable->push_back ({ file, opened.problem });
+            continue;
+        }
+        files.add (file);
+        durations.add (opened.seconds);
     }
 }
 
@@ -209,6 +241,22 @@ void SamplePool::applyFilter (const SlotFilter& filter)
     }
 
     index = filtered.indexOf (current);
+}
+
+bool SamplePool::forget (const juce::File& file)
+{
+    const int position = files.indexOf (file);
+    if (position < 0)
+        return false;
+    const auto current = juce::isPositiveAndBelow (index, filtered.size())
+                             ? filtered.getReference (index)
+                             : juce::File();
+    files.remove (position);
+    if (position < durations.size())
+        durations.remove (position);
+    filtered.removeFirstMatchingValue (file);
+    index = filtered.indexOf (current);
+    return true;
 }
 
 } // namespace cv::vokra

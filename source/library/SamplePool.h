@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace cv::vokra
 {
@@ -42,6 +43,17 @@ enum class Refusal
 // passes the length rule). Any thread.
 Refusal refusalFor (const juce::String& fileName, double seconds, const SlotFilter& filter);
 
+// The refusal in words, as the tool and the window say it: "too long for the slot (12.0 s, at
+// most 5.00 s)". Empty for Refusal::none.
+juce::String describeRefusal (Refusal refusal, double seconds, const SlotFilter& filter);
+
+// A file a scan found but no slot can play, and why ("permission denied", "it holds no audio").
+struct UnusableFile
+{
+    juce::File file;
+    juce::String problem;
+};
+
 // One slot's candidate samples: every audio file below the slot's folder with its length, and
 // the subset that suits the current sample type and the slot's role. The loader and the dice
 // pick the slot's file from `filtered` and keep its position in `index`.
@@ -57,19 +69,25 @@ public:
     SamplePool();
 
     // Fills files (sorted) and durations with every ".wav", ".aif", ".aiff", ".flac" and ".ogg"
-    // below folder; loops are not measured, since no slot takes them. progress and total, when
-    // given, let the editor follow a long scan; shouldStop lets the owner abandon a scan of a huge
-    // tree.
+    // below folder; loops are not measured, since no slot takes them. A file whose header says it
+    // cannot be a sample (unreadable, no regular file, not audio, absurd channels, rate or length)
+    // is left out, and listed in unusable when that is given. progress and total, when given, let
+    // the editor follow a long scan; shouldStop lets the owner abandon a scan of a huge tree.
     static void scanFolder (const juce::File& folder, juce::AudioFormatManager& formatManager,
                             juce::Array<juce::File>& files, juce::Array<double>& durations,
                             std::atomic<int>* progress = nullptr, std::atomic<int>* total = nullptr,
-                            const StopCheck& shouldStop = {});
+                            const StopCheck& shouldStop = {},
+                            std::vector<UnusableFile>* unusable = nullptr);
 
     // Scans newFolder synchronously into this pool; used when a saved session is restored.
     void setFolder (const juce::File& newFolder);
 
     // Rebuilds filtered and keeps index on the current file if it still passes.
     void applyFilter (const SlotFilter& filter);
+
+    // Takes a file that failed to decode out of the pool until the next scan, keeping index on
+    // the current file. False when the pool did not hold it.
+    bool forget (const juce::File& file);
 
     juce::File folder;
     juce::Array<juce::File> files;

@@ -1,6 +1,7 @@
 #include "processor/ExportRenderer.h"
 
 #include "engine/Float4.h"
+#include "files/SafeFiles.h"
 #include "library/TagClassifier.h"
 #include "processor/PluginProcessor.h"
 
@@ -82,39 +83,6 @@ bool encodeAudio (juce::MemoryBlock& bytes, const juce::AudioBuffer<float>& buff
         return false;
     writer.reset();
     return bytes.getSize() > 0;
-}
-
-// Unbuffered, so that a short write is seen by the call that makes it rather than lost in a
-// flush that reports nothing.
-bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
-{
-    juce::FileOutputStream stream (file, 0);
-    if (! stream.openedOk())
-        return false;
-    const bool written = stream.write (bytes.getData(), bytes.getSize());
-    stream.flush();
-    return written && stream.getStatus().wasOk() &&
-           file.getSize() == static_cast<juce::int64> (bytes.getSize());
-}
-
-// Renames the finished file to its final name: atomically replacing what is there, or, without
-// replaceExisting, only if nothing is there.
-bool publish (const juce::File& temporary, const juce::File& file, bool replaceExisting)
-{
-#if JUCE_WINDOWS
-    if (! replaceExisting && file.exists())
-        return false;
-    return temporary.replaceFileIn (file);
-#else
-    const auto from = temporary.getFullPathName().toRawUTF8();
-    const auto to = file.getFullPathName().toRawUTF8();
-    if (replaceExisting)
-        return std::rename (from, to) == 0;
-    if (::link (from, to) == 0)
-        return true;
-    // Drives without hard links (FAT, some network shares) fall back on a look before the rename.
-    return errno != EEXIST && ! file.exists() && std::rename (from, to) == 0;
-#endif
 }
 
 float gainForPeak (float peak)
@@ -297,13 +265,7 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
     juce::MemoryBlock bytes;
     if (! encodeAudio (bytes, buffer, sampleRate, format, bitDepth))
         return false;
-    if (! replaceExisting && file.exists())
-        return false;
-
-    // Deletes the temporary file on every way out; after the rename there is none to delete.
-    const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-    return writeWholeFile (temporary.getFile(), bytes) &&
-           publish (temporary.getFile(), file, replaceExisting);
+    return safefiles::writeAtomically (file, bytes, replaceExisting);
 }
 
 juce::File dragOutFolder()

@@ -128,8 +128,12 @@ public:
     void setLooseNames (bool loose);
 
     // Message thread: picks another file of the slot's pool and loads it. False when the pool
-    // offers none, which leaves the slot as it is.
+    // offers none, which leaves the slot as it is. A rolled file that fails to decode leaves the
+    // pool with a warning, and another is rolled in its place; the slot is emptied only when no
+    // file of the pool decodes.
     bool rollSample (int slot);
+    // Message thread: the files that failed so since the last call, one line each.
+    juce::StringArray takeLoadWarnings();
 
     // Where a slot's samples come from. Message thread.
     SlotSource& source (int index) noexcept { return sources[static_cast<size_t> (index)]; }
@@ -169,6 +173,10 @@ public:
     // Counts saved states restored, once when their parameters and again when their slots
     // arrive, so the history can tell a restore from the user's own change. Any thread.
     int stateRestores() const noexcept { return stateRestoreCount.load(); }
+    // Why the last refused saved state (damaged, foreign, nested absurdly deep) was refused, and
+    // how many were, so the window can tell a new refusal from one it has shown. Any thread.
+    juce::String stateRefusal() const;
+    int stateRefusals() const noexcept { return stateRefusalCount.load(); }
 
     // The sound alone, for the undo history: parameters, slot folders, files and bands and the
     // custom tag; no export settings, no preset name. Message thread.
@@ -243,13 +251,15 @@ private:
     // Loading, on the worker.
     void runLoadJob (int slot, const juce::File& file, bool requirePitch);
     void runRateRefreshJob (int slot);
-    SampleBuffer::Ptr obtainSample (const juce::File& file, double rate, bool melodic);
-    SampleBuffer::Ptr decodeSample (const juce::File& file, double rate);
+    SampleBuffer::Ptr obtainSample (const juce::File& file, double rate, bool melodic,
+                                    juce::String& problem);
+    SampleBuffer::Ptr decodeSample (const juce::File& file, double rate, juce::String& problem);
     void runScanJob (int slot, const ScanRequest& request, int generation);
     // Their completions, on the message thread.
     void completeScan (int slot, const ScanRequest& request, juce::Array<juce::File> files,
                        juce::Array<double> durations);
     void retryPitchlessLoad (int slot);
+    void rolledFileFailed (int slot, const juce::File& file, const juce::String& problem);
     bool pickAndLoad (int slot);
     void refilterPool (int slot, int tag);
     void reactToTagChange (bool tagChanged, bool duringRestore);
@@ -258,6 +268,7 @@ private:
     void restoreSlotsAndSamples (const juce::ValueTree& state, int generation);
     void reloadChangedSlot (int slot, const SlotState& before);
     void writeSlotsAndCustomTag (juce::XmlElement& root) const;
+    void refuseState (const juce::String& why);
 
     // Block rendering, on the audio thread.
     LayerChain::BlockSettings blockSettings() const noexcept;
@@ -276,6 +287,7 @@ private:
     VokraSettings settings;
 
     juce::String customTagText;
+    juce::StringArray loadWarnings; // message thread
     juce::AudioFormatManager formatManager;
     juce::ThreadPool loadPool { 1 };
     SampleCache sampleCache;
@@ -323,6 +335,8 @@ private:
     // Guarded by stateLock, like the slot texts.
     PresetIdentity presetRecord;
     std::atomic<int> stateRestoreCount { 0 };
+    juce::String refusedStateReason; // guarded by stateLock
+    std::atomic<int> stateRefusalCount { 0 };
     // Made last and gone first: it listens to the parameters and reads the slots.
     std::unique_ptr<SoundHistory> soundHistory;
 

@@ -15,9 +15,6 @@ namespace
 {
 constexpr int kMaxPitchRetries = 8; // so one request makes at most nine attempts
 constexpr double kSameRateTolerance = 1.0;
-// A corrupt header can claim billions of frames; nothing a one-shot needs is longer than this,
-// and it keeps a bad file from taking all memory.
-constexpr double kMaxDecodeSeconds = 600.0;
 // Float files may hold anything. NaN and infinity become silence and absurd magnitudes are held
 // at +24 dB, so that one corrupt value cannot drive the whole chain into a stuck full-scale level.
 constexpr float kMaxSampleMagnitude = 16.0f;
@@ -149,7 +146,19 @@ void VokraProcessor::runLoadJob (int slot, const juce::File& file, bool requireP
     // Worker thread.
     auto& target = chain.slot (slot);
     const bool melodic = isMelodic();
-    const auto sample = obtainSample (file, currentSampleRate.load(), melodic);
+    juce::String problem;
+    const auto sample = obtainSample (file, currentSampleRate.load(), melodic, problem);
+    if (sample == nullptr && requirePitch)
+    {
+        // A rolled file: the message thread takes it out of the pool and rolls another.
+        juce::MessageManager::callAsync (
+            [weak = weakThis, slot, file, problem]
+            {
+                if (auto* processor = weak.get())
+                    processor->rolledFileFailed (slot, file, problem);
+            });
+        return;
+    }
     if (sample == nullptr)
     {
         target.dropSample();
@@ -184,14 +193,16 @@ void VokraProcessor::runRateRefreshJob (int slot)
         std::abs (installed->sampleRate - rate) < kSameRateTolerance)
         return;
 
-    if (const auto fresh = obtainSample (juce::File (installed->path), rate, isMelodic()))
+    juce::String problem;
+    if (const auto fresh = obtainSample (juce::File (installed->path), rate, isMelodic(), problem))
     {
         target.installSample (fresh);
         ++sampleChangeCount;
     }
 }
 
-SampleBuffer::Ptr VokraProcessor::obtainSample (const juce::File& file, double rate, bool melodic)
+SampleBuffer::Ptr VokraProcessor::obtainSample (const juce::File& file, double rate, bool melodic,
+                                                juce::String& problem)
 {
     // Worker thread. Melodic samples carry their own analysis and are never shared.
     const auto key = SampleCache::keyFor (file.getFullPathName(), rate);
@@ -199,7 +210,7 @@ SampleBuffer::Ptr VokraProcessor::obtainSample (const juce::File& file, double r
         if (auto cached = sampleCache.find (key))
             return cached;
 
-    auto sample = decodeSample (file, rate);
+    auto sample = decodeSample (file, rate, problem);
     if (sample == nullptr)
         return nullptr;
 
@@ -210,19 +221,18 @@ SampleBuffer::Ptr VokraProcessor::obtainSample (const juce::File& file, double r
     return sample;
 }
 
-SampleBuffer::Ptr VokraProcessor::decodeSample (const juce::File& file, double rate)
+SampleBuffer::Ptr VokraProcessor::decodeSample (const juce::File& file, double rate,
+                                                juce::String& problem)
 {
     // Worker thread.
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    auto opened = audiofiles::openFile (formatManager, file);
+    problem = opened.problem;
+    if (! opened.usable())
         return nullptr;
 
-    const auto reader = audiofiles::openReader (formatManager, file);
-    if (reader == nullptr || reader->lengthInSamples <= 0)
-        return nullptr;
-
-    const double sourceRate = reader->sampleRate > 0.0 ? reader->sampleRate : rate;
-    const auto maxFrames =
-        static_cast<juce::int64> (kMaxDecodeSeconds * std::max (sourceRate, 1.0));
+    const auto& reader = opened.reader;
+    const double sourceRate = reader->sampleRate;
+    const auto maxFrames = static_cast<juce::int64> (audiofiles::kMaxSeconds * sourceRate);
     const auto frames = static_cast<int> (
         std::min ({ reader->lengthInSamples, maxFrames,
                     static_cast<juce::int64> (std::numeric_limits<int>::max()) }));
@@ -235,7 +245,10 @@ SampleBuffer::Ptr VokraProcessor::decodeSample (const juce::File& file, double r
         decoded.clear();
         // A file cut short reads as a failure: its zero-padded remains are no sample to keep.
         if (! reader->read (&decoded, 0, frames, 0, true, channels > 1))
+        {
+            problem = "it could not be read to its end";
             return nullptr;
+        }
         sanitiseSamples (decoded);
 
         if (std::abs (sourceRate - rate) >= kSameRateTolerance)
@@ -245,7 +258,9 @@ SampleBuffer::Ptr VokraProcessor::decodeSample (const juce::File& file, double r
     }
     catch (const std::bad_alloc&)
     {
-        return nullptr; // too large to hold: the slot is emptied like for any unreadable file
+        // Too large to hold: the slot is emptied like for any unreadable file.
+        problem = "too large to hold in memory";
+        return nullptr;
     }
 }
 
@@ -356,6 +371,28 @@ bool VokraProcessor::pickAndLoad (int slot)
     setSlotFile (slot, file.getFullPathName());
     enqueueLoad (slot, file, true);
     return true;
+}
+
+void VokraProcessor::rolledFileFailed (int slot, const juce::File& file,
+                                       const juce::String& problem)
+{
+    // Message thread. The file stays out of the pool until the next scan, so no later roll picks
+    // it again; the slot rolls another unless a newer pick already replaced it.
+    auto& from = source (slot);
+    from.pool.forget (file);
+    loadWarnings.add ("slot " + juce::String (slot + 1) + ": skipped " + file.getFullPathName() +
+                      " (" + problem + ")");
+    if (slotState (slot).file != file.getFullPathName())
+        return;
+    if (! pickAndLoad (slot))
+        emptySlot (slot);
+}
+
+juce::StringArray VokraProcessor::takeLoadWarnings()
+{
+    auto taken = loadWarnings;
+    loadWarnings.clear();
+    return taken;
 }
 
 void VokraProcessor::retryPitchlessLoad (int slot)

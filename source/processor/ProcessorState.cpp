@@ -157,12 +157,15 @@ void VokraProcessor::setStateInformation (const void* data, int sizeInBytes)
     const ScopedFlag restoring (restoringState);
 
     const auto xml = parseStateXml (data, sizeInBytes);
-    if (xml == nullptr)
-        return;
-
-    const auto state = juce::ValueTree::fromXml (*xml);
+    const auto state = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     if (! state.hasType (kStateRoot))
+    {
+        refuseState (xml == nullptr ? "it is not a state this plug-in saves, or it is nested "
+                                      "deeper than " +
+                                          juce::String (kMaxXmlDepth) + " levels"
+                                    : "it is the state of another plug-in");
         return;
+    }
 
     for (const auto& child : state)
         if (child.hasType (parameters.state.getType()))
@@ -194,6 +197,24 @@ void VokraProcessor::setStateInformation (const void* data, int sizeInBytes)
             if (auto* processor = weak.get())
                 processor->restoreSlotsAndSamples (copy, generation);
         });
+}
+
+void VokraProcessor::refuseState (const juce::String& why)
+{
+    // The instance keeps what it had, which for a host restoring a session is its defaults.
+    {
+        const juce::ScopedLock lock (stateLock);
+        refusedStateReason = "The saved state was not loaded: " + why + ".";
+    }
+    ++stateRefusalCount;
+    juce::MessageManager::callAsync (
+        [why] { juce::Logger::writeToLog ("vokra: saved state refused: " + why); });
+}
+
+juce::String VokraProcessor::stateRefusal() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return refusedStateReason;
 }
 
 void VokraProcessor::restoreSlotsAndSamples (const juce::ValueTree& state, int generation)

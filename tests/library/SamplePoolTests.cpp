@@ -60,13 +60,15 @@ public:
 
     void run() override
     {
-        SamplePool::scanFolder (folder, formatManager, files, durations, &progress, &total);
+        SamplePool::scanFolder (folder, formatManager, files, durations, &progress, &total, {},
+                                &unusable);
     }
 
     juce::File folder;
     juce::AudioFormatManager formatManager;
     juce::Array<juce::File> files;
     juce::Array<double> durations;
+    std::vector<cv::vokra::UnusableFile> unusable;
     std::atomic<int> progress { -1 }, total { -1 };
 };
 
@@ -191,16 +193,24 @@ TEST (SamplePool, ScanMeasuresEverythingButLoops)
     formats.registerBasicFormats();
     juce::Array<juce::File> files;
     juce::Array<double> durations;
-    SamplePool::scanFolder (temp.path(), formats, files, durations);
+    std::vector<cv::vokra::UnusableFile> unusable;
+    SamplePool::scanFolder (temp.path(), formats, files, durations, nullptr, nullptr, {},
+                            &unusable);
+
+    // Files no slot can play stay out of the pool, each with its reason.
+    ASSERT_EQ (unusable.size(), 2u);
+    EXPECT_EQ (unusable[0].file.getFileName(), "Broken.wav");
+    EXPECT_EQ (unusable[0].problem, "not audio in a format this tool reads");
+    EXPECT_EQ (unusable[1].file.getFileName(), "Empty.flac");
+    EXPECT_EQ (unusable[1].problem, "an empty file, 0 bytes");
 
     const struct
     {
         const char* name;
         double seconds;
     } expected[] = {
-        { "Broken.wav", 0.0 },   { "Empty.flac", 0.0 },    { "Hat.flac", 2.0 },
-        { "Kick 120.wav", 0.0 }, { "Kick Loop.wav", 0.0 }, { "Kick.wav", 1.5 },
-        { "Piano C4.wav", 1.0 }, { "Snare.aiff", 0.25 },
+        { "Hat.flac", 2.0 }, { "Kick 120.wav", 0.0 }, { "Kick Loop.wav", 0.0 },
+        { "Kick.wav", 1.5 }, { "Piano C4.wav", 1.0 }, { "Snare.aiff", 0.25 },
     };
 
     ASSERT_EQ (files.size(), static_cast<int> (std::size (expected)));
@@ -268,9 +278,10 @@ TEST (SamplePool, HundredThousandFilesComplete)
     SmallStackScan scan (temp.path());
     runToCompletion (scan);
 
+    // Every file is looked at; the empty ones are no samples.
     constexpr int kTotal = kFolders * kFilesPerFolder;
-    EXPECT_EQ (scan.files.size(), kTotal);
-    EXPECT_EQ (scan.durations.size(), kTotal);
+    EXPECT_EQ (scan.files.size() + static_cast<int> (scan.unusable.size()), kTotal);
+    EXPECT_EQ (scan.durations.size(), scan.files.size());
     EXPECT_EQ (scan.total.load(), kTotal);
     EXPECT_EQ (scan.progress.load(), kTotal);
 }
@@ -347,7 +358,7 @@ TEST_F (SamplePoolFilter, DropRulesFollowTagAndSlot)
           TagChoice::kick,
           false,
           false,
-          { "808 Kick 4sec", "Kick 4sec", "Kick Broken" } },
+          { "808 Kick 4sec", "Kick 4sec" } },
         { "snares, by best match", TagChoice::snare, false, false, { "Snare", "Snare Drum Kick" } },
         { "cymbals up to 10 s",
           TagChoice::cymbalRide,
@@ -367,9 +378,8 @@ TEST_F (SamplePoolFilter, DropRulesFollowTagAndSlot)
           TagChoice::custom,
           true,
           false,
-          { "808 Kick 4sec", "808 Sub", "Clap", "Crash 4sec", "Kick 4sec", "Kick Broken",
-            "Kick Clap", "Piano 4sec", "Riser 4sec", "Shaker 4sec", "Snare", "Snare Drum Kick",
-            "Synth Bass" } },
+          { "808 Kick 4sec", "808 Sub", "Clap", "Crash 4sec", "Kick 4sec", "Kick Clap",
+            "Piano 4sec", "Riser 4sec", "Shaker 4sec", "Snare", "Snare Drum Kick", "Synth Bass" } },
         { "fourth slot: up to 10 s, no kicks, snares or melodic names",
           TagChoice::kick,
           true,

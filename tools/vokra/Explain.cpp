@@ -1,7 +1,9 @@
 #include "vokra/Explain.h"
 
 #include "library/AudioFiles.h"
+#include "vokra/Text.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace cv::vokra::explain
@@ -31,13 +33,12 @@ juce::String labelOf (tags::TagChoice tag)
 }
 
 FileReport reportFor (const juce::File& folder, const juce::File& file, double seconds,
-                      const Request& request, juce::AudioFormatManager& formatManager)
+                      const Request& request)
 {
     FileReport report;
     report.folder = folder;
     report.file = file;
     report.seconds = seconds;
-    report.readable = audiofiles::openReader (formatManager, file) != nullptr;
 
     const auto name = audiofiles::fileNameOf (file);
     report.types = typesOf (name, request.matching);
@@ -60,10 +61,12 @@ void addMisnamedAudio (const juce::File& folder, const Request& request,
              folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
     {
         const auto& file = entry.getFile();
-        if (audiofiles::hasAudioExtension (file.getFullPathName()) ||
-            audiofiles::openReader (formatManager, file) == nullptr)
+        if (audiofiles::hasAudioExtension (file.getFullPathName()))
             continue;
-        auto report = reportFor (folder, file, 0.0, request, formatManager);
+        const auto opened = audiofiles::openFile (formatManager, file);
+        if (opened.reader == nullptr)
+            continue;
+        auto report = reportFor (folder, file, opened.seconds, request);
         report.offered = false;
         reports.push_back (std::move (report));
     }
@@ -88,30 +91,9 @@ juce::String secondsText (double seconds)
     return juce::String (seconds, seconds < 10.0 ? 2 : 1) + " s";
 }
 
-juce::String refusalText (Refusal refusal, const FileReport& report, const SlotFilter& filter)
-{
-    switch (refusal)
-    {
-    case Refusal::none:
-        return "takes it";
-    case Refusal::loopOrTempo:
-        return "no: a loop word or a tempo in the name";
-    case Refusal::otherType:
-        return "no: the name does not say " + labelOf (filter.tag);
-    case Refusal::melodic:
-        return "no: a melodic name (808, bass, instrument); this slot takes none";
-    case Refusal::tooLong:
-        return "no: too long for the slot (" + secondsText (report.seconds) + ", at most " +
-               secondsText (filter.maxSeconds()) + ")";
-    case Refusal::kickOrSnare:
-        return "no: a kick or a snare; this slot takes neither";
-    }
-    return {};
-}
-
 void printFile (const FileReport& report, const Request& request, std::ostream& out)
 {
-    out << relativePath (report);
+    out << text::plain (relativePath (report));
     if (report.seconds > 0.0)
         out << " (" << secondsText (report.seconds) << ")";
     out << "\n  matches: "
@@ -188,6 +170,14 @@ Request parse (const juce::StringArray& args)
 }
 } // namespace
 
+const char* const kUsage = R"(usage: vokra explain FOLDER... [--type NAME] [--loose-names]
+
+Tells, for every audio file below the folders, which sample types its name matches and why
+each slot would or would not take it: a name that says another type, a loop word, a length
+beyond the slot's limit, or a file no slot can play (one the user may not read, a FIFO or
+device, an empty, damaged or absurd file). Every reason is the one the instrument applies.
+)";
+
 std::vector<FileReport> explainFolders (const Request& request,
                                         juce::AudioFormatManager& formatManager)
 {
@@ -196,10 +186,20 @@ std::vector<FileReport> explainFolders (const Request& request,
     {
         juce::Array<juce::File> files;
         juce::Array<double> durations;
-        SamplePool::scanFolder (folder, formatManager, files, durations);
+        const auto first = reports.size();
+        std::vector<UnusableFile> unusable;
+        SamplePool::scanFolder (folder, formatManager, files, durations, nullptr, nullptr, {},
+                                &unusable);
         for (int i = 0; i < files.size(); ++i)
-            reports.push_back (
-                reportFor (folder, files.getReference (i), durations[i], request, formatManager));
+            reports.push_back (reportFor (folder, files.getReference (i), durations[i], request));
+        for (const auto& entry : unusable)
+        {
+            auto report = reportFor (folder, entry.file, 0.0, request);
+            report.problem = entry.problem;
+            reports.push_back (std::move (report));
+        }
+        std::sort (reports.begin() + static_cast<std::ptrdiff_t> (first), reports.end(),
+                   [] (const FileReport& a, const FileReport& b) { return a.file < b.file; });
         addMisnamedAudio (folder, request, formatManager, reports);
     }
     return reports;
@@ -209,11 +209,14 @@ juce::String verdictText (const FileReport& report, size_t slotGroup, const Requ
 {
     if (! report.offered)
         return "no: the extension is not one the scan takes (.wav, .aif, .aiff, .flac, .ogg)";
-    if (! report.readable)
-        return "no: unreadable, no reader opens it";
+    if (report.problem.isNotEmpty())
+        return "no: unreadable (" + report.problem + ")";
 
     const auto refusal = report.slots[slotGroup];
-    auto text = refusalText (refusal, report, filterFor (request, slotGroup, request.matching));
+    auto text = refusal == Refusal::none
+                    ? juce::String ("takes it")
+                    : "no: " + describeRefusal (refusal, report.seconds,
+                                                filterFor (request, slotGroup, request.matching));
     if (refusal != Refusal::none && request.matching == tags::Matching::wholeWords &&
         refusalFor (audiofiles::fileNameOf (report.file), report.seconds,
                     filterFor (request, slotGroup, tags::Matching::looseNames)) == Refusal::none)
@@ -251,8 +254,7 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     }
     catch (const UsageError& error)
     {
-        err << "vokra: " << error.message << "\n\nusage: vokra explain FOLDER... [--type NAME] "
-            << "[--loose-names]\n";
+        err << "vokra: " << error.message << "\n\n" << kUsage;
         return 2;
     }
 }

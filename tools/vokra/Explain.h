@@ -23,7 +23,7 @@ struct FileReport
 {
     juce::File folder, file;
     bool offered = true;  // false: an extension the scan passes over, though the content is audio
-    bool readable = true; // some reader opens it
+    juce::String problem; // why no slot can play it whatever its name ("permission denied"...)
     double seconds = 0.0; // as the scan measured it; 0 when not measured
     juce::StringArray types;      // the sample types its name matches
     juce::StringArray looseTypes; // those loose names would add, when whole words are used
@@ -31,7 +31,7 @@ struct FileReport
 
     bool takenBy (size_t slotGroup) const
     {
-        return offered && readable && slots[slotGroup] == Refusal::none;
+        return offered && problem.isEmpty() && slots[slotGroup] == Refusal::none;
     }
 };
 
@@ -42,6 +42,9 @@ std::vector<FileReport> explainFolders (const Request& request,
 juce::String verdictText (const FileReport& report, size_t slotGroup, const Request& request);
 
 void print (const Request& request, const std::vector<FileReport>& reports, std::ostream& out);
+
+// What "vokra explain --help" prints.
+extern const char* const kUsage;
 
 // The command: args are what follows "explain". Returns the exit code.
 int run (const juce::StringArray& args, std::ostream& out, std::ostream& err);

@@ -2,14 +2,18 @@
 // rolls samples (and, if asked, settings), renders each result offline and exports it.
 #include "engine/ParameterIds.h"
 #include "files/PresetManager.h"
+#include "library/AudioFiles.h"
 #include "library/SamplePool.h"
 #include "library/TagClassifier.h"
 #include "processor/ExportRenderer.h"
 #include "processor/PluginProcessor.h"
 #include "vokra/Explain.h"
+#include "vokra/Text.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <unistd.h>
@@ -39,6 +43,7 @@ const char* const kUsage =
        vokra presets
        vokra explain FOLDER... [--type NAME] [--loose-names]
        vokra --version
+       vokra COMMAND --help
 
 Renders layered one-shots: each of the four slots draws a file from its folder (one --slot
 folder serves all four; with two or three, the last one fills the rest), filtered by the
@@ -46,10 +51,16 @@ sample type, and every take is rendered and exported into --out, which is create
 missing. A file given as --slot plays in every take; its folder is that slot's pool. Each
 folder is scanned once, however many slots share it.
 
-A take whose first three slots all stay empty, or in which a chosen file cannot be decoded,
-is an error: nothing is written and the exit status is 1. A take that comes out silent
-although samples loaded is rolled again, up to ten times. Existing files are never
-replaced unless --overwrite is given. The user's settings file is only read, never written.
+A file that cannot be a sample (one the user may not read, a FIFO or device, an empty,
+truncated or damaged file, a header claiming more than 64 channels, a rate outside 1000 to
+768000 Hz or more than ten minutes) is left out of its pool with a warning naming it and
+why, and another is rolled. A take whose first three slots all stay empty, or in which a
+file given as --slot cannot be decoded, is an error: nothing is written and the exit status
+is 1. A take that comes out silent although samples loaded is rolled again, up to ten
+times. Takes are named TYPE_STAMP, or TYPE_STAMP_RRnnn in a batch, taking the next free
+name or number, so runs started in the same second never replace each other's takes. The
+user's settings file is only read, never written, and the tool creates nothing outside
+--out unless --save-preset is given.
 
 explain tells, for every audio file in the folders, which types its name matches and why a
 slot would not take it.
@@ -71,13 +82,20 @@ options:
   --crop C             the part of the hit to keep, 0.05 to 1 (default 0.13)
   --preset CAT/NAME    start from a saved preset
   --save-preset CAT/NAME  save the last take's sound as a preset (with the plug-in's export
-                       settings, not these)
+                       settings, not these); names are made safe for file names ("Sa:me"
+                       is saved as "Sa_me") and the name saved is printed
   --allow-partial      write takes with empty slots or files that failed to decode
-  --overwrite          replace files of the same name
+  --overwrite          let --save-preset replace a preset of the same name; time-stamped
+                       takes take the next free name and never replace a file
   --json               one line of JSON per take on standard output (file, seed, source file
                        and band per slot, parameter values, peak, length); the other messages
                        go to standard error
   --loose-names        also match a type's words inside names such as kick01 or HatClosed
+)";
+
+const char* const kPresetsUsage = R"(usage: vokra presets
+
+Lists the saved presets, one CATEGORY/NAME per line, as --preset takes them.
 )";
 
 struct Options
@@ -122,19 +140,22 @@ int indexOf (const juce::StringArray& choices, const juce::String& value, const 
 
 int integerIn (const juce::String& text, int low, int high, const juce::String& what)
 {
-    if (! text.containsOnly ("0123456789") || text.isEmpty() ||
-        ! juce::isPositiveAndNotGreaterThan (text.getIntValue() - low, high - low))
+    juce::int64 value = 0;
+    if (! cv::vokra::text::parseWholeNumber (text, low, high, value))
         throw UsageError { what + " must be a whole number from " + juce::String (low) + " to " +
                            juce::String (high) };
-    return text.getIntValue();
+    return static_cast<int> (value);
 }
 
 juce::int64 seedFrom (const juce::String& text)
 {
-    if (! text.containsOnly ("0123456789") || text.isEmpty() || text.length() > kMaxSeedDigits)
+    juce::int64 value = 0;
+    if (text.length() > kMaxSeedDigits ||
+        ! cv::vokra::text::parseWholeNumber (text, 0, std::numeric_limits<juce::int64>::max(),
+                                             value))
         throw UsageError { "--seed must be a whole number of at most " +
                            juce::String (kMaxSeedDigits) + " digits" };
-    return text.getLargeIntValue();
+    return value;
 }
 
 juce::File absolutePath (const juce::String& path)
@@ -197,9 +218,10 @@ void parseValue (Options& options, const juce::String& flag, const juce::String&
         options.rate = indexOf ({ "44100", "48000", "96000" }, value, "rate");
     else if (flag == "--crop")
     {
-        options.crop = value.getFloatValue();
-        if (! (options.crop >= 0.05f && options.crop <= 1.0f))
-            throw UsageError { "--crop must be from 0.05 to 1" };
+        double crop = 0.0;
+        if (! cv::vokra::text::parseDecimal (value, crop) || ! (crop >= 0.05 && crop <= 1.0))
+            throw UsageError { "--crop must be a number from 0.05 to 1" };
+        options.crop = static_cast<float> (crop);
     }
     else if (flag == "--preset")
         options.preset = value;
@@ -255,9 +277,13 @@ bool runMessagesUntil (const std::function<bool()>& done)
     }
 }
 
+// Waits for the loader, then says which rolled files failed and were replaced by others.
 bool waitForLoader (VokraProcessor& processor)
 {
-    return runMessagesUntil ([&] { return ! processor.hasBackgroundWork(); });
+    const bool done = runMessagesUntil ([&] { return ! processor.hasBackgroundWork(); });
+    for (const auto& warning : processor.takeLoadWarnings())
+        std::cerr << "vokra: warning: " << cv::vokra::text::plain (warning) << "\n";
+    return done;
 }
 
 void setPlain (VokraProcessor& processor, const juce::String& id, float value)
@@ -283,8 +309,13 @@ struct FolderScan
     juce::File folder;
     juce::Array<juce::File> files;
     juce::Array<double> durations;
+    std::vector<cv::vokra::UnusableFile> unusable;
     std::atomic<int> progress { 0 };
 };
+
+// What the scans left out of each folder's pool, for the reasons a take gives when it finds no
+// file.
+std::map<juce::String, std::vector<cv::vokra::UnusableFile>> unusableFiles;
 
 // Scans every distinct folder once on the loader and hands the result to each slot that uses it.
 // The running count is shown only on a terminal: a log gets the totals.
@@ -305,7 +336,7 @@ void scanSlots (VokraProcessor& processor, const Options& options)
             [&formats, raw = scan.get()]
             {
                 cv::vokra::SamplePool::scanFolder (raw->folder, formats, raw->files, raw->durations,
-                                                   &raw->progress);
+                                                   &raw->progress, nullptr, {}, &raw->unusable);
             });
     }
 
@@ -326,8 +357,15 @@ void scanSlots (VokraProcessor& processor, const Options& options)
         std::cerr << "\r" << std::string (48, ' ') << "\r" << std::flush;
 
     for (const auto& [path, scan] : scans)
-        *say << "scanned " << path << ": " << scan->files.size()
+    {
+        *say << "scanned " << cv::vokra::text::plain (path) << ": " << scan->files.size()
              << (scan->files.size() == 1 ? " audio file\n" : " audio files\n");
+        for (const auto& file : scan->unusable)
+            std::cerr << "vokra: warning: skipped "
+                      << cv::vokra::text::plain (file.file.getFullPathName()) << " ("
+                      << cv::vokra::text::plain (file.problem) << ")\n";
+        unusableFiles[path] = scan->unusable;
+    }
     for (int slot = 0; slot < kSlots; ++slot)
     {
         const auto& scan = *scans[slotFolder (options, slot).getFullPathName()];
@@ -336,7 +374,8 @@ void scanSlots (VokraProcessor& processor, const Options& options)
 }
 
 //==============================================================================
-bool loadPreset (VokraProcessor& processor, const juce::String& name)
+// Why the preset could not be loaded, or nothing.
+juce::String loadPreset (VokraProcessor& processor, const juce::String& name)
 {
     PresetManager presets;
     PresetManager::Preset preset;
@@ -348,25 +387,49 @@ bool loadPreset (VokraProcessor& processor, const juce::String& name)
                        presets.loadPreset (PresetManager::sanitize (category),
                                            PresetManager::sanitize (leaf), preset);
     if (! found || ! state.fromBase64Encoding (preset.state))
-        return false;
+        return "no readable preset of that name in " + presets.getRoot().getFullPathName();
+    const int refusals = processor.stateRefusals();
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    return waitForLoader (processor);
+    if (processor.stateRefusals() != refusals)
+        return processor.stateRefusal();
+    return waitForLoader (processor) ? juce::String()
+                                     : juce::String ("loading its samples timed out");
 }
 
-bool savePreset (VokraProcessor& processor, const juce::String& name)
+// The preset's file as the save will name it; refused before any take is rendered when it exists
+// and may not be replaced.
+juce::String checkPresetTarget (const Options& options)
+{
+    if (options.savePreset.isEmpty() || options.overwrite)
+        return {};
+    const auto category = options.savePreset.upToFirstOccurrenceOf ("/", false, false);
+    const auto leaf = options.savePreset.fromFirstOccurrenceOf ("/", false, false);
+    if (! PresetManager().presetFile (category, leaf).exists())
+        return {};
+    return "the preset " + PresetManager::savedName (category, leaf) + " exists (--overwrite " +
+           "replaces it)";
+}
+
+bool savePreset (VokraProcessor& processor, const Options& options)
 {
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     PresetManager presets;
-    if (! presets.savePreset ({ name.fromFirstOccurrenceOf ("/", false, false),
-                                name.upToFirstOccurrenceOf ("/", false, false),
-                                state.toBase64Encoding() }))
+    const auto category = options.savePreset.upToFirstOccurrenceOf ("/", false, false);
+    const auto leaf = options.savePreset.fromFirstOccurrenceOf ("/", false, false);
+    const auto saved = PresetManager::savedName (category, leaf);
+    if (! presets.savePreset ({ leaf, category, state.toBase64Encoding() }, options.overwrite))
     {
-        std::cerr << "vokra: could not save the preset " << name << " in "
-                  << presets.getRoot().getFullPathName() << "\n";
+        const bool exists = presets.presetFile (category, leaf).exists();
+        std::cerr << "vokra: could not save the preset " << cv::vokra::text::plain (saved)
+                  << (exists
+                          ? ": it exists (--overwrite replaces it)"
+                          : " in " + cv::vokra::text::plain (presets.getRoot().getFullPathName()))
+                  << "\n";
         return false;
     }
-    *say << "saved preset " << name << "\n";
+    *say << "saved preset " << cv::vokra::text::plain (saved) << " as "
+         << cv::vokra::text::plain (presets.presetFile (category, leaf).getFullPathName()) << "\n";
     return true;
 }
 
@@ -456,36 +519,58 @@ void pinFiles (VokraProcessor& processor, const Options& options)
 
 juce::String whyNotDecoded (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return "the file is gone";
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return "not audio in a format this tool reads";
-    if (reader->lengthInSamples <= 0)
-        return "it holds no audio";
-    return "it could not be read to its end";
+    const auto opened = cv::vokra::audiofiles::openFile (formats, file);
+    return opened.usable() ? juce::String ("it could not be read to its end") : opened.problem;
 }
 
-juce::String whyEmpty (VokraProcessor& processor, const juce::String& typeLabel)
+// Why a slot's folder gave no file, in the words "vokra explain" uses for each file.
+juce::String whyNoFile (const cv::vokra::SamplePool& pool, const cv::vokra::SlotFilter& filter)
+{
+    constexpr int kMostNamed = 5;
+    const auto folder = pool.folder.getFullPathName();
+    juce::StringArray reasons;
+    for (const auto& unusable : unusableFiles[folder])
+        reasons.add ("cannot decode " + unusable.file.getFullPathName() + " (" + unusable.problem +
+                     ")");
+    for (int i = 0; i < pool.files.size(); ++i)
+    {
+        const auto name = cv::vokra::audiofiles::fileNameOf (pool.files.getReference (i));
+        const auto seconds = pool.durations[i];
+        const auto refusal = cv::vokra::refusalFor (name, seconds, filter);
+        if (refusal != cv::vokra::Refusal::otherType && refusal != cv::vokra::Refusal::none)
+            reasons.add (name + ": " + cv::vokra::describeRefusal (refusal, seconds, filter));
+    }
+
+    const juce::String label = cv::vokra::tags::kTagChoiceLabels[static_cast<size_t> (filter.tag)];
+    if (reasons.isEmpty())
+        return pool.files.isEmpty() ? "no audio files in " + folder
+                                    : "no file in " + folder + " is of the type " + label;
+    const int more = reasons.size() - kMostNamed;
+    reasons.removeRange (kMostNamed, more);
+    return "no file in " + folder + " that a slot takes as " + label + ": " +
+           reasons.joinIntoString ("; ") +
+           (more > 0 ? "; and " + juce::String (more) + " more" : juce::String());
+}
+
+juce::String whyEmpty (VokraProcessor& processor, cv::vokra::tags::Matching matching)
 {
     juce::StringArray reasons;
+    const auto tag = static_cast<cv::vokra::tags::TagChoice> (processor.currentTag());
     for (int slot = 0; slot < cv::vokra::kBandpassSlot; ++slot)
     {
         const auto& pool = processor.source (slot).pool;
-        const auto folder = pool.folder.getFullPathName();
-        const auto reason = pool.folder == juce::File() ? juce::String ("slot has no folder")
-                            : pool.files.isEmpty()
-                                ? "no audio files in " + folder
-                                : "no file in " + folder + " is of the type " + typeLabel;
-        reasons.addIfNotAlreadyThere (reason);
+        reasons.addIfNotAlreadyThere (
+            pool.folder == juce::File()
+                ? juce::String ("slot has no folder")
+                : whyNoFile (pool, cv::vokra::SlotFilter::forSlot (tag, false, matching)));
     }
     return "the first three slots are empty (" + reasons.joinIntoString ("; ") + ")";
 }
 
 // Why the take must not be written, or nothing.
-juce::String checkSlots (VokraProcessor& processor, const juce::String& typeLabel)
+juce::String checkSlots (VokraProcessor& processor, cv::vokra::tags::Matching matching)
 {
     bool anyOfFirstThree = false;
     for (int slot = 0; slot < kSlots; ++slot)
@@ -499,7 +584,7 @@ juce::String checkSlots (VokraProcessor& processor, const juce::String& typeLabe
                    whyNotDecoded (juce::File (path)) + ")";
         anyOfFirstThree = anyOfFirstThree || slot < cv::vokra::kBandpassSlot;
     }
-    return anyOfFirstThree ? juce::String() : whyEmpty (processor, typeLabel);
+    return anyOfFirstThree ? juce::String() : whyEmpty (processor, matching);
 }
 
 bool anySampleLoaded (VokraProcessor& processor)
@@ -525,8 +610,31 @@ juce::String bandName (int band)
     return names[juce::jlimit (0, names.size() - 1, band)];
 }
 
-juce::String jsonLine (VokraProcessor& processor, const ExportRenderer::Outcome& outcome,
-                       juce::int64 seed, const juce::String& typeLabel, double rate)
+// The framework's writer in the framework's one-line layout, except that strings keep the exact
+// bytes of the paths they hold (see text::json).
+std::string jsonOf (const juce::var& value)
+{
+    if (value.isString())
+        return cv::vokra::text::json (value.toString());
+    std::string out;
+    if (const auto* array = value.getArray())
+    {
+        for (const auto& item : *array)
+            out += (out.empty() ? "" : ", ") + jsonOf (item);
+        return "[" + out + "]";
+    }
+    if (auto* object = value.getDynamicObject())
+    {
+        for (const auto& property : object->getProperties())
+            out += (out.empty() ? "" : ", ") + cv::vokra::text::json (property.name.toString()) +
+                   ": " + jsonOf (property.value);
+        return "{" + out + "}";
+    }
+    return juce::JSON::toString (value, true).toStdString();
+}
+
+std::string jsonLine (VokraProcessor& processor, const ExportRenderer::Outcome& outcome,
+                      juce::int64 seed, const juce::String& typeLabel, double rate)
 {
     juce::Array<juce::var> slots;
     for (int slot = 0; slot < kSlots; ++slot)
@@ -553,7 +661,7 @@ juce::String jsonLine (VokraProcessor& processor, const ExportRenderer::Outcome&
     take->setProperty ("peak", outcome.peak);
     take->setProperty ("length", outcome.length);
     take->setProperty ("rate", rate);
-    return juce::JSON::toString (juce::var (take), true);
+    return jsonOf (juce::var (take));
 }
 
 void reportSlots (const VokraProcessor& processor)
@@ -562,7 +670,8 @@ void reportSlots (const VokraProcessor& processor)
     {
         const auto& file = processor.slotState (slot).file;
         *say << "  slot " << slot + 1 << ": "
-             << (file.isEmpty() ? juce::String ("(no file fits)") : juce::File (file).getFileName())
+             << (file.isEmpty() ? std::string ("(no file fits)")
+                                : cv::vokra::text::plain (cv::vokra::audiofiles::fileNameOf (file)))
              << "\n";
     }
 }
@@ -592,7 +701,9 @@ public:
         {
             if (! rollTake (take, seed))
                 return false;
-            const auto problem = checkSlots (processor, typeLabel());
+            const auto problem =
+                checkSlots (processor, options.looseNames ? cv::vokra::tags::Matching::looseNames
+                                                          : cv::vokra::tags::Matching::wholeWords);
             if (problem.isNotEmpty() && ! options.allowPartial)
                 return fail (take, seed, problem);
 
@@ -636,20 +747,17 @@ private:
 
     bool fail (int take, juce::int64 seed, const juce::String& problem)
     {
-        std::cerr << "vokra: take " << take << " (seed " << seed << "): " << problem
-                  << "; nothing written\n";
+        std::cerr << "vokra: take " << take << " (seed " << seed
+                  << "): " << cv::vokra::text::plain (problem) << "; nothing written\n";
         return false;
     }
 
-    juce::File targetFile (int take) const
+    // The next free name: "TYPE_STAMP", or in a batch the first free "_RRnnn" of the run's stamp,
+    // so that runs started in the same second number on from each other's takes.
+    juce::File targetFile() const
     {
         const auto tag = cv::vokra::tagWord (renderer.currentTagText());
-        if (options.count > 1)
-            return cv::vokra::batchFile (options.out, tag, stamp, options.format, take);
-        if (options.overwrite)
-            return options.out.getChildFile (tag + "_" + stamp +
-                                             cv::vokra::extensionForFormat (options.format));
-        return cv::vokra::exportFile (options.out, tag, stamp, options.format, false);
+        return cv::vokra::exportFile (options.out, tag, stamp, options.format, options.count > 1);
     }
 
     bool write (int take, juce::int64 seed)
@@ -658,17 +766,24 @@ private:
              << "  seed " << seed << "\n";
         reportSlots (processor);
 
-        const auto file = targetFile (take);
-        if (file.exists() && ! options.overwrite)
-            return fail (take, seed, file.getFullPathName() + " exists (--overwrite replaces it)");
         const cv::vokra::VokraSettings::ExportChoice choice { options.out.getFullPathName(),
                                                               options.format, options.bitDepth,
                                                               options.rate };
-        const auto outcome = renderer.writeRender (file, choice, options.overwrite);
+        // Never replacing: a run started beside this one may take the chosen name between the
+        // choice and the write, and then the next free one is chosen.
+        constexpr int kMaxNameRaces = 100;
+        ExportRenderer::Outcome outcome;
+        for (int race = 0; race < kMaxNameRaces; ++race)
+        {
+            const auto file = targetFile();
+            outcome = renderer.writeRender (file, choice, false);
+            if (outcome.succeeded() || ! file.exists())
+                break;
+        }
         if (! outcome.succeeded())
             return fail (take, seed, outcome.error);
 
-        *say << "  wrote " << outcome.file.getFullPathName() << "\n";
+        *say << "  wrote " << cv::vokra::text::plain (outcome.file.getFullPathName()) << "\n";
         if (options.json)
             std::cout << jsonLine (processor, outcome, seed, typeLabel(),
                                    cv::vokra::targetRateForIndex (options.rate))
@@ -712,11 +827,18 @@ int render (const Options& options)
     processor.setRateAndBufferSizeDetails (kRate, kBlockSize);
     processor.prepareToPlay (kRate, kBlockSize);
 
-    if (options.preset.isNotEmpty() && ! loadPreset (processor, options.preset))
+    if (const auto problem = checkPresetTarget (options); problem.isNotEmpty())
     {
-        std::cerr << "vokra: cannot load the preset " << options.preset << "\n";
+        std::cerr << "vokra: " << cv::vokra::text::plain (problem) << "\n";
         return 1;
     }
+    if (options.preset.isNotEmpty())
+        if (const auto problem = loadPreset (processor, options.preset); problem.isNotEmpty())
+        {
+            std::cerr << "vokra: cannot load the preset " << cv::vokra::text::plain (options.preset)
+                      << ": " << cv::vokra::text::plain (problem) << "\n";
+            return 1;
+        }
     if (options.tag.has_value() || options.preset.isEmpty())
         setPlain (processor, cv::vokra::ids::globalTag,
                   static_cast<float> (options.tag.value_or (1)));
@@ -738,7 +860,7 @@ int render (const Options& options)
         if (! batch.renderTake (take))
             return 1;
 
-    if (options.savePreset.isNotEmpty() && ! savePreset (processor, options.savePreset))
+    if (options.savePreset.isNotEmpty() && ! savePreset (processor, options))
         return 1;
     return 0;
 }
@@ -748,7 +870,7 @@ int listPresets()
     PresetManager presets;
     for (const auto& category : presets.getCategories())
         for (const auto& name : presets.getPresetsInCategory (category))
-            std::cout << category << "/" << name << "\n";
+            std::cout << cv::vokra::text::plain (category + "/" + name) << "\n";
     return 0;
 }
 } // namespace
@@ -770,6 +892,20 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    const bool wantsHelp = args.size() == 2 && (args[1] == "--help" || args[1] == "-h");
+    if (wantsHelp && (args[0] == "render" || args[0] == "presets" || args[0] == "explain"))
+    {
+        std::cout << (args[0] == "render"    ? kUsage
+                      : args[0] == "presets" ? kPresetsUsage
+                                             : cv::vokra::explain::kUsage);
+        return 0;
+    }
+
+    // The tool needs the framework's message loop but no desktop: without a display the framework
+    // asks the desktop's settings service nothing, and that service writes its own files into the
+    // user's home.
+    ::unsetenv ("DISPLAY");
+    ::unsetenv ("WAYLAND_DISPLAY");
     const juce::ScopedJuceInitialiser_GUI juce;
     try
     {
