@@ -20,6 +20,30 @@ std::string_view lastPart (std::string_view path)
     const auto separator = path.rfind (static_cast<char> (juce::File::getSeparatorChar()));
     return separator == std::string_view::npos ? path : path.substr (separator + 1);
 }
+// A header's number as a whole number, however absurd.
+juce::String wholeText (double value)
+{
+    constexpr double kLargest = 1.0e15;
+    return juce::String (static_cast<juce::int64> (std::round (std::min (value, kLargest))));
+}
+
+// Uncompressed files hold their frames as they are: a file much smaller than its frames was cut
+// short (a broken download), and the framework's readers would pad the rest with silence
+// unannounced.
+bool isCutShort (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+{
+    const bool uncompressed =
+        reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+    const auto frameBytes =
+        static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8;
+    if (! uncompressed || frameBytes <= 0)
+        return false;
+    // Some writers round their lengths; only a real loss counts.
+    constexpr juce::int64 kToleratedFrames = 64, kToleratedShare = 100;
+    const auto claimed = reader.lengthInSamples * frameBytes;
+    return claimed - fileBytes >
+           std::max (claimed / kToleratedShare, kToleratedFrames * frameBytes);
+}
 } // namespace
 
 juce::String fileNameOf (const juce::String& path)
@@ -79,16 +103,19 @@ OpenedFile openFile (juce::AudioFormatManager& formatManager, const juce::File& 
         return refuse ("the header claims " + juce::String (reader.numChannels) +
                        " channels, at most " + juce::String (kMaxChannels));
     if (! (reader.sampleRate >= kMinSampleRate && reader.sampleRate <= kMaxSampleRate))
-        return refuse ("the header claims a rate of " + juce::String (reader.sampleRate, 0) +
-                       " Hz, not from " + juce::String (kMinSampleRate, 0) + " to " +
-                       juce::String (kMaxSampleRate, 0) + " Hz");
+        return refuse ("the header claims a rate of " + wholeText (reader.sampleRate) +
+                       " Hz, not from " + wholeText (kMinSampleRate) + " to " +
+                       wholeText (kMaxSampleRate) + " Hz");
     if (reader.lengthInSamples <= 0)
         return refuse ("it holds no audio");
 
     opened.seconds = static_cast<double> (reader.lengthInSamples) / reader.sampleRate;
     if (opened.seconds > kMaxSeconds)
-        return refuse ("the header claims " + juce::String (opened.seconds, 0) +
-                       " s of audio, at most " + juce::String (kMaxSeconds, 0) + " s");
+        return refuse ("the header claims " + wholeText (opened.seconds) + " s of audio, at most " +
+                       wholeText (kMaxSeconds) + " s");
+    if (isCutShort (reader, file.getSize()))
+        return refuse ("cut short: the header claims " + wholeText (opened.seconds) +
+                       " s of audio, the file holds less");
     return opened;
 }
 

@@ -137,6 +137,50 @@ TEST (Loading, ScanOfAFolderPicksAFileAndAnEmptyFolderEmptiesTheSlot)
     EXPECT_EQ (processor.slot (0).getSample(), nullptr);
 }
 
+// A file that no longer decodes when it is rolled (damaged or replaced since the scan, on a
+// shared or network folder) leaves the pool, and another file is rolled in its place.
+TEST (Loading, ARolledFileThatFailsToDecodeIsReplacedByAnother)
+{
+    TempFolder temp;
+    const auto good = temp.file ("kicks/Kick good.wav");
+    const juce::StringArray damaged { "kicks/Kick bad A.wav", "kicks/Kick bad B.wav" };
+    for (const auto& name : juce::StringArray { "kicks/Kick bad A.wav", "kicks/Kick bad B.wav",
+                                                "kicks/Kick good.wav", "bad/Kick bad.wav" })
+        ASSERT_TRUE (
+            writeAudioFile (temp.file (name), 48000.0, 4800, 1, vokra_test::sine (80.0, 48000.0)));
+
+    VokraProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    processor.beginScan (0, temp.file ("kicks"), {}, false);
+    ASSERT_TRUE (settle (processor));
+    ASSERT_EQ (processor.source (0).pool.filtered.size(), 3);
+    for (const auto& name : damaged)
+        ASSERT_TRUE (temp.file (name).replaceWithText ("no longer audio"));
+    for (int roll = 0; roll < 6; ++roll)
+    {
+        processor.rollSample (0);
+        ASSERT_TRUE (settle (processor));
+        ASSERT_NE (processor.slot (0).getSample(), nullptr);
+        EXPECT_EQ (processor.slot (0).getSample()->path, good.getFullPathName());
+        EXPECT_EQ (processor.slotState (0).file, good.getFullPathName());
+    }
+    const auto warnings = processor.takeLoadWarnings();
+    EXPECT_EQ (warnings.size(), 2) << warnings.joinIntoString ("\n").toStdString();
+    for (const auto& warning : warnings)
+        EXPECT_TRUE (warning.contains ("Kick bad") && warning.contains ("not audio")) << warning;
+    EXPECT_EQ (processor.source (0).pool.filtered.size(), 1);
+
+    // With no file of the pool that decodes, the slot is emptied.
+    processor.beginScan (0, temp.file ("bad"), {}, false);
+    ASSERT_TRUE (settle (processor));
+    ASSERT_TRUE (temp.file ("bad/Kick bad.wav").replaceWithText ("no longer audio"));
+    processor.rollSample (0);
+    ASSERT_TRUE (settle (processor));
+    EXPECT_TRUE (processor.slotState (0).file.isEmpty());
+    EXPECT_EQ (processor.slot (0).getSample(), nullptr);
+    EXPECT_EQ (processor.takeLoadWarnings().size(), 1);
+}
+
 // Names and files as real kits ship them: a drum machine's kit whose every name says "808", AIFF
 // data behind a ".wav" name and Ogg Vorbis.
 TEST (Loading, RealKitsScanAndPlay)
