@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #if ! JUCE_WINDOWS
 #include <fcntl.h>
@@ -64,8 +65,7 @@ struct ReadHandle
 };
 #endif
 
-// Unbuffered, so that a short write is seen by the call that makes it rather than lost in a
-// flush that reports nothing.
+#if JUCE_WINDOWS
 bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     juce::FileOutputStream stream (file, 0);
@@ -76,24 +76,76 @@ bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
     return written && stream.getStatus().wasOk() &&
            file.getSize() == static_cast<juce::int64> (bytes.getSize());
 }
+#else
+// Paths are handled as bytes from here on: a Linux name need not be UTF-8, and the framework's
+// character-wise cuts of such a name do not land where its bytes are.
+struct TemporaryBeside
+{
+    explicit TemporaryBeside (const std::string& target)
+    {
+        const auto slash = target.rfind ('/');
+        const auto folder =
+            slash == std::string::npos ? std::string (".") : target.substr (0, slash);
+        const auto name = slash == std::string::npos ? target : target.substr (slash + 1);
+        constexpr int kAttempts = 100;
+        for (int attempt = 0; attempt < kAttempts && fd < 0; ++attempt)
+        {
+            path =
+                folder + "/." + name + ".tmp" +
+                juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).toStdString();
+            fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+    }
+    ~TemporaryBeside()
+    {
+        if (fd >= 0)
+            ::close (fd);
+        if (! path.empty())
+            ::unlink (path.c_str()); // gone already once published
+    }
+
+    // Every byte, or false: a short write (a full disk, a file-size limit) is seen here.
+    bool writeAll (const juce::MemoryBlock& bytes)
+    {
+        const auto* data = static_cast<const char*> (bytes.getData());
+        for (size_t done = 0; done < bytes.getSize();)
+        {
+            const auto wrote = ::write (fd, data + done, bytes.getSize() - done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                return false;
+            done += static_cast<size_t> (wrote);
+        }
+        const bool closed = ::close (fd) == 0;
+        fd = -1;
+        return closed;
+    }
+
+    std::string path;
+    int fd = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryBeside)
+};
+#endif
 
 // Renames the finished file to its final name: atomically replacing what is there, or, without
 // replaceExisting, only if nothing is there.
-bool publish (const juce::File& temporary, const juce::File& file, bool replaceExisting)
+bool publish (const std::string& from, const std::string& to, bool replaceExisting)
 {
-#if JUCE_WINDOWS
-    if (! replaceExisting && file.exists())
-        return false;
-    return temporary.replaceFileIn (file);
-#else
-    const auto from = temporary.getFullPathName().toRawUTF8();
-    const auto to = file.getFullPathName().toRawUTF8();
     if (replaceExisting)
-        return std::rename (from, to) == 0;
-    if (::link (from, to) == 0)
+        return std::rename (from.c_str(), to.c_str()) == 0;
+#if JUCE_WINDOWS
+    return ! juce::File (to).exists() && std::rename (from.c_str(), to.c_str()) == 0;
+#else
+    if (::link (from.c_str(), to.c_str()) == 0)
         return true;
     // Drives without hard links (FAT, some network shares) fall back on a look before the rename.
-    return errno != EEXIST && ! file.exists() && std::rename (from, to) == 0;
+    struct stat info = {};
+    return errno != EEXIST && ::lstat (to.c_str(), &info) != 0 &&
+           std::rename (from.c_str(), to.c_str()) == 0;
 #endif
 }
 } // namespace
@@ -176,10 +228,18 @@ bool writeAtomically (const juce::File& file, const juce::MemoryBlock& bytes, bo
 {
     if (! replaceExisting && file.exists())
         return false;
+#if JUCE_WINDOWS
     // Deletes the temporary file on every way out; after the rename there is none to delete.
     const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
     return writeWholeFile (temporary.getFile(), bytes) &&
-           publish (temporary.getFile(), file, replaceExisting);
+           publish (temporary.getFile().getFullPathName().toStdString(),
+                    file.getFullPathName().toStdString(), replaceExisting);
+#else
+    const std::string target (file.getFullPathName().toRawUTF8());
+    TemporaryBeside temporary (target);
+    return temporary.fd >= 0 && temporary.writeAll (bytes) &&
+           publish (temporary.path, target, replaceExisting);
+#endif
 }
 
 } // namespace cv::vokra::safefiles

@@ -129,4 +129,114 @@ grep -q "files each slot takes" "$work/explain.log" || { cat "$work/explain.log"
 expect_exit 2 "unknown sample type" explain "$samples" --type Bongo
 expect_exit 2 "at least one folder" explain --loose-names
 expect_exit 1 "does not exist" explain "$work/nowhere"
+# Each command's own help.
+for command in render explain presets; do
+    "$vokra" "$command" --help >"$work/help.log" 2>&1 || fail "$command --help failed"
+    grep -q "^usage: vokra $command" "$work/help.log" || { cat "$work/help.log"; fail "no help for $command"; }
+done
+
+# Numbers are read whole and within range.
+expect_exit 2 "--count must be" render --slot "$samples" --out "$work/out" --count 4294967297
+expect_exit 2 "--intensity must be" render --slot "$samples" --out "$work/out" --intensity 4294967346
+expect_exit 2 "--crop must be" render --slot "$samples" --out "$work/out" --crop 0.5abc
+expect_exit 2 "--seed must be" render --slot "$samples" --out "$work/out" --seed 99999999999999999999
+
+# A folder as downloads leave it. It lies where another user may read it, so that the tool can be
+# run as one to whom a file is forbidden (root may read anything).
+shared=$(mktemp -d /tmp/vokra-hostile.XXXXXX)
+trap 'rm -rf "$work" "$shared"' EXIT
+chmod 755 "$shared"
+hostile=$shared/kit
+python3 "$(dirname "$0")/hostile_kit.py" "$hostile" "$samples/low/Kick_Deep.wav" || fail "no hostile kit"
+as_other() {
+    if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"; else "$@"; fi
+}
+cp "$vokra" "$shared/vokra" && chmod 755 "$shared/vokra"
+mkdir -p "$shared/takes" && chmod 777 "$shared/takes"
+HOME=$shared as_other timeout 30 "$shared/vokra" explain "$hostile" >"$work/hostile.log" 2>&1 ||
+    { cat "$work/hostile.log"; fail "explain of the hostile folder failed or hung"; }
+# file | what slots 1-3 say
+while IFS='|' read -r name reason; do
+    grep -A3 -F "$name" "$work/hostile.log" | grep -q -F "slots 1-3: $reason" ||
+        { cat "$work/hostile.log"; fail "explain gives no \"$reason\" for $name"; }
+done <<TABLE
+kick_good_1.wav|takes it
+kick_fifo.wav|no: unreadable (not a regular file
+kick_device.wav|no: unreadable (not a regular file
+kick_2881_channels.wav|no: unreadable (the header claims 2881 channels
+kick_2gb.wav|no: unreadable (the header claims 12174 s
+kick_1hz.wav|no: unreadable (the header claims a rate of 1 Hz
+kick_header_only.flac|no: unreadable (it holds no audio
+kick_empty.wav|no: unreadable (an empty file
+kick_cut_short.wav|no: unreadable (cut short
+kick_garbage.wav|no: unreadable (not audio
+kick_ten_minutes.wav|no: too long for the slot (600.0 s
+TABLE
+if [ "$(id -u)" -eq 0 ]; then
+    grep -A3 -F kick_secret.wav "$work/hostile.log" | grep -q "permission denied" ||
+        { cat "$work/hostile.log"; fail "no permission denied for the secret file"; }
+fi
+HOME=$shared as_other timeout 120 "$shared/vokra" render --slot "$hostile" --count 3 --seed 3 \
+    --out "$shared/takes" >"$work/hostile-render.log" 2>&1 ||
+    { cat "$work/hostile-render.log"; fail "a batch over the hostile folder failed"; }
+[ "$(find "$shared/takes" -name 'KICK_*_RR00*.wav' | wc -l)" -eq 3 ] || fail "the batch lost takes"
+grep -q "warning: skipped .*kick_fifo.wav (not a regular file" "$work/hostile-render.log" ||
+    { cat "$work/hostile-render.log"; fail "no warning for the FIFO"; }
+# A folder whose only kick is too long or holds no audio says so, as explain does.
+mkdir -p "$work/long" "$work/headeronly"
+cp "$hostile/kick_ten_minutes.wav" "$work/long/"
+cp "$hostile/kick_header_only.flac" "$work/headeronly/"
+expect_exit 1 "kick_ten_minutes.wav: too long for the slot" render --slot "$work/long" --out "$work/out/long"
+expect_exit 1 "kick_header_only.flac (it holds no audio)" render --slot "$work/headeronly" --out "$work/out/headeronly"
+
+# Runs started in the same second share a folder without replacing each other's takes.
+for flags in "" "--overwrite"; do
+    rm -rf "$work/same"
+    for run in 1 2; do
+        # shellcheck disable=SC2086 # no flag or one word
+        "$vokra" render --slot "$samples/low" --count 2 --seed 9 $flags --out "$work/same" >"$work/same-$run.log" 2>&1 &
+    done
+    wait
+    [ "$(find "$work/same" -name '*.wav' | wc -l)" -eq 4 ] ||
+        { ls "$work/same"; cat "$work"/same-*.log; fail "runs in one second lost takes ($flags)"; }
+done
+
+# A preset is replaced only when asked; names that become one file are refused, and the name
+# saved is the one printed.
+layered=$XDG_CONFIG_HOME/Corvane/Vokra/Presets/Tests/Layered.xml
+cp "$layered" "$work/layered.before"
+expect_exit 1 "Tests/Layered exists" render --slot "$samples/low" --out "$work/out/again" --save-preset "Tests/Layered"
+cmp -s "$layered" "$work/layered.before" || fail "the preset was replaced"
+run "$work/same.log" render --slot "$samples/low" --out "$work/out/again" --save-preset "Tests/Sa:me"
+grep -q "saved preset Tests/Sa_me" "$work/same.log" || { cat "$work/same.log"; fail "the saved name was not printed"; }
+expect_exit 1 "Tests/Sa_me exists" render --slot "$samples/low" --out "$work/out/again" --save-preset "Tests/Sa*me"
+run "$work/same.log" render --slot "$samples/low" --out "$work/out/again" --save-preset "Tests/Sa*me" --overwrite
+
+# Names that are not UTF-8 come back byte for byte through JSON, and plain output escapes them.
+odd=$work/$(printf 'odd\377')
+mkdir -p "$work/names"
+cp "$samples/low/Kick_Deep.wav" "$work/names/$(printf 'kick_caf\351.wav')"
+cp "$samples/low/Kick_Deep.wav" "$work/names/$(printf 'kick\nnewline.wav')"
+"$vokra" render --slot "$work/names" --count 3 --json --out "$odd" >"$work/names.json" 2>"$work/names.log" ||
+    { cat "$work/names.log"; fail "render into a folder whose name is not UTF-8 failed"; }
+python3 -c '
+import json, os, sys
+for line in open(sys.argv[1], "rb"):
+    take = json.loads(line)
+    for path in [take["file"]] + [slot["file"] for slot in take["slots"] if slot["file"]]:
+        assert os.path.exists(os.fsencode(path)), path
+' "$work/names.json" || fail "a JSON path does not name its file"
+"$vokra" explain "$work/names" >"$work/names-explain.log" 2>&1 || fail "explain of odd names failed"
+grep -q -F 'kick_caf\xe9.wav' "$work/names-explain.log" ||
+    { cat "$work/names-explain.log"; fail "a byte that is not UTF-8 was not escaped"; }
+grep -q -F 'kick\nnewline.wav' "$work/names-explain.log" ||
+    { cat "$work/names-explain.log"; fail "a newline in a name was not escaped"; }
+
+# The tool creates nothing outside --out and starts no desktop service, even with a display.
+bare=$work/bare-home
+mkdir -p "$bare"
+HOME=$bare XDG_CONFIG_HOME='' XDG_CACHE_HOME='' "$vokra" render --slot "$samples/low" --out "$work/out/bare" >/dev/null 2>&1 ||
+    fail "a render with an empty home failed"
+[ -z "$(find "$bare" -mindepth 1)" ] || { find "$bare"; fail "the tool wrote into the home folder"; }
+
 echo "command-line test passed"

@@ -803,7 +803,9 @@ private:
 
 juce::String prepareFolders (const Options& options)
 {
-    if (! options.out.isDirectory() && ! options.out.createDirectory())
+    // Another run may make the folder in the same moment; what counts is that it is there.
+    if (! options.out.isDirectory() && ! options.out.createDirectory() &&
+        ! options.out.isDirectory())
         return "cannot create the output folder " + options.out.getFullPathName();
     for (const auto& folder : options.slotFolders)
         if (! juce::File (folder).isDirectory())
