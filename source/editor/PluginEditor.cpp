@@ -653,6 +653,9 @@ void VokraEditor::timerCallback()
     for (auto& panel : slotPanels)
         panel->followState();
     presetBar->followPreset();
+    if (const auto refusal = processor.takeUntoldStateRefusal(); refusal.isNotEmpty())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                "Sound not loaded", refusal);
     undoButton.setEnabled (processor.history().undoSteps() > 0);
     redoButton.setEnabled (processor.history().redoSteps() > 0);
 

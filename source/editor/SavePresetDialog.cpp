@@ -104,6 +104,18 @@ void SavePresetDialog::saveClicked()
     if (warningLabel.getText().isNotEmpty())
         return;
 
+    // Names that differ only in characters a file name cannot hold land in one file: the first
+    // Save over a preset that exists asks, the second replaces it.
+    const auto target = manager.presetFile (category, name);
+    if (target.exists() && target != confirmedReplacement)
+    {
+        confirmedReplacement = target;
+        warningLabel.setText ("\"" + PresetManager::savedName (category, name) +
+                                  "\" exists. Save again to replace it.",
+                              juce::dontSendNotification);
+        return;
+    }
+
     // A save that wrote nothing keeps the dialog and its text for another try.
     if (onSave && ! onSave (category, name))
         return;

@@ -40,8 +40,9 @@ public:
     SavePresetDialog (PresetManager& manager, const juce::String& initialCategory,
                       const juce::String& initialName);
 
-    // Warns in the dialog about an empty category or name; otherwise hands both, trimmed, to
-    // onSave and closes the box once onSave reports the preset written.
+    // Warns in the dialog about an empty category or name, or about a preset of that file name
+    // that a second click replaces; otherwise hands both, trimmed, to onSave and closes the box
+    // once onSave reports the preset written.
     void saveClicked();
     // Opens the folder-name box; the name becomes a category of the box, not yet a folder.
     void newFolderClicked();
@@ -68,5 +69,7 @@ public:
     cv::vokra::CallOutHandle folderInput;
 
 private:
+    juce::File confirmedReplacement;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetDialog)
 };

@@ -5,6 +5,7 @@
 #include "editor/BandNames.h"
 #include "editor/DescribedGroup.h"
 #include "editor/VokraLookAndFeel.h"
+#include "files/SafeFiles.h"
 #include "library/AudioFiles.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
@@ -597,7 +598,8 @@ void SlotPanel::sourceChosen (const juce::File& source)
         processor.setSlotFile (slotIndex, {});
         processor.beginScan (slotIndex, source, {}, true);
     }
-    else if (source.existsAsFile() && audiofiles::hasAudioExtension (source.getFullPathName()))
+    else if (safefiles::isRegularFile (source) &&
+             audiofiles::hasAudioExtension (source.getFullPathName()))
     {
         const auto folder = source.getParentDirectory();
         processor.setSlotFolder (slotIndex, folder.getFullPathName());

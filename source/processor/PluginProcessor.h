@@ -177,6 +177,9 @@ public:
     // how many were, so the window can tell a new refusal from one it has shown. Any thread.
     juce::String stateRefusal() const;
     int stateRefusals() const noexcept { return stateRefusalCount.load(); }
+    // Message thread: the reason of a refusal nobody was told of yet, once; else empty. The window
+    // tells it, whether the refusal came before it opened or while it is open.
+    juce::String takeUntoldStateRefusal();
 
     // The sound alone, for the undo history: parameters, slot folders, files and bands and the
     // custom tag; no export settings, no preset name. Message thread.
@@ -337,6 +340,7 @@ private:
     std::atomic<int> stateRestoreCount { 0 };
     juce::String refusedStateReason; // guarded by stateLock
     std::atomic<int> stateRefusalCount { 0 };
+    int stateRefusalsTold = 0; // message thread
     // Made last and gone first: it listens to the parameters and reads the slots.
     std::unique_ptr<SoundHistory> soundHistory;
 

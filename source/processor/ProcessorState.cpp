@@ -217,6 +217,15 @@ juce::String VokraProcessor::stateRefusal() const
     return refusedStateReason;
 }
 
+juce::String VokraProcessor::takeUntoldStateRefusal()
+{
+    const int refusals = stateRefusalCount.load();
+    if (refusals == stateRefusalsTold)
+        return {};
+    stateRefusalsTold = refusals;
+    return stateRefusal();
+}
+
 void VokraProcessor::restoreSlotsAndSamples (const juce::ValueTree& state, int generation)
 {
     // Message thread.

@@ -104,6 +104,35 @@ TEST (SavePresetDialog, SaveButtonAndReturnHandTheTrimmedTextsToOnSave)
     EXPECT_TRUE (store.getCategories().isEmpty());
 }
 
+// "Sa*me" would be saved over "Sa:me": both are the file "Sa_me". The first Save says so, the
+// second replaces it; another name is saved at once.
+TEST (SavePresetDialog, ASaveOverAnExistingPresetAsksFirst)
+{
+    TempFolder temp;
+    PresetManager store (temp.path());
+    ASSERT_TRUE (store.savePreset ({ "Sa:me", "Drums", "c3RhdGU=" }));
+    const auto before = store.presetFile ("Drums", "Sa:me").loadFileAsString();
+
+    SavePresetDialog dialog (store, {}, {});
+    int saves = 0;
+    dialog.onSave = [&] (const juce::String&, const juce::String&) { return ++saves > 0; };
+    dialog.categoryBox.setText ("Drums", juce::dontSendNotification);
+    dialog.nameEditor.setText ("Sa*me", false);
+    press (dialog.dialogSaveButton);
+    EXPECT_EQ (saves, 0);
+    EXPECT_EQ (dialog.warningLabel.getText(), "\"Drums/Sa_me\" exists. Save again to replace it.");
+    EXPECT_EQ (store.presetFile ("Drums", "Sa:me").loadFileAsString(), before);
+    press (dialog.dialogSaveButton);
+    EXPECT_EQ (saves, 1);
+
+    SavePresetDialog other (store, {}, {});
+    other.onSave = dialog.onSave;
+    other.categoryBox.setText ("Drums", juce::dontSendNotification);
+    other.nameEditor.setText ("Different", false);
+    press (other.dialogSaveButton);
+    EXPECT_EQ (saves, 2);
+}
+
 TEST (SavePresetDialog, BlankFieldsWarnAndSaveNothing)
 {
     if (! hasDisplay())
