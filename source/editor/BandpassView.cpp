@@ -3,7 +3,6 @@
 #include "editor/FrequencyAxis.h"
 #include "editor/VokraLookAndFeel.h"
 #include "processor/Parameters.h"
-#include "processor/PluginProcessor.h"
 
 #include <cmath>
 
@@ -30,8 +29,8 @@ constexpr float kKeyOctaves = 0.1f;
 constexpr float kWidthDragSpan = 2.0f;
 } // namespace
 
-BandpassView::BandpassView (VokraProcessor& p, int slotIndex)
-    : processor (p), slot (slotIndex), hue (slotHue (slotIndex))
+BandpassView::BandpassView (juce::AudioProcessorValueTreeState& p, int slotIndex)
+    : parameters (p), slot (slotIndex), hue (slotHue (slotIndex))
 {
     setWantsKeyboardFocus (true);
     setTitle ("Slot " + juce::String (slot + 1) + " Band-pass");
@@ -41,14 +40,12 @@ BandpassView::~BandpassView() = default;
 
 float BandpassView::freqHz() const
 {
-    return freqaxis::plainValue (processor.parameterTree(), paramId (slot, ids::bpFreq),
-                                 kDefaultFrequency);
+    return freqaxis::plainValue (parameters, paramId (slot, ids::bpFreq), kDefaultFrequency);
 }
 
 float BandpassView::widthOct() const
 {
-    return freqaxis::plainValue (processor.parameterTree(), paramId (slot, ids::bpWidth),
-                                 kDefaultWidth);
+    return freqaxis::plainValue (parameters, paramId (slot, ids::bpWidth), kDefaultWidth);
 }
 
 juce::Rectangle<float> BandpassView::plotArea() const
@@ -148,6 +145,7 @@ void BandpassView::paintTexts (juce::Graphics& g, juce::Rectangle<float> plot, f
 
 void BandpassView::mouseDown (const juce::MouseEvent& e)
 {
+    dragGesture.begin (parameters, { paramId (slot, ids::bpFreq), paramId (slot, ids::bpWidth) });
     downPosition = e.position;
     startFreq = freqHz();
     startWidth = widthOct();
@@ -158,29 +156,31 @@ void BandpassView::mouseDrag (const juce::MouseEvent& e)
     const auto plot = plotArea();
     // Without a plot there is no frequency to point at; the width still follows.
     if (plot.getWidth() > 0.0f)
-        freqaxis::setPlainValue (
-            processor.parameterTree(), paramId (slot, ids::bpFreq),
+        setPlainValue (
+            parameters, paramId (slot, ids::bpFreq),
             juce::jlimit (freqaxis::kLowestHz, freqaxis::kHighestHz,
                           freqaxis::frequencyForX (e.position.x, plot.getX(), plot.getWidth())));
 
     const auto widthId = paramId (slot, ids::bpWidth);
-    if (auto* parameter = processor.parameterTree().getParameter (widthId))
+    if (auto* parameter = parameters.getParameter (widthId))
     {
         const auto range = parameter->getNormalisableRange();
         const auto travel = (e.position.y - downPosition.y) / juce::jmax (plot.getHeight(), 1.0f);
         const auto width = startWidth + kWidthDragSpan * (range.end - range.start) * travel;
-        freqaxis::setPlainValue (processor.parameterTree(), widthId,
-                                 juce::jlimit (range.start, range.end, width));
+        setPlainValue (parameters, widthId, juce::jlimit (range.start, range.end, width));
     }
     repaint();
 }
 
+void BandpassView::mouseUp (const juce::MouseEvent&)
+{
+    dragGesture.end();
+}
+
 void BandpassView::mouseDoubleClick (const juce::MouseEvent&)
 {
-    freqaxis::setPlainValue (processor.parameterTree(), paramId (slot, ids::bpFreq),
-                             kDefaultFrequency);
-    freqaxis::setPlainValue (processor.parameterTree(), paramId (slot, ids::bpWidth),
-                             kDefaultWidth);
+    setPlainValue (parameters, paramId (slot, ids::bpFreq), kDefaultFrequency);
+    setPlainValue (parameters, paramId (slot, ids::bpWidth), kDefaultWidth);
     repaint();
 }
 
@@ -192,14 +192,14 @@ juce::String BandpassView::valueText() const
 bool BandpassView::keyPressed (const juce::KeyPress& key)
 {
     const auto code = key.getKeyCode();
-    auto& tree = processor.parameterTree();
+    auto& tree = parameters;
     if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
     {
         const auto octaves = std::log2 (freqaxis::kHighestHz / freqaxis::kLowestHz) * kKeyAxisShare;
         const auto hz =
             freqHz() * std::exp2 (code == juce::KeyPress::rightKey ? octaves : -octaves);
-        freqaxis::setPlainValue (tree, paramId (slot, ids::bpFreq),
-                                 juce::jlimit (freqaxis::kLowestHz, freqaxis::kHighestHz, hz));
+        setPlainValue (tree, paramId (slot, ids::bpFreq),
+                       juce::jlimit (freqaxis::kLowestHz, freqaxis::kHighestHz, hz));
     }
     else if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
     {
@@ -209,7 +209,7 @@ bool BandpassView::keyPressed (const juce::KeyPress& key)
             const auto range = parameter->getNormalisableRange();
             const auto width =
                 widthOct() + (code == juce::KeyPress::downKey ? kKeyOctaves : -kKeyOctaves);
-            freqaxis::setPlainValue (tree, widthId, juce::jlimit (range.start, range.end, width));
+            setPlainValue (tree, widthId, juce::jlimit (range.start, range.end, width));
         }
     }
     else

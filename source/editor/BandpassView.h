@@ -1,15 +1,15 @@
 #pragma once
 
+#include "editor/ParameterGesture.h"
 #include "editor/SlotHue.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <utility>
 
 namespace cv::vokra
 {
-
-class VokraProcessor;
 
 // The fourth slot's band-pass as a response curve: a drag sets the centre frequency from the
 // mouse's horizontal place and widens (down) or narrows (up) the band; a double-click restores
@@ -21,12 +21,13 @@ public:
     static constexpr float kDefaultFrequency = 1000.0f;
     static constexpr float kDefaultWidth = 1.0f;
 
-    BandpassView (VokraProcessor& processor, int slot);
+    BandpassView (juce::AudioProcessorValueTreeState& parameters, int slot);
     ~BandpassView() override;
 
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     // Focused: left and right move the centre a hundredth of the axis, down and up widen and
     // narrow the band by a tenth of an octave.
@@ -47,8 +48,9 @@ private:
     juce::Path responseCurve (juce::Rectangle<float> plot) const;
     void paintTexts (juce::Graphics& g, juce::Rectangle<float> plot, float markerX);
 
-    VokraProcessor& processor;
+    juce::AudioProcessorValueTreeState& parameters;
     int slot;
+    ParameterGesture dragGesture;
     SlotHue hue; // the card's colours
     std::pair<float, float> lastShown { -1.0f, -1.0f };
     juce::Point<float> downPosition;

@@ -66,11 +66,4 @@ float plainValue (juce::AudioProcessorValueTreeState& state, const juce::String&
     return fallback;
 }
 
-void setPlainValue (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
-                    float value)
-{
-    if (auto* parameter = state.getParameter (parameterID))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 } // namespace cv::vokra::freqaxis

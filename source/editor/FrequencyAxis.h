@@ -25,9 +25,5 @@ void paintGrid (juce::Graphics& g, juce::Rectangle<int> plot, juce::Colour colou
 // A parameter's value in its own units, or fallback when the tree does not hold it.
 float plainValue (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
                   float fallback);
-// Writes a value in the parameter's own units and tells the host; a missing parameter is
-// skipped. No change gesture is opened.
-void setPlainValue (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
-                    float value);
 
 } // namespace cv::vokra::freqaxis

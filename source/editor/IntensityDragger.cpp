@@ -80,9 +80,16 @@ void IntensityDragger::setValueFromUser (double newValue)
         return;
     value = newValue;
     repaint();
-    if (parameter != nullptr)
-        parameter->setValueNotifyingHost (
-            parameter->convertTo0to1 (static_cast<float> (std::round (newValue))));
+    if (parameter == nullptr)
+        return;
+    // A key, the wheel or a screen reader changes the value in one step: a gesture of its own.
+    const bool single = ! dragGesture.isOpen();
+    if (single)
+        parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (
+        parameter->convertTo0to1 (static_cast<float> (std::round (newValue))));
+    if (single)
+        parameter->endChangeGesture();
 }
 
 void IntensityDragger::paint (juce::Graphics& g)
@@ -118,8 +125,15 @@ void IntensityDragger::mouseExit (const juce::MouseEvent&)
 
 void IntensityDragger::mouseDown (const juce::MouseEvent& e)
 {
+    if (state != nullptr)
+        dragGesture.begin (*state, { parameterID });
     dragStartValue = value;
     dragStartY = e.position.y;
+}
+
+void IntensityDragger::mouseUp (const juce::MouseEvent&)
+{
+    dragGesture.end();
 }
 
 void IntensityDragger::mouseDrag (const juce::MouseEvent& e)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ParameterGesture.h"
 #include "editor/ParameterWatcher.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -39,6 +40,7 @@ public:
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
@@ -57,6 +59,7 @@ private:
     double dragStartValue = 50.0;
     float dragStartY = 0.0f;
     bool hovered = false;
+    ParameterGesture dragGesture;
 
     // Made here on the message thread; other threads only copy it.
     const juce::Component::SafePointer<IntensityDragger> self { this };

@@ -5,6 +5,7 @@
 #include "editor/FrequencyAxis.h"
 #include "editor/SlotHue.h"
 #include "editor/VokraLookAndFeel.h"
+#include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
 #include <array>
@@ -23,7 +24,6 @@ constexpr juce::uint8 kShapeAlpha = 0x8c;
 constexpr juce::uint8 kHandleLineAlpha = 0x8c;
 constexpr float kHandleSize = 16.0f;
 constexpr float kLabelTopShare = 0.46f;
-constexpr int kBandSlots = 3; // the fourth slot plays unfiltered
 
 const std::array<const char*, 2> kCrossoverIds { ids::xoverLow, ids::xoverHigh };
 
@@ -143,7 +143,15 @@ int MultibandVisualizer::nearerHandle (float x) const
 void MultibandVisualizer::mouseDown (const juce::MouseEvent& e)
 {
     activeHandle = nearerHandle (e.position.x);
+    if (activeHandle >= 0)
+        dragGesture.begin (processor.parameterTree(),
+                           { kCrossoverIds[static_cast<size_t> (activeHandle)] });
     mouseDrag (e);
+}
+
+void MultibandVisualizer::mouseUp (const juce::MouseEvent&)
+{
+    dragGesture.end();
 }
 
 // The low handle's reach is narrower than its parameter's range; the handles may cross.
@@ -156,10 +164,9 @@ void MultibandVisualizer::mouseDrag (const juce::MouseEvent& e)
         const auto hz = freqaxis::frequencyForX (e.position.x, static_cast<float> (plotArea.getX()),
                                                  static_cast<float> (plotArea.getWidth()));
         const bool low = activeHandle == 0;
-        freqaxis::setPlainValue (processor.parameterTree(),
-                                 kCrossoverIds[static_cast<size_t> (activeHandle)],
-                                 low ? juce::jlimit (kLowHandleMinHz, kLowHandleMaxHz, hz)
-                                     : juce::jlimit (kHighHandleMinHz, kHighHandleMaxHz, hz));
+        setPlainValue (processor.parameterTree(), kCrossoverIds[static_cast<size_t> (activeHandle)],
+                       low ? juce::jlimit (kLowHandleMinHz, kLowHandleMaxHz, hz)
+                           : juce::jlimit (kHighHandleMinHz, kHighHandleMaxHz, hz));
     }
     placeHandleSliders();
     repaint();
@@ -168,8 +175,8 @@ void MultibandVisualizer::mouseDrag (const juce::MouseEvent& e)
 void MultibandVisualizer::mouseDoubleClick (const juce::MouseEvent& e)
 {
     const int handle = nearerHandle (e.position.x);
-    freqaxis::setPlainValue (processor.parameterTree(), kCrossoverIds[static_cast<size_t> (handle)],
-                             handle == 0 ? kLowDefaultHz : kHighDefaultHz);
+    setPlainValue (processor.parameterTree(), kCrossoverIds[static_cast<size_t> (handle)],
+                   handle == 0 ? kLowDefaultHz : kHighDefaultHz);
 }
 
 std::unique_ptr<juce::AccessibilityHandler> MultibandVisualizer::createAccessibilityHandler()
@@ -188,16 +195,16 @@ juce::String MultibandVisualizer::bandLabel (int band) const
 {
     const int tag = processor.currentTag();
     auto label = bandNameFor (tag, band);
-    for (int slot = 0; slot < kBandSlots; ++slot)
-        if (processor.slotState (slot).band.load() == band)
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        if (choosesItsBand (slot) && processor.slotState (slot).band.load() == band)
             return label + "  S" + juce::String (slot + 1);
     return label;
 }
 
 juce::Colour MultibandVisualizer::bandColour (int band, juce::Colour ink) const
 {
-    for (int slot = 0; slot < kBandSlots; ++slot)
-        if (processor.slotState (slot).band.load() == band)
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        if (choosesItsBand (slot) && processor.slotState (slot).band.load() == band)
             return slotHue (slot).base.withAlpha (kShapeAlpha);
     return ink.withAlpha (VokraLookAndFeel::kFaintAlpha);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Knob.h"
+#include "editor/ParameterGesture.h"
 #include "editor/ParameterWatcher.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -43,6 +44,7 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     // Read out as the bands with their slots and where they meet.
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
@@ -89,6 +91,7 @@ private:
     std::array<HandleSlider, 2> handleSliders;
     std::array<std::unique_ptr<juce::SliderParameterAttachment>, 2> handleAttachments;
     int activeHandle = -1;
+    ParameterGesture dragGesture;
     juce::Rectangle<int> plotArea;
 
     // Made here on the message thread; other threads only copy it.

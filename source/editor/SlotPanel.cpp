@@ -18,7 +18,6 @@ namespace cv::vokra
 {
 namespace
 {
-constexpr int kOtherBand = static_cast<int> (Band::OTHER);
 
 constexpr float kCardCorner = 16.0f;
 constexpr float kBoxCorner = 9.0f;
@@ -236,7 +235,7 @@ SlotPanel::SlotPanel (VokraProcessor& p, int slot)
 
     if (slotIndex == kBandpassSlot)
     {
-        bandpassView = std::make_unique<BandpassView> (processor, slotIndex);
+        bandpassView = std::make_unique<BandpassView> (processor.parameterTree(), slotIndex);
         addAndMakeVisible (*bandpassView);
     }
 }
@@ -332,7 +331,7 @@ juce::String SlotPanel::roleText() const
     if (slotIndex == kBandpassSlot)
         return {};
     const int band = processor.slotState (slotIndex).band.load();
-    if (band == kOtherBand)
+    if (band == kUnfilteredBand)
         return "OTHER";
     return bandNameFor (processor.currentTag(), band);
 }
@@ -677,9 +676,7 @@ void SlotPanel::openSystemChooser (int chooserFlags)
 void SlotPanel::rerollSample()
 {
     // An empty list keeps the slot's file and its sound.
-    const auto* lock =
-        processor.parameterTree().getRawParameterValue (paramId (slotIndex, ids::slotLock));
-    if (lock == nullptr || lock->load() < kSwitchOn)
+    if (! isSlotLocked (processor.parameterTree(), slotIndex))
         processor.rollSample (slotIndex);
     processor.requestPreview();
 }

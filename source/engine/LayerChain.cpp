@@ -2,7 +2,7 @@
 
 #include "engine/Finite.h"
 #include "engine/Float4.h"
-#include "library/TagClassifier.h"
+#include "library/SampleTypes.h"
 
 namespace cv::vokra
 {

@@ -13,6 +13,22 @@ namespace cv::vokra
 constexpr int kNumSlots = 4;
 constexpr int kBandpassSlot = 3;
 
+// Where a slot plays: in one of the three crossover bands (0 low, 1 mid, 2 high) or unfiltered (3).
+// The band-pass slot always plays unfiltered; the others may play anywhere.
+constexpr int kUnfilteredBand = 3;
+constexpr bool choosesItsBand (int slot) noexcept
+{
+    return slot != kBandpassSlot;
+}
+// The band a slot plays in when it is given `band`: one of the four, and unfiltered for the
+// band-pass slot whatever it is given.
+constexpr int bandForSlot (int slot, int band) noexcept
+{
+    if (! choosesItsBand (slot))
+        return kUnfilteredBand;
+    return band < 0 ? 0 : (band > kUnfilteredBand ? kUnfilteredBand : band);
+}
+
 // A switch or lock parameter is on from this raw value up.
 constexpr float kSwitchOn = 0.5f;
 
@@ -20,6 +36,10 @@ constexpr float kSwitchOn = 0.5f;
 // "slot0_vol".
 juce::String paramId (int slotIndex, juce::StringRef leaf);
 
+// Three parameters change no sound: "Voices" (voices), "Master Sustain" (masterSustain) and each
+// slot's "Bend Time" (btime). They were published with the first release, so hosts' sessions,
+// automation lanes and presets refer to them by id and by position in the list; they stay, with
+// their ranges and flags, and are stored, restored and rolled like the rest. Nothing reads them.
 namespace ids
 {
 // Global parameters, in the order the host lists them.

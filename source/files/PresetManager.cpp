@@ -3,7 +3,7 @@
 #include "files/SafeFiles.h"
 #include "files/XmlFiles.h"
 
-#include "library/TagClassifier.h"
+#include "library/WordCharacters.h"
 
 namespace
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "library/SampleTypes.h"
+#include "library/WordCharacters.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -8,33 +11,6 @@
 // any thread; the keyword tables are built once at start-up and never change.
 namespace cv::vokra::tags
 {
-
-// The sample types, in the order of the "global_tag" choices: the choice index is the value.
-enum class TagChoice
-{
-    snare = 0,
-    kick,
-    tom,
-    clap,
-    hat,
-    cymbalRide,
-    perc,
-    fx,
-    custom,
-    eightOhEight,
-    shakerTambourine,
-    instrument,
-    instrumentBass
-};
-
-constexpr int kNumTagChoices = 13;
-
-// clang-format off
-inline constexpr std::array<const char*, kNumTagChoices> kTagChoiceLabels {
-    "Snare", "Kick", "Tom", "Clap", "Hat", "Cymbal / Ride", "Perc", "FX", "Custom", "808",
-    "Shaker / Tambourine", "Instrument", "Instrument Bass"
-};
-// clang-format on
 
 // The file-name vocabulary of each tag, lower case, indexed by TagChoice.
 extern const std::array<juce::StringArray, kNumTagChoices> kSynonyms;
@@ -68,19 +44,8 @@ enum class Matching
     looseNames
 };
 
-// 808, Instrument and Instrument Bass: slots with these tags are tuned to C.
-bool isMelodicTag (TagChoice tag) noexcept;
-
-// The sample type a raw "global_tag" value stands for: truncated and held within the thirteen
-// types; a value that is not a number reads as Kick, the parameter's default. Any thread.
-TagChoice tagFromValue (float rawValue) noexcept;
-
 // The keywords of a tag; a value outside the thirteen tags has none.
 const juce::StringArray& synonymsFor (TagChoice tag);
-
-// True for letters, marks and digits of any script. Decided from a fixed Unicode table, so the
-// answer never depends on the locale of the host process.
-bool isWordCharacter (juce::juce_wchar character) noexcept;
 
 // The lower-cased name without its last extension; a leading "." alone is not an extension.
 // Only A-Z are lowered, which is the same in every locale and is all the ASCII keywords need.

@@ -2,7 +2,6 @@
 
 #include "engine/Float4.h"
 #include "files/SafeFiles.h"
-#include "library/TagClassifier.h"
 #include "processor/PluginProcessor.h"
 
 #include <cerrno>
@@ -315,8 +314,8 @@ CompositeSetup ExportRenderer::makeSetup() const
     { return processor.parameterTree().getRawParameterValue (id); };
     for (size_t i = 0; i < setup.samples.size(); ++i)
     {
-        setup.bands[i] =
-            static_cast<Band> (juce::jlimit (0, 3, processor.slotState (i).band.load()));
+        setup.bands[i] = static_cast<Band> (bandForSlot (
+            static_cast<int> (i), processor.slotState (static_cast<int> (i)).band.load()));
         setup.samples[i] = processor.slot (i).getSample();
     }
     return setup;

@@ -1,6 +1,6 @@
 #include "processor/Parameters.h"
 
-#include "library/TagClassifier.h"
+#include "library/SampleTypes.h"
 
 #include <cmath>
 
@@ -152,6 +152,33 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         addSlotParameters (layout, slot);
     addGlobalParameters (layout);
     return layout;
+}
+
+int knobDiceSlot (const juce::String& parameterID)
+{
+    for (int slot = 0; slot < kNumSlots; ++slot)
+        for (const char* leaf : kKnobDiceLeaves)
+            if (parameterID == paramId (slot, leaf))
+                return slot;
+    return -1;
+}
+
+bool isSwitchOn (const juce::AudioProcessorValueTreeState& state, const juce::String& parameterID)
+{
+    const auto* value = state.getRawParameterValue (parameterID);
+    return value != nullptr && value->load() >= kSwitchOn;
+}
+
+bool isSlotLocked (const juce::AudioProcessorValueTreeState& state, int slot)
+{
+    return isSwitchOn (state, paramId (slot, ids::slotLock));
+}
+
+void setPlainValue (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
+                    float value)
+{
+    if (auto* parameter = state.getParameter (parameterID))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 } // namespace cv::vokra

@@ -2,7 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "engine/Finite.h"
-#include "library/TagClassifier.h"
+#include "library/SampleTypes.h"
 #include "processor/Parameters.h"
 #include "processor/SoundHistory.h"
 

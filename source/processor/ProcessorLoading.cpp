@@ -430,8 +430,7 @@ void VokraProcessor::setSlotFile (int slot, const juce::String& file)
 
 void VokraProcessor::setSlotBand (int slot, int band) noexcept
 {
-    slotStates[static_cast<size_t> (slot)].band.store (
-        juce::jlimit (0, static_cast<int> (Band::OTHER), band));
+    slotStates[static_cast<size_t> (slot)].band.store (bandForSlot (slot, band));
 }
 
 juce::String VokraProcessor::customTag() const

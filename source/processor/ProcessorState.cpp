@@ -22,7 +22,6 @@ const juce::Identifier kParameterValue { "value" };
 const juce::Identifier kPresetCategory { "presetCategory" };
 const juce::Identifier kPresetName { "presetName" };
 const juce::Identifier kPresetModified { "presetModified" };
-constexpr int kOtherBand = 3;
 
 // Raises a flag for the lifetime of a scope, whichever way the scope is left.
 struct ScopedFlag
@@ -76,10 +75,9 @@ void readSlots (const juce::ValueTree& state, std::array<SlotState, 4>& states)
         auto& slot = states[static_cast<size_t> (index)];
         slot.folder = slotTree.getProperty ("folder", "").toString();
         slot.file = slotTree.getProperty ("file", "").toString();
-        slot.band = juce::jlimit (
-            0, kOtherBand, static_cast<int> (slotTree.getProperty ("band", slot.band.load())));
+        slot.band = bandForSlot (index, slotTree.getProperty ("band", slot.band.load()));
     }
-    states[kBandpassSlot].band = kOtherBand;
+    states[kBandpassSlot].band = bandForSlot (kBandpassSlot, kUnfilteredBand);
 }
 
 // Sets the parameter so that its value in the tree, the one the sound and a saved state read,

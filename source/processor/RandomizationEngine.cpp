@@ -15,24 +15,6 @@ constexpr float kRoundRobinStep = 0.05f; // +-5 % of a frequency
 constexpr float kRoundRobinJitter = 0.15f;
 constexpr float kMinCrossoverRatio = 1.05f;
 
-bool startsWithLockedSlotPrefix (const juce::String& id,
-                                 const std::function<bool (int)>& slotLocked)
-{
-    if (! id.startsWith ("slot") || id.length() < 5 || ! juce::CharacterFunctions::isDigit (id[4]))
-        return false;
-    return slotLocked (id[4] - '0');
-}
-
-bool isSkippedByKnobRoll (const juce::String& id)
-{
-    for (const char* suffix : { "_mute", "_solo", "_tune", "_slot_lock" })
-        if (id.endsWith (suffix))
-            return true;
-    for (const char* prefix : { "master_", "trans_", "rnd_lock_" })
-        if (id.startsWith (prefix))
-            return true;
-    return id == ids::rndIntensity || id == ids::xoverLow || id == ids::xoverHigh;
-}
 } // namespace
 
 RandomizationEngine::RandomizationEngine (VokraProcessor& owner) : processor (owner) {}
@@ -59,13 +41,12 @@ float RandomizationEngine::intensity() const
 
 bool RandomizationEngine::isLocked (const juce::String& id) const
 {
-    const auto* value = processor.parameterTree().getRawParameterValue (id);
-    return value != nullptr && value->load() >= kSwitchOn;
+    return isSwitchOn (processor.parameterTree(), id);
 }
 
 bool RandomizationEngine::isSlotLocked (int slot) const
 {
-    return isLocked (paramId (slot, ids::slotLock));
+    return cv::vokra::isSlotLocked (processor.parameterTree(), slot);
 }
 
 bool RandomizationEngine::isMelodic() const
@@ -87,8 +68,7 @@ void RandomizationEngine::jitter (const juce::String& id, float width)
 
 void RandomizationEngine::setPlain (const juce::String& id, float value)
 {
-    if (auto* parameter = processor.parameterTree().getParameter (id))
-        setNormalised (*parameter, parameter->convertTo0to1 (value));
+    setPlainValue (processor.parameterTree(), id, value);
 }
 
 float RandomizationEngine::plainValue (const juce::String& id) const
@@ -106,6 +86,8 @@ void RandomizationEngine::nudge (const juce::String& id, float low, float high)
 //==============================================================================
 void RandomizationEngine::reloadSamples()
 {
+    if (isLocked (ids::rndLockSamples))
+        return;
     for (int slot = 0; slot < kNumSlots; ++slot)
         if (! isSlotLocked (slot) && ! processor.rollSample (slot))
             processor.emptySlot (slot); // nothing of the chosen type: silence, not another type
@@ -117,14 +99,13 @@ void RandomizationEngine::rerollKnobs()
         return;
 
     const float width = intensity();
-    const auto slotLocked = [this] (int slot) { return isSlotLocked (slot); };
     for (auto* candidate : processor.getParameters())
     {
         auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (candidate);
         if (parameter == nullptr)
             continue;
         const auto id = parameter->getParameterID();
-        if (isSkippedByKnobRoll (id) || startsWithLockedSlotPrefix (id, slotLocked))
+        if (const int slot = knobDiceSlot (id); slot < 0 || isSlotLocked (slot))
             continue;
 
         const auto& ranged = static_cast<juce::RangedAudioParameter&> (*parameter);
@@ -147,13 +128,12 @@ void RandomizationEngine::rerollBands()
 
 void RandomizationEngine::shuffleBands()
 {
-    constexpr int kShuffledSlots = 3; // the fourth slot always plays unfiltered
-    std::array<int, kShuffledSlots> current {};
+    std::array<int, kNumSlots> current {};
     juce::Array<int> freeSlots;
-    for (int slot = 0; slot < kShuffledSlots; ++slot)
+    for (int slot = 0; slot < kNumSlots; ++slot)
     {
         current[static_cast<size_t> (slot)] = processor.slotState (slot).band.load();
-        if (! isSlotLocked (slot))
+        if (choosesItsBand (slot) && ! isSlotLocked (slot))
             freeSlots.add (slot);
     }
     if (freeSlots.size() < 2)
@@ -173,7 +153,7 @@ void RandomizationEngine::shuffleBands()
         if (candidate == current)
             continue;
 
-        for (int slot = 0; slot < kShuffledSlots; ++slot)
+        for (int slot : freeSlots)
             processor.setSlotBand (slot, candidate[static_cast<size_t> (slot)]);
         return;
     }

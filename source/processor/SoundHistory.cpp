@@ -45,11 +45,10 @@ void SoundHistory::noteRecords()
     customTagOfCurrent = processor.customTag();
 }
 
-// A held mouse button counts as a gesture: not every drag in the window tells the host one.
+// Every drag in the window holds a host gesture while it lasts, so a step ends with it.
 bool SoundHistory::isSettled() const
 {
-    if (gesturesHeld.load() > 0 || processor.hasBackgroundWork() ||
-        juce::Desktop::getInstance().getNumDraggingMouseSources() > 0)
+    if (gesturesHeld.load() > 0 || processor.hasBackgroundWork())
         return false;
     for (int slot = 0; slot < kNumSlots; ++slot)
         if (processor.scanProgress (slot).scanning.load())

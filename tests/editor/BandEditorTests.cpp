@@ -213,7 +213,7 @@ TEST (MultibandVisualizer, BandLabelsNameTheFirstSlotPlayingInEachBand)
 //==============================================================================
 struct BandpassFixture
 {
-    BandpassFixture() : view (processor, 3) { view.setSize (294, 54); }
+    BandpassFixture() : view (processor.parameterTree(), 3) { view.setSize (294, 54); }
 
     float frequency() { return rawValue (processor, "slot3_bp_freq"); }
     float width() { return rawValue (processor, "slot3_bp_width"); }
@@ -360,6 +360,108 @@ TEST (IntensityDragger, FollowsChangesMadeOnOtherThreads)
     std::thread host ([&] { setParameter (fixture.processor, "rnd_intensity", 42.0f); });
     host.join();
     EXPECT_TRUE (runMessagesUntil ([&] { return fixture.dragger.getValue() == 42.0; }));
+}
+
+//==============================================================================
+// A host as a DAW in touch mode sees it: which parameters' gestures began and ended, in order.
+struct GestureLog : juce::AudioProcessorListener
+{
+    explicit GestureLog (VokraProcessor& p) : processor (p) { processor.addListener (this); }
+    ~GestureLog() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        changedInGesture = changedInGesture || open.contains (index);
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        open.add (index);
+        begun.add (id (index));
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        open.removeFirstMatchingValue (index);
+        ended.add (id (index));
+    }
+    juce::String id (int index) const
+    {
+        auto* parameter =
+            dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
+        return parameter != nullptr ? parameter->getParameterID() : juce::String();
+    }
+
+    VokraProcessor& processor;
+    juce::Array<int> open;
+    juce::StringArray begun, ended;
+    bool changedInGesture = false;
+};
+
+// Every drag and every single edit of the crossovers, the band-pass and the intensity is one
+// gesture, so a host records it in touch or latch mode and the undo history ends its step there.
+TEST (ParameterGestures, EveryDragAndEditIsOneGesture)
+{
+    VisualizerFixture bands;
+    BandpassFixture bandpass;
+    IntensityFixture intensity;
+    const struct
+    {
+        const char* what;
+        VokraProcessor& processor;
+        std::function<void()> act;
+        juce::StringArray ids;
+    } cases[] = {
+        { "crossover drag",
+          bands.processor,
+          [&] {
+              drag (bands.visualizer, { bands.plotX (0.2f), 100.0f },
+                    { bands.plotX (0.3f), 100.0f });
+          },
+          { "xover_low" } },
+        { "crossover double-click",
+          bands.processor,
+          [&]
+          {
+              const juce::Point<float> at { bands.plotX (0.9f), 100.0f };
+              auto& view = bands.visualizer;
+              press (view, at);
+              view.mouseUp (mouseEvent (view, kLeft.withoutMouseButtons(), at, at));
+              press (view, at, 2);
+              view.mouseDoubleClick (mouseEvent (view, kLeft, at, at, 2));
+              view.mouseUp (mouseEvent (view, kLeft.withoutMouseButtons(), at, at, 2));
+          },
+          { "xover_high", "xover_high" } },
+        { "band-pass drag",
+          bandpass.processor,
+          [&] {
+              drag (bandpass.view, { 100.0f, 40.0f }, { 150.0f, 30.0f });
+          },
+          { "slot3_bp_freq", "slot3_bp_width" } },
+        { "intensity drag",
+          intensity.processor,
+          [&] {
+              drag (intensity.dragger, { 100.0f, 50.0f }, { 100.0f, 10.0f });
+          },
+          { "rnd_intensity" } },
+        { "intensity key",
+          intensity.processor,
+          [&] { intensity.dragger.keyPressed (juce::KeyPress (juce::KeyPress::upKey)); },
+          { "rnd_intensity" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        GestureLog log (c.processor);
+        c.act();
+        auto begun = log.begun, ended = log.ended, expected = c.ids;
+        begun.sort (false);
+        ended.sort (false);
+        expected.sort (false);
+        EXPECT_EQ (begun, expected);
+        EXPECT_EQ (ended, expected);
+        EXPECT_TRUE (log.open.isEmpty());
+        EXPECT_TRUE (log.changedInGesture);
+    }
 }
 
 } // namespace

@@ -73,12 +73,11 @@ TEST (Randomization, KnobsLeaveTuningSwitchesMasterAndCrossoverAloneAndVolumesSt
     {
         const auto before = normalisedValues (processor);
         processor.dice().rerollKnobs();
+        // Only what the parameter table marks as rolled by the knob dice moves.
         for (const auto& id : changedBetween (before, normalisedValues (processor)))
         {
-            for (const char* forbidden :
-                 { "_tune", "_mute", "_solo", "_slot_lock", "master_", "trans_", "xover_", "rnd_",
-                   "global_tag", "root_note", "voices", "bits_enable" })
-                EXPECT_FALSE (id.contains (forbidden)) << id;
+            EXPECT_GE (knobDiceSlot (id), 0) << id;
+            EXPECT_FALSE (id.endsWith ("_tune")) << id; // tuning has dice of its own
         }
         for (int slot = 0; slot < 4; ++slot)
             EXPECT_GE (rawValue (processor, paramId (slot, "vol")), 0.7f - 1.0e-4f);

@@ -6,6 +6,7 @@
 #include "library/SamplePool.h"
 #include "library/TagClassifier.h"
 #include "processor/ExportRenderer.h"
+#include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 #include "vokra/Explain.h"
 #include "vokra/Text.h"
@@ -286,12 +287,6 @@ bool waitForLoader (VokraProcessor& processor)
     return done;
 }
 
-void setPlain (VokraProcessor& processor, const juce::String& id, float value)
-{
-    if (auto* parameter = processor.parameterTree().getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 juce::File slotFolder (const Options& options, int slot)
 {
     return juce::File (options.slotFolders[std::min (slot, options.slotFolders.size() - 1)]);
@@ -475,13 +470,6 @@ struct BaseSound
     }
 };
 
-bool isSlotLocked (const VokraProcessor& processor, int slot)
-{
-    const auto* lock = processor.parameterTree().getRawParameterValue (
-        cv::vokra::paramId (slot, cv::vokra::ids::slotLock));
-    return lock != nullptr && lock->load() >= cv::vokra::kSwitchOn;
-}
-
 void seedDice (VokraProcessor& processor, juce::int64 seed)
 {
     juce::Random mixer (seed);
@@ -495,7 +483,8 @@ void rollSamples (VokraProcessor& processor, const Options& options)
 {
     for (int slot = 0; slot < kSlots; ++slot)
     {
-        if (pinnedFile (options, slot) != juce::File() || isSlotLocked (processor, slot))
+        if (pinnedFile (options, slot) != juce::File() ||
+            cv::vokra::isSlotLocked (processor.parameterTree(), slot))
             continue;
         processor.source (slot).pool.index = -1; // the pick depends on the seed alone
         if (! processor.rollSample (slot))
@@ -842,11 +831,11 @@ int render (const Options& options)
             return 1;
         }
     if (options.tag.has_value() || options.preset.isEmpty())
-        setPlain (processor, cv::vokra::ids::globalTag,
-                  static_cast<float> (options.tag.value_or (1)));
+        cv::vokra::setPlainValue (processor.parameterTree(), cv::vokra::ids::globalTag,
+                                  static_cast<float> (options.tag.value_or (1)));
     if (options.intensity.has_value() || options.preset.isEmpty())
-        setPlain (processor, cv::vokra::ids::rndIntensity,
-                  static_cast<float> (options.intensity.value_or (5)));
+        cv::vokra::setPlainValue (processor.parameterTree(), cv::vokra::ids::rndIntensity,
+                                  static_cast<float> (options.intensity.value_or (5)));
     if (options.looseNames)
         processor.setLooseNames (true);
     waitForLoader (processor);
