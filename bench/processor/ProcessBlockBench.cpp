@@ -173,7 +173,7 @@ void OfflineRenderDefault (benchmark::State& state)
     for (auto _ : state)
     {
         renderer.renderOfflineToWaveform();
-        benchmark::DoNotOptimize (renderer.renderBuffer.getReadPointer (0));
+        benchmark::DoNotOptimize (renderer.lastRender().getReadPointer (0));
     }
     state.counters["x_realtime"] = benchmark::Counter (
         static_cast<double> (state.iterations()) * cv::vokra::ExportRenderer::kRenderSeconds,
@@ -191,7 +191,7 @@ void WriteOutputsForComparison (benchmark::State& state)
         auto processor = makeProcessor (nullptr);
         cv::vokra::ExportRenderer renderer (*processor);
         renderer.renderOfflineToWaveform();
-        writeRaw (renderer.renderBuffer, "OfflineRenderDefault");
+        writeRaw (renderer.lastRender(), "OfflineRenderDefault");
     }
 }
 } // namespace

@@ -488,8 +488,8 @@ void VokraEditor::connectActions()
     actions.doExport = [this]
     {
         // The export keeps what the waveform shows: its crop, from its first audible sample.
-        exportRenderer.waveform.crop = waveform.crop;
-        exportRenderer.rrExport = rrExport;
+        exportRenderer.setCrop (waveform.crop);
+        exportRenderer.setRoundRobinExport (rrExport);
         exportRenderer.doExport();
         showRender();
     };
@@ -621,7 +621,7 @@ juce::String VokraEditor::currentTagText() const
 
 void VokraEditor::showRender()
 {
-    const auto& rendered = exportRenderer.waveform;
+    const auto& rendered = exportRenderer.waveform();
     waveform.setRender (rendered.buffer, rendered.sampleRate, rendered.startSample);
 }
 

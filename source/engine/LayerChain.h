@@ -3,7 +3,7 @@
 #include "engine/MasterFx.h"
 #include "engine/MultibandBus.h"
 #include "engine/SafetyLimiter.h"
-#include "engine/SlotChain.h"
+#include "engine/Slot.h"
 
 #include <array>
 #include <memory>

@@ -149,17 +149,9 @@ void runWavefront (Chain& chain, float* left, float* right, int numSamples) noex
 
     // Every section has a sample: four at a time, turned into left/right pairs and back.
     for (; t + 4 <= numSamples; t += 4)
-    {
-        const auto l = Float4::load (left + t), r = Float4::load (right + t);
-        const auto pairs01 = Float4::interleaveLow (l, r), pairs23 = Float4::interleaveHigh (l, r);
-        const auto y0 = chain.step (pairs01);
-        const auto y1 = chain.step (pairs01.upperHalfTwice());
-        const auto y2 = chain.step (pairs23);
-        const auto y3 = chain.step (pairs23.upperHalfTwice());
-        const auto out01 = Float4::highHalves (y0, y1), out23 = Float4::highHalves (y2, y3);
-        Float4::evenLanes (out01, out23).store (left + t - lag);
-        Float4::oddLanes (out01, out23).store (right + t - lag);
-    }
+        statevariable::stepFourStereoFrames<true> (
+            left + t, right + t, left + t - lag, right + t - lag,
+            [&chain] (Float4 pair) { return chain.step (pair); });
     for (; t < numSamples; ++t)
         output (t, chain.step (input (t)));
 

@@ -56,25 +56,37 @@ inline void snapToZero (float& x) noexcept
         x = 0.0f;
 }
 
+// Four frames of a stereo block through a step that takes one frame as a left/right pair (left
+// in lane 0, right in lane 1) and answers in the lower or the upper half of its result: the
+// frames are turned into pairs, stepped in order and turned back. Lanes the step does not read
+// carry whatever the shuffles leave there. outLeft and outRight may lag behind left and right
+// in the same buffers: all four frames are read before any is written.
+template <bool answerInUpperHalf, typename Step>
+inline void stepFourStereoFrames (const float* left, const float* right, float* outLeft,
+                                  float* outRight, Step&& step) noexcept
+{
+    const auto l = Float4::load (left), r = Float4::load (right);
+    const auto pairs01 = Float4::interleaveLow (l, r), pairs23 = Float4::interleaveHigh (l, r);
+    const auto y0 = step (pairs01);
+    const auto y1 = step (pairs01.upperHalfTwice());
+    const auto y2 = step (pairs23);
+    const auto y3 = step (pairs23.upperHalfTwice());
+    const auto halves = [] (Float4 a, Float4 b)
+    { return answerInUpperHalf ? Float4::highHalves (a, b) : Float4::lowHalves (a, b); };
+    const auto out01 = halves (y0, y1), out23 = halves (y2, y3);
+    Float4::evenLanes (out01, out23).store (outLeft);
+    Float4::oddLanes (out01, out23).store (outRight);
+}
+
 // Runs a stereo block through chain.run (Float4), which takes the left sample in lane 0 and the
-// right one in lane 1 and returns them there; lanes 2 and 3 carry whatever the shuffles leave and
-// are never read. Four samples of each channel per step, turned into pairs and back.
+// right one in lane 1 and returns them there. Four samples of each channel per step.
 template <typename Chain>
 void runStereoPairs (Chain& chain, float* left, float* right, int numSamples) noexcept
 {
     int i = 0;
     for (; i + 4 <= numSamples; i += 4)
-    {
-        const auto l = Float4::load (left + i), r = Float4::load (right + i);
-        const auto pairs01 = Float4::interleaveLow (l, r), pairs23 = Float4::interleaveHigh (l, r);
-        const auto y0 = chain.run (pairs01);
-        const auto y1 = chain.run (pairs01.upperHalfTwice());
-        const auto y2 = chain.run (pairs23);
-        const auto y3 = chain.run (pairs23.upperHalfTwice());
-        const auto out01 = Float4::lowHalves (y0, y1), out23 = Float4::lowHalves (y2, y3);
-        Float4::evenLanes (out01, out23).store (left + i);
-        Float4::oddLanes (out01, out23).store (right + i);
-    }
+        stepFourStereoFrames<false> (left + i, right + i, left + i, right + i,
+                                     [&chain] (Float4 pair) { return chain.run (pair); });
     for (; i < numSamples; ++i)
     {
         const auto y = chain.run (Float4::lanes (left[i], right[i], 0.0f, 0.0f));

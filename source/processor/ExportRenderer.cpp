@@ -329,9 +329,9 @@ void ExportRenderer::renderOfflineToWaveform()
 
     const float gain = gainForPeak (peak);
     processor.setOutputGainTarget (std::max (gain, 0.01f));
-    normaliseInto (renderBuffer, gain, waveform.buffer);
-    waveform.sampleRate = rate;
-    waveform.startSample = findStartSample (waveform.buffer);
+    normaliseInto (renderBuffer, gain, shown.buffer);
+    shown.sampleRate = rate;
+    shown.startSample = findStartSample (shown.buffer);
     processor.setPreviewBuffer (renderBuffer);
 }
 
@@ -380,11 +380,10 @@ ExportRenderer::Outcome ExportRenderer::writeRender (const juce::File& file,
     if (! replaceExisting && file.exists())
         return { file, file.getFullPathName() + " exists" };
 
-    const auto range =
-        exportRange (renderBuffer.getNumSamples(), waveform.startSample, waveform.crop);
+    const auto range = exportRange (renderBuffer.getNumSamples(), shown.startSample, shown.crop);
     const double rate = targetRateForIndex (choice.rate);
     const auto converted =
-        convertSampleRate (copyRange (renderBuffer, range), waveform.sampleRate, rate);
+        convertSampleRate (copyRange (renderBuffer, range), shown.sampleRate, rate);
     if (! writeAudioFile (file, converted, rate, choice.format, choice.bitDepth, replaceExisting))
         return { file, "could not write " + file.getFullPathName() +
                            " (the disk may be full or the folder not writable)" };

@@ -103,11 +103,20 @@ public:
     juce::String currentTagText() const;
     double renderRate() const;
 
-    juce::AudioBuffer<float> renderBuffer;
-    Waveform waveform;
-    bool rrExport = false;
+    // The last render as it came out of the chain, before normalising.
+    const juce::AudioBuffer<float>& lastRender() const noexcept { return renderBuffer; }
+    // What the waveform shows: the normalised render, where the hit starts and the kept part.
+    const Waveform& waveform() const noexcept { return shown; }
+    // The part of the hit the exports keep, 0.05 ... 1.
+    void setCrop (float crop) noexcept { shown.crop = crop; }
+    // With round-robin numbering, exports are named "_RRnnn" instead of "_2", "_3"...
+    void setRoundRobinExport (bool on) noexcept { rrExport = on; }
 
 private:
+    juce::AudioBuffer<float> renderBuffer;
+    Waveform shown;
+    bool rrExport = false;
+
     CompositeSetup makeSetup() const;
     juce::File resolveExportFolder();
 

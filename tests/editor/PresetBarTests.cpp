@@ -426,7 +426,7 @@ TEST (PresetBar, APresetSavedFromTheEditorRendersTheSameInAFreshProcessor)
 
         cv::vokra::ExportRenderer renderer (processor);
         renderer.renderOfflineToWaveform();
-        original = renderer.renderBuffer;
+        original = renderer.lastRender();
     }
     ASSERT_GT (original.getMagnitude (0, original.getNumSamples()), 0.1f);
 
@@ -443,7 +443,7 @@ TEST (PresetBar, APresetSavedFromTheEditorRendersTheSameInAFreshProcessor)
     cv::vokra::ExportRenderer renderer (fresh.processor);
     renderer.renderOfflineToWaveform();
 
-    const auto& restored = renderer.renderBuffer;
+    const auto& restored = renderer.lastRender();
     ASSERT_EQ (restored.getNumSamples(), original.getNumSamples());
     ASSERT_EQ (restored.getNumChannels(), original.getNumChannels());
     float difference = 0.0f;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/SampleBuffer.h"
-#include "engine/SlotChain.h"
+#include "engine/Slot.h"
 #include "ParameterValues.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SlotChain.h"
+#include "engine/Slot.h"
 
 #include <map>
 #include <memory>

@@ -96,12 +96,12 @@ TEST (OfflineRender, MutedOrUnsoloedSlotsAreSilentAndTheMasterDecayEndsTheSound)
     for (int slot = 0; slot < 4; ++slot)
         vokra_test::setParameter (*processor, paramId (slot, "mute"), 1.0f);
     renderer.renderOfflineToWaveform();
-    EXPECT_EQ (renderer.renderBuffer.getMagnitude (0, renderer.renderBuffer.getNumSamples()), 0.0f);
-    EXPECT_EQ (renderer.waveform.startSample, static_cast<int> (3 * kRate * 0.9));
+    EXPECT_EQ (renderer.lastRender().getMagnitude (0, renderer.lastRender().getNumSamples()), 0.0f);
+    EXPECT_EQ (renderer.waveform().startSample, static_cast<int> (3 * kRate * 0.9));
 
     vokra_test::setParameter (*processor, "slot2_solo", 1.0f);
     renderer.renderOfflineToWaveform();
-    const auto& render = renderer.renderBuffer;
+    const auto& render = renderer.lastRender();
     EXPECT_EQ (render.getNumSamples(), static_cast<int> (3 * kRate));
     EXPECT_NEAR (render.getMagnitude (0, render.getNumSamples()), 0.7079f,
                  1.0e-3f);                                  // normalised to -3 dB
@@ -120,8 +120,7 @@ TEST (Export, WritesTheCroppedRenderAtTheChosenRateAndFormat)
 
     ExportRenderer renderer (*processor);
     renderer.renderOfflineToWaveform();
-    ASSERT_LE (renderer.waveform.startSample, 2); // the hit starts at once
-    renderer.waveform.startSample = 0;
+    ASSERT_LE (renderer.waveform().startSample, 2); // the hit starts at once
     const auto outcome = renderer.doExport();
     ASSERT_TRUE (outcome.succeeded()) << outcome.error;
     EXPECT_TRUE (outcome.file.getFileName().startsWith ("KICK_"));
@@ -144,8 +143,8 @@ TEST (Export, ResamplesFromTheRateTheRenderUsed)
     auto processor = layeredProcessor();
     ExportRenderer renderer (*processor);
     renderer.renderOfflineToWaveform();
-    const int kept = exportRange (renderer.renderBuffer.getNumSamples(),
-                                  renderer.waveform.startSample, renderer.waveform.crop)
+    const int kept = exportRange (renderer.lastRender().getNumSamples(),
+                                  renderer.waveform().startSample, renderer.waveform().crop)
                          .length;
     processor->setRateAndBufferSizeDetails (2 * kRate, 256); // the host moves on meanwhile
 

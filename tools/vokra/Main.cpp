@@ -675,7 +675,7 @@ public:
           runSeed (o.seed.value_or (juce::Random::getSystemRandom().nextInt64() & kSeedMask)),
           sequence (runSeed)
     {
-        renderer.waveform.crop = options.crop;
+        renderer.setCrop (options.crop);
         stamp = cv::vokra::exportTimeStamp (juce::Time::getCurrentTime());
         base.capture (processor);
         // With a preset alone the first take plays the preset's own files.
@@ -697,7 +697,7 @@ public:
                 return fail (take, seed, problem);
 
             renderer.renderOfflineToWaveform();
-            if (peakOf (renderer.renderBuffer) > kSilentPeak || ! anySampleLoaded (processor))
+            if (peakOf (renderer.lastRender()) > kSilentPeak || ! anySampleLoaded (processor))
                 break;
             if (attempt >= kMaxRolls)
                 return fail (take, seed,

@@ -2,6 +2,7 @@
 
 #include "engine/ParameterIds.h"
 #include "engine/SampleBuffer.h"
+#include "engine/SampleHandOver.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -56,14 +57,12 @@ private:
     void processPiece (juce::AudioBuffer<float>& out, int startSample, int numSamples,
                        double masterPitch, bool audible, bool melodic);
     Settings readSettings (double masterPitch, bool melodic) const;
-    SampleBuffer::Ptr takeReadySample();
     template <bool silenced> bool renderVoice (int numSamples, const Settings& settings);
     void endVoice();
     void applyEnvelope (int numSamples, const Settings& settings);
     void applyBandpass (int numSamples, const Settings& settings);
     void saturateAndReduce (int numSamples, const Settings& settings);
     void writeOutput (juce::AudioBuffer<float>& out, int startSample, int numSamples, float gain);
-    void exchange (SampleBuffer::Ptr next);
 
     SampleBuffer::Ptr playing;
     double sampleRate = 44100.0;
@@ -113,17 +112,7 @@ private:
     std::atomic<float>* bpWidthParam = nullptr;
     std::atomic<float>* bitsEnableParam = nullptr;
 
-    // The hand-over to the audio thread. Writers (loader, message thread) serialise on
-    // writerLock; the audio thread only flags readerBusy around its read of ready, so a writer
-    // can wait out a reader that may still hold an old pointer without a reference of its own.
-    SampleBuffer::Ptr sample;
-    SampleBuffer::Ptr retired;
-    std::atomic<SampleBuffer*> ready { nullptr };
-    std::atomic<bool> readerBusy { false };
-    juce::CriticalSection writerLock;
-    // Samples that left the slot while a voice may still play them. They are let go here, on a
-    // writer thread, once nobody else holds them, so the audio thread never frees a sample.
-    juce::ReferenceCountedArray<SampleBuffer> outgoing;
+    SampleHandOver handOver;
 
     double melodicPitch = 0.0;
 

@@ -1,4 +1,4 @@
-#include "engine/SlotChain.h"
+#include "engine/Slot.h"
 
 #include "engine/FastMath.h"
 #include "engine/Finite.h"
@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <thread>
 #include <utility>
 
 namespace cv::vokra
@@ -275,20 +274,10 @@ void Slot::prepare (double newSampleRate, int blockSize, int slotIndex)
         scratch.setSize (2, scratchSamples);
 }
 
-SampleBuffer::Ptr Slot::takeReadySample()
-{
-    // A writer that sees readerBusy false knows this read has either finished taking its own
-    // reference or will see the writer's new pointer.
-    readerBusy.store (true);
-    SampleBuffer::Ptr taken (ready.load());
-    readerBusy.store (false);
-    return taken;
-}
-
 void Slot::trigger (int noteNumber, int rootNote, float velocity)
 {
     // Audio thread: allocates nothing, takes no locks, touches no files.
-    auto next = takeReadySample();
+    auto next = handOver.takeReady();
     if (next == nullptr)
         return;
 
@@ -748,46 +737,22 @@ void Slot::writeOutput (juce::AudioBuffer<float>& out, int startSample, int numS
 
 void Slot::installSample (SampleBuffer::Ptr newSample)
 {
-    exchange (std::move (newSample));
+    handOver.install (std::move (newSample));
 }
 
 void Slot::dropSample()
 {
-    exchange (nullptr);
-}
-
-void Slot::exchange (SampleBuffer::Ptr next)
-{
-    const juce::ScopedLock lock (writerLock);
-
-    // A sample that leaves twice (the same cached file loaded again) is held once, or its
-    // second entry would keep the first from ever being let go.
-    if (retired != nullptr)
-        outgoing.addIfNotAlreadyThere (retired);
-    retired = sample;
-    sample = std::move (next);
-    ready.store (sample.get());
-
-    // A trigger that read the previous pointer must hold its own reference before anything
-    // that left the slot may be freed.
-    while (readerBusy.load())
-        std::this_thread::yield();
-
-    for (int i = outgoing.size(); --i >= 0;)
-        if (outgoing.getObjectPointerUnchecked (i)->getReferenceCount() == 1)
-            outgoing.remove (i);
+    handOver.install (nullptr);
 }
 
 int Slot::numHeldSamples() const
 {
-    const juce::ScopedLock lock (writerLock);
-    return outgoing.size() + (retired != nullptr ? 1 : 0) + (sample != nullptr ? 1 : 0);
+    return handOver.numHeld();
 }
 
 SampleBuffer::Ptr Slot::getSample() const
 {
-    const juce::ScopedLock lock (writerLock);
-    return sample;
+    return handOver.current();
 }
 
 void Slot::stop()
