@@ -1,6 +1,7 @@
 # Installs the instrument the way Linux instruments are laid out under a prefix (the bundles in
 # lib/vst3 and lib/lv2, the programs in bin, the desktop entry, icon, manual pages and documents
-# in share).
+# in share), and has CPack make two packages of that one installation: a Debian package for
+# /usr and a portable archive with scripts that install it into the user's home.
 # Included from the top-level CMakeLists.txt after the plug-in and the tool are defined.
 
 set(vokra_packaging_dir "${CMAKE_CURRENT_SOURCE_DIR}/packaging")
@@ -86,3 +87,51 @@ install(CODE [[
         endforeach()
     endif()
 ]] COMPONENT vokra)
+
+# Only the archive carries the scripts that install it into the user's home.
+install(PROGRAMS "${vokra_packaging_dir}/install.sh" "${vokra_packaging_dir}/uninstall.sh"
+    DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+
+# The framework opens the X11 libraries itself when a window first opens, so the linker never
+# lists them; cmake/CPackRuntimeLibraries.cmake finds their names in these programs when CPack
+# runs and adds their packages to what dpkg-shlibdeps computes.
+file(GENERATE OUTPUT "${vokra_generated_dir}/packaged-programs.cmake" CONTENT
+    "set(VOKRA_PACKAGED_PROGRAMS \"$<TARGET_FILE:vokra_cli>;$<TARGET_FILE:vokra_core_Standalone>;$<TARGET_FILE:vokra_core_VST3>;$<TARGET_FILE:vokra_core_LV2>\")\n")
+set(CPACK_VOKRA_PROGRAMS_FILE "${vokra_generated_dir}/packaged-programs.cmake")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_SOURCE_DIR}/cmake/CPackRuntimeLibraries.cmake")
+
+set(CPACK_PACKAGE_NAME vokra)
+set(CPACK_PACKAGE_VENDOR Corvane)
+set(CPACK_PACKAGE_CONTACT "Corvane <support@corvane.example>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://corvane.example")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "layered one-shot sample instrument (VST3, LV2, stand-alone)")
+# Debian shows the description as written, line by line.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "VOKRA layers four one-shot samples into one hit. Each of four slots draws a"
+    "file from its own folder, filtered by a sample type recognised from file"
+    "names, and the four layers play together on every MIDI note through their"
+    "own voice chains, a three-band crossover and a master stage. Dice re-roll"
+    "samples and settings; the result is rendered, cropped and exported as a new"
+    "sample or saved as a preset."
+    ""
+    "This package holds the VST3 and LV2 plug-ins, the stand-alone instrument"
+    "(vokra-standalone) and the command-line tool (vokra), which renders layered"
+    "one-shots from sample folders without a window.")
+set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_STRIP_FILES TRUE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# The archive holds the installation and, beside it, the two scripts: one folder named like the file.
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL vokra archive)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_ARCHIVE_FILE_NAME "vokra-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
+set(CPACK_PACKAGE_FILE_NAME "${CPACK_ARCHIVE_FILE_NAME}")
+
+include(CPack)
