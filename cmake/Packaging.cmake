@@ -135,3 +135,7 @@ set(CPACK_ARCHIVE_FILE_NAME "vokra-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCE
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_ARCHIVE_FILE_NAME}")
 
 include(CPack)
+
+if(VOKRA_TESTS)
+    add_subdirectory(tests/package)
+endif()

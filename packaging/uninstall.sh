@@ -23,5 +23,7 @@ done <"$record"
 folders=$(sed -n 's|^folder \(/.*\)|\1|p' "$record" | LC_ALL=C sort -r)
 rm -f -- "$record"
 while IFS= read -r folder; do
-    [ -n "$folder" ] && rmdir -- "$folder" 2>/dev/null && echo "Removed: $folder/" || true
+    if [ -n "$folder" ] && rmdir -- "$folder" 2>/dev/null; then
+        echo "Removed: $folder/"
+    fi
 done <<<"$folders"
