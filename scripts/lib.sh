@@ -2,11 +2,14 @@
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # lv2-dev: the headers the LV2 test host is built with, and the vocabulary lv2_validate reads.
+# help2man: the tool's manual page, made from its --help.
 build_packages=(build-essential cmake ninja-build pkg-config ccache git juce-modules-source
-                libflac-dev libvorbis-dev libogg-dev googletest libgtest-dev libbenchmark-dev lv2-dev)
+                libflac-dev libvorbis-dev libogg-dev googletest libgtest-dev libbenchmark-dev lv2-dev
+                help2man)
 # The host tests play the plug-in in Ardour and jalv and read the LV2 bundle with the lilv, sord
-# and serd tools.
-test_packages=(xvfb xauth matchbox-window-manager ardour lilv-utils sordi serdi jalv jackd2 clang-format)
+# and serd tools; lintian checks the Debian package.
+test_packages=(xvfb xauth matchbox-window-manager ardour lilv-utils sordi serdi jalv jackd2 clang-format
+               lintian)
 demo_packages=(sonic-pi-samples)
 
 # The six embedded faces live outside the repository; CMake reads them from this folder.

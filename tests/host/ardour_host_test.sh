@@ -25,11 +25,19 @@ if [ -n "$handoff" ]; then
 fi
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
-mkdir -p "$HOME/.vst3"
-ln -s "$(readlink -f "$bundle")" "$HOME/.vst3/vokra.vst3"
+# A bundle installed for the whole system is found where it lies, as Ardour searches /usr/lib/vst3
+# by itself; a built one is linked into the temporary home's ~/.vst3.
+case $(dirname "$(readlink -f "$bundle")") in
+    /usr/lib/vst3) scanned=$bundle ;;
+    *)
+        mkdir -p "$HOME/.vst3"
+        ln -s "$(readlink -f "$bundle")" "$HOME/.vst3/vokra.vst3"
+        scanned=$HOME/.vst3/vokra.vst3
+        ;;
+esac
 
 # The Lua interpreter only sees cached scan results.
-LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/.vst3/vokra.vst3" >"$work/scan.log" 2>&1
+LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f "$scanned" >"$work/scan.log" 2>&1
 
 # Between the silent first render and the others, the slots are pointed at sample folders through
 # the plug-in's own saved state.
