@@ -304,6 +304,10 @@ void VokraEditor::buildWaveform()
     waveform.summaryText = [this] { return processor.userSettings().exportSummary(); };
     waveform.onSummaryClick = [this] { run (actions.openPreferences); };
     waveform.onPlayClick = [this] { startPreview(); };
+    // The crop is part of the session: a reopened window, a reloaded session and the stand-alone's
+    // next start show the crop the user left.
+    waveform.crop = processor.exportCrop();
+    waveform.onCropChanged = [this] (float crop) { processor.setExportCrop (crop); };
     waveform.setBounds (kWaveformBounds);
     canvas.addAndMakeVisible (waveform);
 }
@@ -626,6 +630,17 @@ void VokraEditor::showRender()
 }
 
 // The playhead as a fraction of the preview.
+// A restored session brings its own crop; a drag in progress keeps the user's.
+void VokraEditor::followCrop()
+{
+    if (const auto crop = processor.exportCrop();
+        crop != waveform.crop && ! waveform.isMouseButtonDown())
+    {
+        waveform.crop = crop;
+        waveform.repaint();
+    }
+}
+
 void VokraEditor::followPlayhead()
 {
     const auto length = juce::jmax (1, processor.previewPlayhead().length);
@@ -648,6 +663,7 @@ void VokraEditor::timerCallback()
         startPreview();
 
     followPlayhead();
+    followCrop();
     followSampleType();
     // The window's one tick looks after the cards: one wake-up for all of them.
     for (auto& panel : slotPanels)

@@ -141,6 +141,7 @@ private:
     void followSampleType();
     void fadeTuningForMelodicTypes (bool melodic);
     void followPlayhead();
+    void followCrop();
     void playComputerKey (int position);
     void connectActions();
     void showRender();

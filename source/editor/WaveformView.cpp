@@ -292,6 +292,8 @@ void WaveformView::mouseDrag (const juce::MouseEvent& e)
         const auto moved = static_cast<float> (juce::roundToInt (e.getDistanceFromDragStartY()));
         crop =
             juce::jlimit (kMinCrop, kMaxCrop, cropAtMouseDown + moved / static_cast<float> (span));
+        if (onCropChanged)
+            onCropChanged (crop);
         repaint();
         return;
     }
@@ -325,6 +327,8 @@ void WaveformView::mouseDoubleClick (const juce::MouseEvent& e)
     if (! cropStrip().contains (e.getPosition()))
         return;
     crop = kDefaultCrop;
+    if (onCropChanged)
+        onCropChanged (crop);
     repaint();
 }
 
@@ -372,7 +376,8 @@ juce::File WaveformView::writeDragOutFile() const
     if (buffer.getNumSamples() < 1)
         return {};
 
-    const auto kept = copyRange (buffer, exportRange (buffer.getNumSamples(), startSample, crop));
+    auto kept = copyRange (buffer, exportRange (buffer.getNumSamples(), startSample, crop));
+    fadeOutCutEnd (kept, sampleRate);
     const auto folder = dragOutFolder();
     if (folder == juce::File())
         return {};

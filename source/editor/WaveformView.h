@@ -75,6 +75,8 @@ public:
     std::function<juce::String()> summaryText;
     std::function<void()> onSummaryClick;
     std::function<void()> onPlayClick;
+    // The crop as the user set it, by a drag or a double-click; not when the window sets it.
+    std::function<void (float)> onCropChanged;
     // Starts the system's file drag with this view as its source. Tests replace it to see the
     // request without a real drag.
     std::function<void (const juce::StringArray& files, juce::Component& source)> startExternalDrag;

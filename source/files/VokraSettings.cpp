@@ -157,8 +157,12 @@ const juce::StringArray& VokraSettings::rateNames()
 
 juce::String VokraSettings::exportSummary() const
 {
+    // Only WAV holds 32-bit float; AIFF and FLAC are written at 24 bits whatever was chosen, and
+    // the line says what is written.
+    constexpr int kWav = 0, kFloat = 1, kTwentyFour = 0;
+    const int written = bitDepth == kFloat && format != kWav ? kTwentyFour : bitDepth;
     const juce::String separator = juce::String::fromUTF8 (" \xc2\xb7 ");
-    return formatNames()[format] + separator + bitDepthNames()[bitDepth] + separator +
+    return formatNames()[format] + separator + bitDepthNames()[written] + separator +
            rateNames()[rate];
 }
 

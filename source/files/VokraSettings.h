@@ -63,7 +63,8 @@ struct VokraSettings
     static const juce::StringArray& bitDepthNames();
     static const juce::StringArray& rateNames();
 
-    // The one-line description of the export choice, e.g. "WAV · 24-BIT · 44.1 KHZ".
+    // The one-line description of what an export writes, e.g. "WAV · 24-BIT · 44.1 KHZ"; FLAC and
+    // AIFF are 24-bit even when 32-bit float was chosen.
     juce::String exportSummary() const;
 
 private:

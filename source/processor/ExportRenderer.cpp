@@ -197,6 +197,31 @@ int findStartSample (const juce::AudioBuffer<float>& buffer)
     return limit;
 }
 
+void fadeOutCutEnd (juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    const int length =
+        std::min (buffer.getNumSamples(),
+                  std::max (1, static_cast<int> (std::round (kEndFadeSeconds * sampleRate))));
+    const int first = buffer.getNumSamples() - length;
+    if (length <= 0 || buffer.hasBeenCleared())
+        return;
+    float tail = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        tail = std::max (tail, buffer.getMagnitude (channel, first, length));
+    if (tail < kAudibleLevel)
+        return;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel, first);
+        for (int i = 0; i < length; ++i)
+        {
+            const auto phase = juce::MathConstants<double>::pi * (i + 1) / length;
+            samples[i] *= static_cast<float> (0.5 * (1.0 + std::cos (phase)));
+        }
+    }
+}
+
 juce::AudioBuffer<float> copyRange (const juce::AudioBuffer<float>& source, ExportRange range)
 {
     const int channels = std::max (1, source.getNumChannels());
@@ -382,8 +407,8 @@ ExportRenderer::Outcome ExportRenderer::writeRender (const juce::File& file,
 
     const auto range = exportRange (renderBuffer.getNumSamples(), shown.startSample, shown.crop);
     const double rate = targetRateForIndex (choice.rate);
-    const auto converted =
-        convertSampleRate (copyRange (renderBuffer, range), shown.sampleRate, rate);
+    auto converted = convertSampleRate (copyRange (renderBuffer, range), shown.sampleRate, rate);
+    fadeOutCutEnd (converted, rate);
     if (! writeAudioFile (file, converted, rate, choice.format, choice.bitDepth, replaceExisting))
         return { file, "could not write " + file.getFullPathName() +
                            " (the disk may be full or the folder not writable)" };

@@ -30,6 +30,12 @@ float normalisationGain (const juce::AudioBuffer<float>& buffer);
 // Index of the first sample louder than -60 dB, searched in the first 90 % only.
 int findStartSample (const juce::AudioBuffer<float>& buffer);
 
+// The end of a take cut inside its sound: the last few milliseconds fade out on a raised cosine to
+// exactly zero, so the file ends in silence instead of a step that clicks. A take whose last
+// milliseconds are already below -60 dB is left exactly as it is.
+inline constexpr double kEndFadeSeconds = 0.005;
+void fadeOutCutEnd (juce::AudioBuffer<float>& buffer, double sampleRate);
+
 // A copy of the range; a buffer flagged as clear copies as silence. At least one channel.
 juce::AudioBuffer<float> copyRange (const juce::AudioBuffer<float>& source, ExportRange range);
 // Each channel through a fresh Lagrange interpolator; unchanged when the rates are within 1 Hz.

@@ -167,6 +167,11 @@ public:
     juce::String customTag() const;
     void setCustomTag (const juce::String& text);
 
+    // The part of the hit exports keep, as the window's crop shows it: saved with the session and
+    // held within 0.05 ... 1. Any thread.
+    float exportCrop() const noexcept { return crop.load(); }
+    void setExportCrop (float newCrop) noexcept;
+
     // Saved with the session, so a reopened window names the preset it shows. Any thread.
     PresetIdentity presetIdentity() const;
     void setPresetIdentity (const PresetIdentity& identity);
@@ -338,6 +343,7 @@ private:
     // Guarded by stateLock, like the slot texts.
     PresetIdentity presetRecord;
     std::atomic<int> stateRestoreCount { 0 };
+    std::atomic<float> crop { 0.13f };
     juce::String refusedStateReason; // guarded by stateLock
     std::atomic<int> stateRefusalCount { 0 };
     int stateRefusalsTold = 0; // message thread

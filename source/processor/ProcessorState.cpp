@@ -22,6 +22,9 @@ const juce::Identifier kParameterValue { "value" };
 const juce::Identifier kPresetCategory { "presetCategory" };
 const juce::Identifier kPresetName { "presetName" };
 const juce::Identifier kPresetModified { "presetModified" };
+// Added later still: older states restore the default crop.
+const juce::Identifier kCrop { "crop" };
+constexpr float kMinCrop = 0.05f, kMaxCrop = 1.0f, kDefaultCrop = 0.13f;
 
 // Raises a flag for the lifetime of a scope, whichever way the scope is left.
 struct ScopedFlag
@@ -129,6 +132,7 @@ void VokraProcessor::writeSlotsAndCustomTag (juce::XmlElement& root) const
     root.setAttribute (kPresetCategory, presetRecord.category);
     root.setAttribute (kPresetName, presetRecord.name);
     root.setAttribute (kPresetModified, presetRecord.modified);
+    root.setAttribute (kCrop, static_cast<double> (crop.load()));
 
     // A restore still on its way to the message thread is what the host last gave us.
     if (pendingRestore.isValid())
@@ -180,6 +184,8 @@ void VokraProcessor::setStateInformation (const void* data, int sizeInBytes)
         presetRecord = { state.getProperty (kPresetCategory, "").toString(),
                          state.getProperty (kPresetName, "").toString(),
                          static_cast<bool> (state.getProperty (kPresetModified, false)) };
+        setExportCrop (
+            static_cast<float> (static_cast<double> (state.getProperty (kCrop, kDefaultCrop))));
     }
     ++stateRestoreCount;
 
@@ -213,6 +219,12 @@ juce::String VokraProcessor::stateRefusal() const
 {
     const juce::ScopedLock lock (stateLock);
     return refusedStateReason;
+}
+
+void VokraProcessor::setExportCrop (float newCrop) noexcept
+{
+    crop.store (std::isfinite (newCrop) ? juce::jlimit (kMinCrop, kMaxCrop, newCrop)
+                                        : kDefaultCrop);
 }
 
 juce::String VokraProcessor::takeUntoldStateRefusal()

@@ -223,10 +223,13 @@ TEST (WaveformView, DragElsewhereWritesTheKeptRangeAsTemporary24BitWav)
 
     juce::AudioBuffer<float> written (2, 23500);
     reader->read (&written, 0, 23500, 0, true, true);
-    for (const int i : { 0, 1234, 23499 })
+    for (const int i : { 0, 1234, 23499 - 240 })
         for (int channel = 0; channel < 2; ++channel)
             EXPECT_NEAR (written.getSample (channel, i),
                          fixture.view.buffer.getSample (channel, 1000 + i), 1e-6f);
+    // Cut inside the sound, the file fades to silence over its last 5 ms instead of clicking.
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_LT (std::abs (written.getSample (channel, 23499)), 0.001f);
 }
 
 TEST (WaveformView, EmptyRenderIgnoresDragOut)

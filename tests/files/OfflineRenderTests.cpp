@@ -179,5 +179,63 @@ TEST (Export, SilenceStillExportsAndABadFolderWritesNothing)
     EXPECT_EQ (temp.path().getNumberOfChildFiles (juce::File::findFiles), 1);
 }
 
+// A take cut inside its sound ends in a short fade instead of a step that clicks; one cut where
+// the sound has already died away is written exactly as before.
+TEST (Export, ACropInsideTheSoundFadesOutAndOneInSilenceIsUntouched)
+{
+    vokra_test::TempFolder temp;
+    auto processor = layeredProcessor();
+    ExportRenderer renderer (*processor);
+    renderer.renderOfflineToWaveform();
+    const VokraSettings::ExportChoice choice { temp.path().getFullPathName(), 0, 1, 1 }; // 48 kHz
+
+    const auto read = [] (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels),
+                                        static_cast<int> (reader->lengthInSamples));
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    };
+
+    renderer.setCrop (0.05f);
+    const auto cut = renderer.writeRender (temp.file ("cut.wav"), choice, false);
+    ASSERT_TRUE (cut.succeeded()) << cut.error;
+    const auto audio = read (cut.file);
+    const int last = audio.getNumSamples() - 1;
+    const int fade = static_cast<int> (std::round (kEndFadeSeconds * 48000.0));
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+    {
+        EXPECT_GT (audio.getMagnitude (channel, last - fade - 48, 48), 0.001f); // still sounding
+        EXPECT_LT (std::abs (audio.getSample (channel, last)), 0.001f);         // below -60 dBFS
+        // Smooth: no step in the fade larger than the sound's own steps before it.
+        float largestStep = 0.0f, stepBefore = 0.0f;
+        for (int i = last - fade + 1; i <= last; ++i)
+            largestStep = std::max (largestStep, std::abs (audio.getSample (channel, i) -
+                                                           audio.getSample (channel, i - 1)));
+        for (int i = last - 2 * fade; i <= last - fade; ++i)
+            stepBefore = std::max (stepBefore, std::abs (audio.getSample (channel, i) -
+                                                         audio.getSample (channel, i - 1)));
+        EXPECT_LE (largestStep, stepBefore * 1.5f + 1.0e-4f);
+    }
+
+    // The whole render ends long after the layers died away: the bytes are what they always were.
+    renderer.setCrop (1.0f);
+    const auto whole = renderer.writeRender (temp.file ("whole.wav"), choice, false);
+    ASSERT_TRUE (whole.succeeded()) << whole.error;
+    const auto& shown = renderer.waveform();
+    const auto plain = convertSampleRate (
+        copyRange (renderer.lastRender(),
+                   exportRange (renderer.lastRender().getNumSamples(), shown.startSample, 1.0f)),
+        shown.sampleRate, 48000.0);
+    ASSERT_TRUE (writeAudioFile (temp.file ("plain.wav"), plain, 48000.0, 0, 1));
+    juce::MemoryBlock written, expected;
+    whole.file.loadFileAsData (written);
+    temp.file ("plain.wav").loadFileAsData (expected);
+    EXPECT_TRUE (written == expected);
+}
+
 } // namespace
 } // namespace cv::vokra

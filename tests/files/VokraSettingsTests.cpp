@@ -38,6 +38,17 @@ TEST_F (Settings, DefaultsWithoutAFile)
     EXPECT_FALSE (settings.looseNames);
     EXPECT_EQ (settings.exportSummary(),
                juce::String::fromUTF8 ("WAV \xc2\xb7 24-BIT \xc2\xb7 44.1 KHZ"));
+
+    // The line says what is written: only WAV holds 32-bit float.
+    for (const auto& [format, expected] :
+         { std::pair { 0, "WAV \xc2\xb7 32-BIT FLOAT" }, std::pair { 1, "AIFF \xc2\xb7 24-BIT" },
+           std::pair { 2, "FLAC \xc2\xb7 24-BIT" } })
+    {
+        VokraSettings floatChoice;
+        floatChoice.setExportChoice ({ {}, format, 1, 0 });
+        EXPECT_TRUE (floatChoice.exportSummary().startsWith (juce::String::fromUTF8 (expected)))
+            << floatChoice.exportSummary();
+    }
     EXPECT_TRUE (settings.settingsFile().getFullPathName().endsWith ("Corvane/Vokra/settings.xml"));
 }
 

@@ -51,6 +51,35 @@ TEST (SessionState, BandsAreClampedAndTheFourthSlotIsAlwaysUnfiltered)
     }
 }
 
+// The crop left in the window comes back with the session; an older state has none and a
+// damaged one is held within the crop's range.
+TEST (SessionState, TheCropComesBackWithTheSession)
+{
+    VokraProcessor saved;
+    saved.setExportCrop (0.05f);
+    juce::MemoryBlock blob;
+    saved.getStateInformation (blob);
+    VokraProcessor restored;
+    restore (restored, blob);
+    EXPECT_FLOAT_EQ (restored.exportCrop(), 0.05f);
+
+    const struct
+    {
+        const char* crop;
+        float expected;
+    } cases[] = { { nullptr, 0.13f }, { "0.5", 0.5f }, { "7", 1.0f }, { "-1", 0.05f } };
+    for (const auto& c : cases)
+    {
+        VokraProcessor processor;
+        processor.setExportCrop (0.3f);
+        const juce::String attribute =
+            c.crop != nullptr ? " crop=\"" + juce::String (c.crop) + "\"" : "";
+        restore (processor, blobFromXml ("<VokraState" + attribute + "/>"));
+        EXPECT_FLOAT_EQ (processor.exportCrop(), c.expected)
+            << (c.crop != nullptr ? c.crop : "none");
+    }
+}
+
 TEST (SessionState, AStateWithoutSlotsKeepsTheSlotRecords)
 {
     VokraProcessor processor;
