@@ -18,8 +18,23 @@ void PillLabel::paint (juce::Graphics& g)
     g.drawRoundedRectangle (bounds, corner, 1.0f);
 
     g.setColour (ink);
-    g.setFont (VokraLookAndFeel::inter (kFontHeight, true));
-    g.drawText (getText().toUpperCase(), getLocalBounds(), juce::Justification::centred, true);
+    const auto font = VokraLookAndFeel::inter (kFontHeight, true);
+    g.setFont (font);
+    const auto text =
+        fitted (getText().toUpperCase(), font, static_cast<float> (getWidth()) - corner);
+    g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
+}
+
+juce::String PillLabel::fitted (const juce::String& text, const juce::Font& font, float width)
+{
+    if (font.getStringWidthFloat (text) <= width || ! text.endsWith (kKeptMark))
+        return text;
+    const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    const auto tail = ellipsis + kKeptMark;
+    auto name = text.dropLastCharacters (juce::String (kKeptMark).length()).trimEnd();
+    while (name.isNotEmpty() && font.getStringWidthFloat (name + tail) > width)
+        name = name.dropLastCharacters (1);
+    return name.trimEnd() + tail;
 }
 
 void PillLabel::mouseDown (const juce::MouseEvent&)

@@ -14,7 +14,7 @@ constexpr int kIconWidth = 30;
 constexpr int kIconGap = 6;
 constexpr int kOverwriteResult = 1;
 const juce::String kNoPreset { "(init)" };
-const juce::String kModifiedMark { " *" };
+const juce::String kModifiedMark { PillLabel::kKeptMark };
 
 struct Entry
 {
@@ -87,9 +87,8 @@ void PresetBar::usePresetStore (std::unique_ptr<PresetManager> newStore)
 
 juce::String PresetBar::displayName (const PresetIdentity& preset)
 {
-    if (preset.name.isEmpty())
-        return kNoPreset;
-    return preset.modified ? preset.name + kModifiedMark : preset.name;
+    const auto name = preset.name.isEmpty() ? kNoPreset : preset.name;
+    return preset.modified ? name + kModifiedMark : name;
 }
 
 // Runs on every tick of the window: only a change of the preset moves the list's current entry,
@@ -124,9 +123,12 @@ void PresetBar::resized()
     }
 }
 
+// A sound changed from no preset (after INIT, say) has nothing to save over: the button then
+// saves it as a new preset.
 void PresetBar::updateSaveOverButton()
 {
-    saveOverButton.setEnabled (juce::isPositiveAndBelow (currentPreset, presetList.size()));
+    saveOverButton.setEnabled (juce::isPositiveAndBelow (currentPreset, presetList.size()) ||
+                               (shownPreset.name.isEmpty() && shownPreset.modified));
 }
 
 void PresetBar::rebuildPresetList()
@@ -214,7 +216,11 @@ void PresetBar::presetLoadedInBrowser (const PresetManager::Preset& preset)
 void PresetBar::saveOverCurrent()
 {
     if (! juce::isPositiveAndBelow (currentPreset, presetList.size()))
+    {
+        if (shownPreset.name.isEmpty() && shownPreset.modified)
+            saveButton.triggerClick();
         return;
+    }
 
     const auto entry = splitEntry (presetList[currentPreset]);
     const auto options =

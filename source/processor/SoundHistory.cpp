@@ -80,7 +80,7 @@ void SoundHistory::record()
     }
 
     auto preset = processor.presetIdentity();
-    if (! restored && preset.name.isNotEmpty() && ! preset.modified)
+    if (! restored && ! preset.modified)
     {
         preset.modified = true;
         processor.setPresetIdentity (preset);

@@ -1,8 +1,10 @@
 #include "editor/DialogTestSupport.h"
 #include "editor/EditorTestSupport.h"
+#include "editor/PillLabel.h"
 #include "editor/PresetBar.h"
 #include "editor/PresetBrowser.h"
 #include "editor/SavePresetDialog.h"
+#include "editor/VokraLookAndFeel.h"
 #include "processor/ExportRenderer.h"
 #include "processor/ProcessorTestSupport.h"
 #include "processor/SoundHistory.h"
@@ -351,6 +353,30 @@ std::unique_ptr<juce::XmlElement> stateXml (cv::vokra::VokraProcessor& processor
     processor.getStateInformation (state);
     return juce::AudioProcessor::getXmlFromBinary (state.getData(),
                                                    static_cast<int> (state.getSize()));
+}
+
+// A sound changed from no preset shows the mark too, and the save-over button saves it as a new
+// preset; a long name loses its end, never the mark.
+TEST (PresetBar, TheModifiedMarkShowsWithoutAPresetAndSurvivesALongName)
+{
+    EditorOnLibrary e;
+    EXPECT_EQ (e.bar().presetName.getText(), "(init)");
+    EXPECT_FALSE (e.bar().saveOverButton.isEnabled());
+    e.open.setRawValue ("slot0_vol", 0.2f);
+    e.open.processor.history().poll();
+    e.bar().followPreset();
+    EXPECT_EQ (e.bar().presetName.getText(), "(init) *");
+    EXPECT_TRUE (e.bar().saveOverButton.isEnabled());
+
+    const auto font = cv::vokra::VokraLookAndFeel::inter (cv::vokra::PillLabel::kFontHeight, true);
+    const juce::String longName = "A VERY LONG PRESET NAME THAT NEVER FITS THE PILL *";
+    for (const float width : { 120.0f, 200.0f, 300.0f })
+    {
+        const auto shown = cv::vokra::PillLabel::fitted (longName, font, width);
+        EXPECT_TRUE (shown.endsWith (juce::String::fromUTF8 ("\xe2\x80\xa6 *"))) << shown;
+        EXPECT_LE (font.getStringWidthFloat (shown), width) << shown;
+    }
+    EXPECT_EQ (cv::vokra::PillLabel::fitted ("KICK *", font, 300.0f), "KICK *");
 }
 
 // A host restores the session before it opens the window; older sessions name no preset.
