@@ -111,8 +111,17 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& id,
         slider.setDoubleClickReturnValue (true, defaultValue);
     }
 
-    // Set after the attachment, which installs the parameter's own text.
+    // Set after the attachment, which installs the parameter's own text and reading. Text that
+    // holds no number leaves the value as it is: a stray space typed into the box must not send the
+    // knob to zero.
     slider.textFromValueFunction = formatValueText;
+    slider.valueFromTextFunction =
+        [this, read = slider.valueFromTextFunction] (const juce::String& text)
+    {
+        if (! text.containsAnyOf ("0123456789"))
+            return slider.getValue();
+        return read ? read (text) : text.getDoubleValue();
+    };
     slider.updateText();
 
     valueZone.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);

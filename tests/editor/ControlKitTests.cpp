@@ -118,6 +118,11 @@ TEST (Knob, ShowsItsOwnValueTextAndFollowsTheParameter)
     auto* parameter = processor.parameterTree().getParameter ("master_decay");
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (150.0f));
     EXPECT_DOUBLE_EQ (knob.getSlider().getValue(), 150.0);
+
+    // Typed text: a number is read, anything without one leaves the value where it is.
+    for (const char* text : { " ", "", "abc", "ms" })
+        EXPECT_DOUBLE_EQ (knob.getSlider().getValueFromText (text), 150.0) << text;
+    EXPECT_DOUBLE_EQ (knob.getSlider().getValueFromText ("42"), 42.0);
 }
 
 TEST (Knob, DraggingTheValueTextCoversTheRangeIn180PixelsOrAQuarterWithShift)
