@@ -764,7 +764,8 @@ void VokraEditor::openPreferences()
         processor.userSettings().save();
         canvas.repaint(); // the waveform shows the export choice
     };
-    page.onLooseNamesChanged = [this] (bool loose) { processor.setLooseNames (loose); };
+    page.onLooseNamesChanged = [this] (bool loose)
+    { processor.setMatching (loose ? tags::Matching::names : tags::Matching::words); };
     page.onPickScreenColour = [this] { pickScreenColour(); };
 
     tabs->setLookAndFeel (&lookAndFeel);

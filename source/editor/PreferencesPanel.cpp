@@ -185,12 +185,14 @@ void SettingsPage::setUpLooseNamesSwitch()
         "Also find a sample type's words where a letter meets a digit or a "
         "lower-case letter meets a capital, as in \"kick01\" or "
         "\"HatClosed\". Off: only whole words count.");
-    looseNamesButton.setToggleState (settings.looseNames, juce::dontSendNotification);
+    looseNamesButton.setToggleState (settings.matching != tags::Matching::words,
+                                     juce::dontSendNotification);
     looseNamesButton.onClick = [this]
     {
-        settings.looseNames = looseNamesButton.getToggleState();
+        settings.matching =
+            looseNamesButton.getToggleState() ? tags::Matching::names : tags::Matching::words;
         if (onLooseNamesChanged)
-            onLooseNamesChanged (settings.looseNames);
+            onLooseNamesChanged (settings.matching != tags::Matching::words);
         if (onSettingsChanged)
             onSettingsChanged();
     };

@@ -33,7 +33,7 @@ const Expected kCases[] = {
     { "Piano C4.wav", 0.5, "no: the name does not say Kick", "no: a melodic name" },
     { "Clap 12sec.wav", 12.0, "no: the name does not say Kick", "no: too long" },
     { "Vorbis Clap.ogg", 0.5, "no: the name does not say Kick", "takes it" },
-    { "bd1.wav", 0.5, "no: the name does not say Kick (with loose names it would)", "takes it" },
+    { "bd1.wav", 0.5, "no: the name does not say Kick (with --match names it would)", "takes it" },
     { "Broken Kick.wav", 0.0, "no: unreadable", "no: unreadable" },
     { "Kick.wav.bak", 0.5, "no: the extension", "no: the extension" },
 };
@@ -79,7 +79,7 @@ protected:
 
 TEST_F (Explain, EveryFileGetsTheReasonOfTheRuleThatRefusesIt)
 {
-    const auto all = reports (Matching::wholeWords);
+    const auto all = reports (Matching::words);
     ASSERT_EQ (all.size(), std::size (kCases));
 
     for (const auto& c : kCases)
@@ -98,18 +98,18 @@ TEST_F (Explain, EveryFileGetsTheReasonOfTheRuleThatRefusesIt)
 
 TEST_F (Explain, LooseNamesAreOfferedWhereTheyWouldMatchAndThenTaken)
 {
-    const auto strict = reports (Matching::wholeWords);
+    const auto strict = reports (Matching::words);
     const auto bd1 =
         std::find_if (strict.begin(), strict.end(),
                       [] (const auto& report) { return report.file.getFileName() == "bd1.wav"; });
     ASSERT_NE (bd1, strict.end());
     EXPECT_TRUE (bd1->types.isEmpty());
-    EXPECT_EQ (bd1->looseTypes, juce::StringArray ("Kick"));
+    EXPECT_EQ (bd1->moreTypes, juce::StringArray ("Kick"));
 
-    const auto loose = reports (Matching::looseNames);
+    const auto loose = reports (Matching::names);
     for (const auto& report : loose)
     {
-        EXPECT_TRUE (report.looseTypes.isEmpty());
+        EXPECT_TRUE (report.moreTypes.isEmpty());
         if (report.file.getFileName() == "bd1.wav")
         {
             EXPECT_EQ (report.types, juce::StringArray ("Kick"));
@@ -120,7 +120,7 @@ TEST_F (Explain, LooseNamesAreOfferedWhereTheyWouldMatchAndThenTaken)
 
 TEST_F (Explain, CountsAgreeWithTheFiles)
 {
-    const auto all = reports (Matching::wholeWords);
+    const auto all = reports (Matching::words);
     std::ostringstream out;
     explain::print (request, all, out);
     const auto text = juce::String (out.str());

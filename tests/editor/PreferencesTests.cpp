@@ -154,7 +154,8 @@ TEST (SettingsPage, LooseNamesSwitchShowsWritesAndReportsTheSetting)
     for (const bool initially : { false, true })
     {
         VokraSettings settings;
-        settings.looseNames = initially;
+        settings.matching =
+            initially ? cv::vokra::tags::Matching::names : cv::vokra::tags::Matching::words;
         PageOnSettings p (settings);
         std::vector<bool> reported;
         p.page->onLooseNamesChanged = [&] (bool loose) { reported.push_back (loose); };
@@ -166,7 +167,7 @@ TEST (SettingsPage, LooseNamesSwitchShowsWritesAndReportsTheSetting)
         EXPECT_GE (button.getY(), p.page->rateBox.getBottom());
 
         button.setToggleState (! initially, juce::sendNotificationSync);
-        EXPECT_EQ (p.settings.looseNames, ! initially);
+        EXPECT_EQ (p.settings.matching != cv::vokra::tags::Matching::words, ! initially);
         EXPECT_EQ (reported, std::vector<bool> { ! initially });
         EXPECT_EQ (p.settingsChanges, 1);
     }

@@ -241,7 +241,7 @@ TEST (Loading, RealKitsScanAndPlay)
     }
 }
 
-TEST (Loading, LooseNamesReachThePools)
+TEST (Loading, MatchingLevelsReachThePools)
 {
     TempFolder temp;
     for (const char* name : { "Kick.wav", "kick01.wav", "bd1.wav", "snare1.wav" })
@@ -251,16 +251,16 @@ TEST (Loading, LooseNamesReachThePools)
     processor.prepareToPlay (48000.0, 256);
     vokra_test::setParameter (processor, ids::globalTag, vokra_test::tagValue (TagChoice::kick));
     ASSERT_TRUE (settle (processor));
-    processor.setLooseNames (false);
+    processor.setMatching (cv::vokra::tags::Matching::words);
     processor.beginScan (0, temp.path(), {}, true);
     ASSERT_TRUE (settle (processor));
 
     const auto kicks = [&processor] { return processor.source (0).pool.filtered.size(); };
     EXPECT_EQ (kicks(), 1);
-    processor.setLooseNames (true);
-    EXPECT_TRUE (processor.userSettings().looseNames);
+    processor.setMatching (cv::vokra::tags::Matching::names);
+    EXPECT_EQ (processor.userSettings().matching, cv::vokra::tags::Matching::names);
     EXPECT_EQ (kicks(), 3);
-    processor.setLooseNames (false);
+    processor.setMatching (cv::vokra::tags::Matching::words);
     EXPECT_EQ (kicks(), 1);
 }
 
