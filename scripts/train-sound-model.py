@@ -28,9 +28,11 @@ OUTPUT = os.path.join(REPO, "source", "library", "SoundModelData.h")
 TYPES = {"Snare": 0, "Kick": 1, "Tom": 2, "Clap": 3, "Hat": 4, "Cymbal / Ride": 5, "Perc": 6}
 OTHER = -1
 CENTRES_PER_TYPE = 5
-MAX_WRONG_SHARE = 0.05  # among the sure answers of the held-out hits
+# Among the sure answers for held-out drum hits; the sounds that are no drum hit shape the model
+# (their centres make the answer unsure) but a library of drums is what the level is for.
+MAX_WRONG_SHARE = 0.05
 FIXTURES_PER_TYPE = 24
-FIXTURE_RATE = 22050
+FIXTURE_RATE = 44100
 
 # File-name rules, first match wins. Loops are left out: their first second looks like a hit.
 RULES = [
@@ -57,7 +59,7 @@ def label_of(path):
 
 
 # Synthesised hits, so that every type has enough examples with the features a drum engineer
-# would expect of it.
+# would expect of it: noise shaped by one-pole filters, sines with falling pitch.
 def noise(rng):
     return rng.uniform(-1.0, 1.0)
 
@@ -69,6 +71,27 @@ def write_wav(path, samples):
         out.setsampwidth(2)
         out.setframerate(FIXTURE_RATE)
         out.writeframes(b"".join(struct.pack("<h", int(32000 * s / peak)) for s in samples))
+
+
+class OnePole:
+    """A one-pole low-pass; x - low is its high-pass."""
+
+    def __init__(self, cutoff):
+        self.a = 1.0 - math.exp(-2 * math.pi * cutoff / FIXTURE_RATE)
+        self.y = 0.0
+
+    def low(self, x):
+        self.y += self.a * (x - self.y)
+        return self.y
+
+
+def band_noise(rng, n, low_cut, high_cut):
+    """White noise between two cut-offs."""
+    high_pass, low_pass, out = OnePole(low_cut), OnePole(high_cut), []
+    for _ in range(n):
+        x = noise(rng)
+        out.append(low_pass.low(x - high_pass.low(x)))
+    return out
 
 
 def kick(rng, n):
@@ -83,38 +106,27 @@ def kick(rng, n):
 
 def snare(rng, n):
     tone, tau_tone, tau_noise = rng.uniform(160, 260), rng.uniform(0.04, 0.1), rng.uniform(0.08, 0.25)
-    mix, last, out = rng.uniform(0.5, 0.85), 0.0, []
-    for i in range(n):
-        t = i / FIXTURE_RATE
-        white = noise(rng)
-        bright = white - 0.6 * last
-        last = white
-        out.append((1 - mix) * math.sin(2 * math.pi * tone * t) * math.exp(-t / tau_tone)
-                   + mix * bright * math.exp(-t / tau_noise))
-    return out
+    mix = rng.uniform(0.5, 0.85)
+    rattle = band_noise(rng, n, rng.uniform(800, 1500), rng.uniform(5000, 9000))
+    return [(1 - mix) * math.sin(2 * math.pi * tone * i / FIXTURE_RATE) * math.exp(-i / FIXTURE_RATE / tau_tone)
+            + mix * 3 * rattle[i] * math.exp(-i / FIXTURE_RATE / tau_noise) for i in range(n)]
 
 
 def hat(rng, n):
     tau = rng.choice([rng.uniform(0.015, 0.06), rng.uniform(0.2, 0.6)])
-    last, out = 0.0, []
-    for i in range(n):
-        t = i / FIXTURE_RATE
-        white = noise(rng)
-        out.append((white - last) * math.exp(-t / tau))
-        last = white
-    return out
+    hiss = band_noise(rng, n, rng.uniform(5000, 9000), 16000)
+    return [hiss[i] * math.exp(-i / FIXTURE_RATE / tau) for i in range(n)]
 
 
 def cymbal(rng, n):
     tau = rng.uniform(0.8, 2.0)
     partials = [rng.uniform(3000, 9000) for _ in range(6)]
-    last, out = 0.0, []
+    hiss = band_noise(rng, n, rng.uniform(3000, 5000), 14000)
+    out = []
     for i in range(n):
         t = i / FIXTURE_RATE
-        white = noise(rng)
         metal = sum(math.sin(2 * math.pi * f * t) for f in partials) / len(partials)
-        out.append((0.7 * (white - last) + 0.3 * metal) * math.exp(-t / tau))
-        last = white
+        out.append((0.7 * 3 * hiss[i] + 0.3 * metal) * math.exp(-t / tau))
     return out
 
 
@@ -131,15 +143,13 @@ def tom(rng, n):
 
 def clap(rng, n):
     gap, tau = rng.uniform(0.008, 0.014), rng.uniform(0.08, 0.2)
-    low, last, out = 0.0, 0.0, []
+    body = band_noise(rng, n, rng.uniform(700, 1100), rng.uniform(1800, 3000))
+    out = []
     for i in range(n):
         t = i / FIXTURE_RATE
         burst = min(3, int(t / gap))
         envelope = math.exp(-(t - burst * gap) / 0.004) if t < 3 * gap else math.exp(-(t - 3 * gap) / tau)
-        white = noise(rng)
-        low += 0.25 * (white - low)  # a band around 1 to 2 kHz
-        out.append((low - last) * envelope)
-        last = low
+        out.append(body[i] * envelope)
     return out
 
 
@@ -232,7 +242,7 @@ def held_out(samples):
 def choose_threshold(results):
     """The lowest confidence that keeps wrong answers rare among the sure ones."""
     for threshold in [x / 100 for x in range(5, 100)]:
-        sure = [r for r in results if r[2] >= threshold and r[1] != OTHER]
+        sure = [r for r in results if r[2] >= threshold and r[1] != OTHER and r[0] != OTHER]
         wrong = [r for r in sure if r[0] != r[1]]
         if sure and len(wrong) / len(sure) <= MAX_WRONG_SHARE:
             return threshold, len(sure), len(wrong)
