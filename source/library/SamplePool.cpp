@@ -9,6 +9,7 @@
 #include <array>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -123,13 +124,13 @@ bool isKickOrSnare (const juce::String& name, const SampleFacts& facts, tags::Ma
 // The shortest limit any slot applies: a file within it needs no audible length.
 constexpr double kShortestLimitSeconds = kOneShotMaxSeconds;
 
-// Measures what the level needs of one opened file, from the index where it holds it.
-SampleFacts factsOf (const juce::File& file, const juce::String& name,
-                     audiofiles::OpenedFile& opened, const ScanOptions& options,
-                     const SamplePool::StopCheck& shouldStop)
+// Measures what the level needs of one opened file, from the index where it holds it. Nothing when
+// stopped on the way.
+std::optional<SampleFacts> factsOf (const juce::File& file, const juce::String& name,
+                                    audiofiles::OpenedFile& opened, const ScanOptions& options,
+                                    const SamplePool::StopCheck& shouldStop)
 {
-    SampleFacts facts;
-    facts.seconds = opened.seconds;
+    auto facts = SampleFacts::ofLength (opened.seconds);
     if (options.matching == tags::Matching::words)
         return facts;
     const bool needsAudible = opened.seconds > kShortestLimitSeconds;
@@ -143,30 +144,35 @@ SampleFacts factsOf (const juce::File& file, const juce::String& name,
             kept.has_value() && (kept->analysed || ! needsSound))
         {
             kept->seconds = opened.seconds;
-            return *kept;
+            return kept;
         }
 
-    const auto audible = sound::audibleSeconds (*opened.reader, kAudibleFloorDb, shouldStop);
+    bool stopped = false;
+    const sound::StopCheck heard = [&stopped, &shouldStop]
+    { return stopped = shouldStop && shouldStop(); };
+    const auto audible = sound::audibleSeconds (*opened.reader, kAudibleFloorDb, heard);
+    if (stopped)
+        return std::nullopt;
     if (! audible.has_value())
-        return facts;
+        return facts; // the file did not decode: its header's length stands
     facts.audibleSeconds = *audible;
     if (needsSound)
     {
         facts.analysed = true;
-        if (const auto features = sound::measure (*opened.reader, *audible, shouldStop))
+        const auto features = sound::measure (*opened.reader, *audible, heard);
+        if (stopped)
+            return std::nullopt;
+        if (features.has_value())
         {
             const auto verdict = sound::classify (*features);
             facts.sound = verdict.type();
             facts.confidence = verdict.confidence;
         }
-        else if (shouldStop && shouldStop())
-            return SampleFacts::ofLength (opened.seconds);
     }
     if (options.index != nullptr)
         options.index->store (file, facts);
     return facts;
 }
-
 } // namespace
 
 SlotFilter SlotFilter::forSlot (tags::TagChoice tag, bool fourthSlot, tags::Matching matching)
@@ -328,11 +334,18 @@ void SamplePool::scanFolder (const juce::File& folder, juce::AudioFormatManager&
             continue;
         }
         const auto measured = factsOf (file, name, opened, options, shouldStop);
-        if (options.analysed != nullptr && (measured.analysed || measured.audibleSeconds > 0.0))
+        if (! measured.has_value())
+        {
+            files.clear();
+            durations.clear();
+            facts.clear();
+            return;
+        }
+        if (options.analysed != nullptr && (measured->analysed || measured->audibleSeconds > 0.0))
             ++*options.analysed;
         files.add (file);
         durations.add (opened.seconds);
-        facts.push_back (measured);
+        facts.push_back (*measured);
     }
 }
 

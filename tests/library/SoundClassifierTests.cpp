@@ -128,8 +128,6 @@ protected:
         for (const auto& hit : kHits)
             writeHit (temp.file ("take " + juce::String (++number) + ".wav"), hit, number);
         pool.setFolder (temp.path(), { Matching::sound });
-        if (auto* dump = std::getenv ("VOKRA_DUMP_HITS"))
-            temp.path().copyDirectoryTo (juce::File (dump));
     }
 
     juce::StringArray takenAs (TagChoice tag, Matching matching)
