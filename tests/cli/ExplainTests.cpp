@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 namespace
@@ -72,6 +73,21 @@ protected:
         return explain::explainFolders (request, formats);
     }
 
+    // The JSON line of each file, by file name.
+    std::map<juce::String, juce::var> jsonLines (Matching matching)
+    {
+        std::ostringstream out;
+        explain::printJson (request, reports (matching), out);
+        std::map<juce::String, juce::var> lines;
+        for (const auto& line : juce::StringArray::fromLines (out.str()))
+            if (line.isNotEmpty())
+            {
+                const auto parsed = juce::JSON::parse (line);
+                lines[juce::File (parsed["path"].toString()).getFileName()] = parsed;
+            }
+        return lines;
+    }
+
     TempFolder temp;
     juce::AudioFormatManager formats;
     explain::Request request;
@@ -116,6 +132,31 @@ TEST_F (Explain, LooseNamesAreOfferedWhereTheyWouldMatchAndThenTaken)
             EXPECT_TRUE (report.takenBy (0));
         }
     }
+}
+
+TEST_F (Explain, JsonSaysForEachFileWhatEachTypeMakesOfIt)
+{
+    const auto words = jsonLines (Matching::words);
+    ASSERT_EQ (words.size(), std::size (kCases));
+    for (const auto& [name, line] : words)
+        for (const auto* key : { "path", "seconds", "audible_seconds", "types", "how", "sound",
+                                 "refused", "slots_1_3", "slot_4" })
+            EXPECT_TRUE (line.hasProperty (key)) << name << " has no " << key;
+
+    const auto kick = words.at ("Kick.wav");
+    EXPECT_EQ (juce::JSON::toString (kick["types"], true), "[\"Kick\"]");
+    EXPECT_EQ (kick["how"]["Kick"].toString(), "word");
+    EXPECT_EQ (kick["refused"]["Snare"].toString(), "the name does not say Snare");
+    EXPECT_NEAR (static_cast<double> (kick["seconds"]), 0.5, 1.0e-3);
+
+    // A short name is read from the names level on, and says how.
+    EXPECT_EQ (words.at ("bd1.wav")["types"].size(), 0);
+    const auto names = jsonLines (Matching::names);
+    EXPECT_EQ (names.at ("bd1.wav")["how"]["Kick"].toString(), "name");
+    EXPECT_EQ (names.at ("bd1.wav")["slots_1_3"].toString(), "takes it (by a name form)");
+    // A file no slot plays is refused by every type, for that reason.
+    EXPECT_TRUE (
+        names.at ("Broken Kick.wav")["refused"]["Kick"].toString().startsWith ("unreadable"));
 }
 
 TEST_F (Explain, CountsAgreeWithTheFiles)
