@@ -7,6 +7,7 @@ wrote it, is the file's label. For Kick, Snare, Hat, Tom and Cymbal / Ride and e
 how many labelled files slots 1-3 take ("taken") and what share of the files they take carry
 another label ("wrong"), from "vokra explain --json".
 
+Packages: source scripts/lib.sh && install_packages "${sound_model_packages[@]}"
 Usage: scripts/measure-sound-model.py [vokra] [drumkits folder]
 """
 import json

@@ -6,6 +6,7 @@ Learns from the drum samples Debian's sonic-pi-samples, lmms-common and exadrums
 labelled from their file and folder names, and from hits this script synthesises. The Hydrogen
 kits are never read here: they are the set the model is measured on (scripts/measure-sound-model.py).
 
+Packages: source scripts/lib.sh && install_packages "${sound_model_packages[@]}"
 Usage: scripts/train-sound-model.py [build folder]   (needs the vokra_sound_features target built)
 """
 import math
