@@ -368,6 +368,31 @@ bool SamplePool::measuredFor (tags::Matching matching) const noexcept
                          [] (double seconds) { return seconds > kShortestLimitSeconds; });
 }
 
+int SamplePool::countTaken (const SlotFilter& filter) const
+{
+    int count = 0;
+    for (int i = 0; i < files.size(); ++i)
+        count += refusalFor (audiofiles::fileNameOf (files.getReference (i)), factsAt (i),
+                             filter) == Refusal::none
+                     ? 1
+                     : 0;
+    return count;
+}
+
+int SamplePool::countNameless() const
+{
+    int count = 0;
+    for (const auto& file : files)
+    {
+        const auto name = audiofiles::fileNameOf (file);
+        count += tags::looksLikeNonSingleHit (name, tags::Matching::names) ||
+                         tags::nameSaysAnyType (name, tags::Matching::names)
+                     ? 0
+                     : 1;
+    }
+    return count;
+}
+
 SampleFacts SamplePool::factsAt (int i) const
 {
     if (juce::isPositiveAndBelow (i, static_cast<int> (facts.size())))

@@ -130,6 +130,12 @@ public:
     // True when the scan measured what the level needs.
     bool measuredFor (tags::Matching matching) const noexcept;
 
+    // How many files a slot with this filter would take, from what the scan measured: a level
+    // the scan did not measure for is counted on the files' own lengths and known sounds.
+    int countTaken (const SlotFilter& filter) const;
+    // The one-shots whose names say no type at all: what the sound level may give a type.
+    int countNameless() const;
+
     // Rebuilds filtered and keeps index on the current file if it still passes.
     void applyFilter (const SlotFilter& filter);
 
