@@ -300,6 +300,7 @@ struct Centre
     Features at;
 }};
 
+// clang-format off
 inline constexpr int kOther = {OTHER};
 inline constexpr juce::uint32 kVersion = {version}u;
 inline constexpr Features kMean {array(mean)};
@@ -307,7 +308,6 @@ inline constexpr Features kScale {array(scale)};
 inline constexpr Features kWeights {array([1.0] * len(mean))};
 inline constexpr float kMinConfidence = {threshold:.2f}f;
 inline constexpr float kMaxDistance = {max_distance:.3f}f;
-// clang-format off
 inline constexpr Centre kCentres[] = {{
 {body}}};
 // clang-format on

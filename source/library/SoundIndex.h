@@ -55,7 +55,7 @@ private:
     std::unordered_map<std::string, Entry> entries;
     bool loaded = false, changed = false;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundIndex)
+    JUCE_DECLARE_NON_COPYABLE (SoundIndex)
 };
 
 } // namespace cv::vokra

@@ -12,6 +12,7 @@ struct Centre
     Features at;
 };
 
+// clang-format off
 inline constexpr int kOther = -1;
 inline constexpr juce::uint32 kVersion = 596969146u;
 inline constexpr Features kMean { 9.618264f, 9.143141f, 0.303342f, 0.193955f, 0.089460f, -6.266998f, -2.512567f, 0.607194f, 10.594398f, -0.945040f };
@@ -19,7 +20,6 @@ inline constexpr Features kScale { 2.591534f, 2.705226f, 0.400551f, 0.320631f, 0
 inline constexpr Features kWeights { 1.000000f, 1.000000f, 1.000000f, 1.000000f, 1.000000f, 1.000000f, 1.000000f, 1.000000f, 1.000000f, 1.000000f };
 inline constexpr float kMinConfidence = 0.27f;
 inline constexpr float kMaxDistance = 1.930f;
-// clang-format off
 inline constexpr Centre kCentres[] = {
     { -1, { -0.262143f, -0.160593f, -0.373215f, -0.593678f, -0.533813f, 1.262550f, 0.922088f, 0.716690f, -0.114099f, 1.128804f } },
     { -1, { 0.515708f, 0.669422f, -0.519838f, -0.055040f, -0.258413f, 1.277288f, 0.324581f, -0.798025f, 0.549990f, 0.732118f } },
