@@ -250,6 +250,11 @@ juce::String describeRefusal (Refusal refusal, const SampleFacts& facts, const S
     case Refusal::loopOrTempo:
         return "a loop word or a tempo in the name";
     case Refusal::otherType:
+        if (filter.matching == tags::Matching::sound && facts.analysed)
+            return juce::String ("the name says no type, and its sound is ") +
+                   (facts.sound.has_value()
+                        ? tags::kTagChoiceLabels[static_cast<size_t> (*facts.sound)]
+                        : "unsure");
         return juce::String ("the name does not say ") +
                tags::kTagChoiceLabels[static_cast<size_t> (filter.tag)];
     case Refusal::melodic:

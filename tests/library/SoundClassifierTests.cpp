@@ -156,6 +156,16 @@ TEST_F (SoundLevel, EachGeneratedHitTakesTheTypeOfItsSound)
     }
 }
 
+TEST_F (SoundLevel, ARefusalSaysWhatTheSoundIs)
+{
+    const auto kick = pool.files.indexOf (temp.file ("take 1.wav"));
+    ASSERT_GE (kick, 0);
+    const auto filter = SlotFilter::forSlot (TagChoice::hat, false, Matching::sound);
+    const auto refusal = cv::vokra::refusalFor ("take 1.wav", pool.factsAt (kick), filter);
+    EXPECT_EQ (cv::vokra::describeRefusal (refusal, pool.factsAt (kick), filter),
+               "the name says no type, and its sound is Kick");
+}
+
 TEST_F (SoundLevel, ANameThatSaysATypeIsNeverOverruledBySound)
 {
     // A hat's sound under a kick's name is a kick, and no hat.
