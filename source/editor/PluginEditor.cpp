@@ -780,7 +780,7 @@ void VokraEditor::openPreferences()
         processor.userSettings().save();
         canvas.repaint(); // the waveform shows the export choice
     };
-    page.onLooseNamesChanged = [this] (bool loose) { processor.setLooseNames (loose); };
+    page.onMatchingChanged = [this] (tags::Matching matching) { processor.setMatching (matching); };
     page.onPickScreenColour = [this] { pickScreenColour(); };
 
     tabs->setLookAndFeel (&lookAndFeel);

@@ -7,6 +7,10 @@ namespace cv::vokra
 {
 namespace
 {
+// In the order of tags::Matching; the row has no label of its own, so each choice names the row.
+const juce::StringArray kMatchingChoices { "SAMPLE TYPES: WHOLE WORDS",
+                                           "SAMPLE TYPES: ANY NAME FORM",
+                                           "SAMPLE TYPES: NAME AND SOUND" };
 constexpr float kLabelFontHeight = 12.0f;
 constexpr float kInkShare = 0.08f;
 constexpr juce::uint32 kDefaultColour = 0xffebebeb;
@@ -71,7 +75,7 @@ SettingsPage::SettingsPage (VokraSettings& userSettings)
     titleLabel.setText ("BACKGROUND COLOUR", juce::dontSendNotification);
     setUpColourRow();
     setUpExportRows();
-    setUpLooseNamesSwitch();
+    setUpMatchingChoice();
 
     for (auto* label : { &titleLabel, &folderLabel, &formatLabel, &bitDepthLabel, &rateLabel })
         label->setFont (VokraLookAndFeel::inter (kLabelFontHeight, true));
@@ -79,7 +83,7 @@ SettingsPage::SettingsPage (VokraSettings& userSettings)
     for (auto* child : std::initializer_list<juce::Component*> {
              &titleLabel, &swatchButton, &hexEditor, &pasteButton, &pipetteButton, &resetButton,
              &folderLabel, &folderButton, &formatLabel, &formatBox, &bitDepthLabel, &bitDepthBox,
-             &rateLabel, &rateBox, &looseNamesButton })
+             &rateLabel, &rateBox, &matchingBox })
         addAndMakeVisible (child);
     lookAndFeelChanged();
 }
@@ -177,23 +181,24 @@ void SettingsPage::setUpExportRows()
                  });
 }
 
-void SettingsPage::setUpLooseNamesSwitch()
+void SettingsPage::setUpMatchingChoice()
 {
-    looseNamesButton.setComponentID ("looseNamesButton");
-    looseNamesButton.setButtonText ("LOOSE SAMPLE NAMES (KICK01, BD1, HATCLOSED)");
-    looseNamesButton.setTooltip (
-        "Also find a sample type's words where a letter meets a digit or a "
-        "lower-case letter meets a capital, as in \"kick01\" or "
-        "\"HatClosed\". Off: only whole words count.");
-    looseNamesButton.setToggleState (settings.looseNames, juce::dontSendNotification);
-    looseNamesButton.onClick = [this]
-    {
-        settings.looseNames = looseNamesButton.getToggleState();
-        if (onLooseNamesChanged)
-            onLooseNamesChanged (settings.looseNames);
-        if (onSettingsChanged)
-            onSettingsChanged();
-    };
+    matchingBox.setComponentID ("matchingBox");
+    matchingBox.setTooltip (
+        "How a slot reads a sample's type. Whole words: the type's word stands alone in the "
+        "name (\"Kick_01\"). Any name form: also \"kick01\", \"HatClosed\" and the short "
+        "names of drum machines (\"CHH\", \"SN3\", \"t1\"), with lengths measured on what "
+        "is heard. Name and sound: a name that says no type takes the type its sound gives.");
+    setUpChoice (matchingBox, kMatchingChoices, static_cast<int> (settings.matching),
+                 [this] (int index)
+                 {
+                     settings.matching = static_cast<tags::Matching> (
+                         juce::jlimit (0, static_cast<int> (kMatchingChoices.size()) - 1, index));
+                     if (onMatchingChanged)
+                         onMatchingChanged (settings.matching);
+                     if (onSettingsChanged)
+                         onSettingsChanged();
+                 });
 }
 
 juce::String SettingsPage::hexText (juce::Colour c)
@@ -293,10 +298,6 @@ void SettingsPage::lookAndFeelChanged()
     const auto ink = inkFor (accent);
     for (auto* label : { &titleLabel, &folderLabel, &formatLabel, &bitDepthLabel, &rateLabel })
         label->setColour (juce::Label::textColourId, ink);
-    looseNamesButton.setColour (juce::ToggleButton::textColourId, ink);
-    looseNamesButton.setColour (juce::ToggleButton::tickColourId, ink);
-    looseNamesButton.setColour (juce::ToggleButton::tickDisabledColourId,
-                                ink.withAlpha (VokraLookAndFeel::kFaintAlpha));
 
     hexEditor.setColour (juce::TextEditor::textColourId, ink);
     hexEditor.applyColourToAllText (ink);
@@ -350,7 +351,7 @@ void SettingsPage::resized()
     }
 
     area.removeFromTop (10);
-    looseNamesButton.setBounds (area.removeFromTop (kFieldHeight));
+    matchingBox.setBounds (area.removeFromTop (kFieldHeight));
 }
 
 //==============================================================================

@@ -63,8 +63,8 @@ public:
     std::function<void (juce::Colour)> onColourChanged;
     std::function<void()> onSettingsChanged;
     std::function<void()> onPickScreenColour;
-    // After the loose-names switch changed the settings, before onSettingsChanged.
-    std::function<void (bool)> onLooseNamesChanged;
+    // After the matching choice changed the settings, before onSettingsChanged.
+    std::function<void (tags::Matching)> onMatchingChanged;
 
     VokraSettings& settings;
     juce::Label titleLabel;
@@ -81,7 +81,7 @@ public:
     juce::ComboBox bitDepthBox;
     juce::Label rateLabel;
     juce::ComboBox rateBox;
-    juce::ToggleButton looseNamesButton;
+    juce::ComboBox matchingBox;
     juce::Colour colour;
 
     // Runs its callback on every change of the open colour selector.
@@ -102,7 +102,7 @@ public:
 private:
     void setUpColourRow();
     void setUpExportRows();
-    void setUpLooseNamesSwitch();
+    void setUpMatchingChoice();
     static void setUpChoice (juce::ComboBox& box, const juce::StringArray& names, int index,
                              std::function<void (int)> store);
 

@@ -211,6 +211,15 @@ SlotPanel::SlotPanel (VokraProcessor& p, int slot)
     diceButton.setTitle ("Slot " + juce::String (slotIndex + 1) + " New Sample");
     diceButton.onClick = [this] { rerollSample(); };
     addAndMakeVisible (diceButton);
+    levelButton.setComponentID ("levelButton");
+    levelButton.setTooltip ("Read sample types by another level: the files it would add are "
+                            "counted from this folder.");
+    levelButton.onClick = [this]
+    {
+        processor.setMatching (hintLevel);
+        processor.userSettings().save();
+    };
+    addChildComponent (levelButton);
 
     muteChip =
         std::make_unique<ToggleChip> (state, paramId (slotIndex, ids::mute), "MUTE",
@@ -285,6 +294,8 @@ void SlotPanel::resized()
     lockButton.setBounds (getWidth() - kLockRightInset, kLockTop, kLockSize, kLockSize);
 
     const auto r = rows();
+    levelButton.setBounds (
+        r.counter.withX (kPaddingX).withWidth (juce::jmax (r.width - kCounterWidth, 0)));
     auto content = contentArea().withTop (r.box.getBottom());
 
     const int dice = juce::jmin (r.width, kDiceWidth);
@@ -478,8 +489,11 @@ void SlotPanel::paintScanning (juce::Graphics& g, const Rows& r)
         juce::jmin (juce::jmax (box.getHeight() - 2 * kScanTextTop, 0), kScanTextHeight));
     g.setColour (hue.dark);
     g.setFont (VokraLookAndFeel::inter (13.0f, true));
-    g.drawText (scanningText (juce::Time::getMillisecondCounter()), text,
-                juce::Justification::centredLeft, true);
+    const int analysed = processor.scanProgress (slotIndex).analysed.load();
+    g.drawText (
+        scanningText (juce::Time::getMillisecondCounter()) +
+            (analysed > 0 ? "  " + juce::String (analysed) + " SOUNDS ANALYSED" : juce::String()),
+        text, juce::Justification::centredLeft, true);
 
     // The bar stops short of the dice, which sits at the box's right end.
     const int barBottom = box.getBottom() - kProgressBottom;
@@ -540,12 +554,53 @@ juce::String SlotPanel::shownState() const
     const auto& status = processor.scanProgress (slotIndex);
     if (status.scanning.load())
         shown << "|" << scanningText (juce::Time::getMillisecondCounter()) << "|"
-              << status.scanProgress.load() << "/" << status.scanTotal.load();
+              << status.scanProgress.load() << "/" << status.scanTotal.load() << "|"
+              << status.analysed.load();
     return shown;
+}
+
+// Counted only when what it depends on changed: a folder of many files costs a pass over their
+// names.
+void SlotPanel::updateLevelHint()
+{
+    const auto& pool = processor.source (static_cast<size_t> (slotIndex)).pool;
+    const auto matching = processor.userSettings().matching;
+    const bool scanning = processor.scanProgress (slotIndex).scanning.load();
+    const auto key = pool.folder.getFullPathName() + "|" + juce::String (pool.files.size()) + "|" +
+                     juce::String (pool.filtered.size()) + "|" +
+                     juce::String (processor.currentTag()) + "|" +
+                     juce::String (static_cast<int> (matching)) + (scanning ? "|scan" : "");
+    if (key == levelHintKey)
+        return;
+    levelHintKey = key;
+
+    constexpr int kFewFiles = 3;
+    levelHint.clear();
+    if (matching == tags::Matching::words && ! scanning && slotIndex != kBandpassSlot &&
+        pool.folder != juce::File() && pool.filtered.size() < kFewFiles)
+    {
+        const auto tag = static_cast<tags::TagChoice> (processor.currentTag());
+        const int more = pool.countTaken (SlotFilter::forSlot (tag, false, tags::Matching::names)) -
+                         pool.filtered.size();
+        const int nameless = pool.countNameless();
+        if (more > 0)
+        {
+            levelHint = "+" + juce::String (more) + " WITH ANY NAME FORM";
+            hintLevel = tags::Matching::names;
+        }
+        else if (nameless > 0)
+        {
+            levelHint = juce::String (nameless) + " UNNAMED: TRY SOUND";
+            hintLevel = tags::Matching::sound;
+        }
+    }
+    levelButton.setButtonText (levelHint);
+    levelButton.setVisible (levelHint.isNotEmpty());
 }
 
 void SlotPanel::followState()
 {
+    updateLevelHint();
     if (bandpassView != nullptr)
         bandpassView->followParameters();
     if (auto shown = shownState(); shown != lastShown)

@@ -4,6 +4,7 @@
 #include "editor/Knob.h"
 #include "editor/SlotHue.h"
 #include "editor/ToggleChip.h"
+#include "library/TagClassifier.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -133,6 +134,11 @@ public:
     // "ADDING SAMPLES" and one to three dots, one more every 350 ms.
     static juce::String scanningText (juce::uint32 millisecondCounter);
     bool isDragHovering() const { return dragHover; }
+    // Under whole words, when the slot finds fewer than three files: what another level would
+    // give ("+6 WITH ANY NAME FORM"), or empty. The button beside the counter says it and
+    // switches to that level with one click.
+    juce::String levelHintText() const { return levelHint; }
+    juce::TextButton& getLevelButton() { return levelButton; }
 
     BouncingDiceButton& getDiceButton() { return diceButton; }
     SlotLockButton& getLockButton() { return lockButton; }
@@ -155,6 +161,7 @@ private:
     void paintScanning (juce::Graphics& g, const Rows& r);
     void paintSampleBox (juce::Graphics& g, const Rows& r);
     void openSystemChooser (int chooserFlags);
+    void updateLevelHint();
 
     VokraProcessor& processor;
     int slotIndex;
@@ -166,6 +173,9 @@ private:
     juce::OwnedArray<Knob> knobs;
     std::unique_ptr<BandpassView> bandpassView;
     bool dragHover = false;
+    juce::TextButton levelButton;
+    juce::String levelHint, levelHintKey;
+    tags::Matching hintLevel = tags::Matching::names;
     juce::String shownState() const;
     juce::String lastShown;
     juce::Rectangle<int> fileNameArea;

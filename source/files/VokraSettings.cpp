@@ -30,7 +30,7 @@ VokraSettings& VokraSettings::operator= (const VokraSettings& other)
     {
         accent = other.accent;
         zoom = other.zoom;
-        looseNames = other.looseNames;
+        matching = other.matching;
         refusedBecause = other.refusedBecause;
         setExportChoice (other.exportChoice());
     }
@@ -103,7 +103,7 @@ void VokraSettings::save() const
     xml.setAttribute ("bitDepth", bitDepth);
     xml.setAttribute ("rate", rate);
     xml.setAttribute ("zoom", static_cast<double> (zoom));
-    xml.setAttribute ("looseNames", looseNames ? 1 : 0);
+    xml.setAttribute ("matching", tags::kMatchingNames[static_cast<size_t> (matching)]);
     xml.writeTo (settingsFile());
 }
 
@@ -124,7 +124,10 @@ void VokraSettings::load()
 
     if (xml->hasAttribute ("accent"))
         accent = accentFrom (xml->getDoubleAttribute ("accent", accent), accent);
-    looseNames = xml->getBoolAttribute ("looseNames", looseNames);
+    if (const auto level = tags::matchingFromName (xml->getStringAttribute ("matching")))
+        matching = *level;
+    else if (! xml->hasAttribute ("matching") && xml->getBoolAttribute ("looseNames"))
+        matching = tags::Matching::names;
     auto choice = exportChoice();
     if (xml->hasAttribute ("exportFolder"))
         choice.folder = xml->getStringAttribute ("exportFolder");

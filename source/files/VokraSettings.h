@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/TagClassifier.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -33,9 +35,9 @@ struct VokraSettings
     void setExportChoice (const ExportChoice& choice);
 
     uint32_t accent = 0xffebebeb;
-    // Keywords also match inside names such as "kick01" and "HatClosed"; a file written before
-    // the choice existed means off.
-    bool looseNames = false;
+    // How sample types are read from names (and sounds). A file written before the choice existed
+    // means whole words, or any name form where it asked for loose names.
+    tags::Matching matching = tags::Matching::words;
     juce::String exportFolder;
     int format = 0;   // index into formatNames()
     int bitDepth = 0; // index into bitDepthNames()

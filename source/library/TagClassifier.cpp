@@ -44,6 +44,26 @@ const std::array<juce::StringArray, kNumTagChoices> kSynonyms {
 namespace
 {
 
+// What drum machines and sample packs write instead, read only from names cut at every part
+// (the names level): "CHH_01" is "chh 01", never a part of a longer word, so "shh" or
+// "bdayparty" name nothing. A trailing "#" asks for a number glued on: "t1" is a tom, a lone "t"
+// is nothing. Plurals name a folder's worth of the same type.
+const std::array<juce::StringArray, kNumTagChoices> kAbbreviations {
+    juce::StringArray { "snares", "snd", "rs", "rim", "rimshot", "sidestick" },
+    juce::StringArray { "kicks", "kd", "bassdrums" },
+    juce::StringArray { "lt", "mt", "ht", "ft", "tm", "hitom", "midtom", "lowtom", "t#" },
+    juce::StringArray { "claps", "hclap" },
+    juce::StringArray { "hats", "hihats", "chh", "ohh", "phh", "hhc", "hho", "hhp", "pedalhat" },
+    juce::StringArray { "cy", "cr", "rd", "cymbals", "crashes", "crsh", "ridebell" },
+    juce::StringArray { "cb", "wb", "percs" },
+    juce::StringArray {},
+    juce::StringArray {},
+    juce::StringArray {},
+    juce::StringArray { "shk", "tmb" },
+    juce::StringArray {},
+    juce::StringArray {}
+};
+
 // Names spelling a tempo (60 to 200) are loops; a number glued to "s" is a decade instead.
 constexpr int kMinTempo = 60;
 constexpr int kMaxTempo = 200;
@@ -114,16 +134,57 @@ size_t lastBoundaryOccurrence (std::string_view text, std::string_view word)
     return kNotFound;
 }
 
+constexpr char kNeedsNumber = '#';
+
+bool isAsciiDigit (char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Where keyword stands in text, or kNotFound. A keyword ending in kNeedsNumber stands only
+// directly before a number, which the names level has cut off with a space.
+size_t keywordPosition (std::string_view text, std::string_view keyword)
+{
+    if (keyword.empty() || keyword.back() != kNeedsNumber)
+        return lastBoundaryOccurrence (text, keyword);
+
+    keyword.remove_suffix (1);
+    for (auto position = text.rfind (keyword); position != kNotFound;
+         position = position == 0 ? kNotFound : text.rfind (keyword, position - 1))
+    {
+        const auto after = position + keyword.size();
+        if (isAtBoundary (text, position, keyword.size()) && after + 1 < text.size() &&
+            text[after] == ' ' && isAsciiDigit (text[after + 1]))
+            return position;
+    }
+    return kNotFound;
+}
+
+const juce::StringArray& abbreviationsFor (TagChoice tag)
+{
+    static const juce::StringArray none;
+    const auto index = static_cast<int> (tag);
+    return juce::isPositiveAndBelow (index, kNumTagChoices)
+               ? kAbbreviations[static_cast<size_t> (index)]
+               : none;
+}
+
+bool readsAbbreviations (Matching matching)
+{
+    return matching != Matching::words;
+}
+
 bool containsAnyAtBoundary (std::string_view text, const juce::StringArray& keywords)
 {
     return std::any_of (keywords.begin(), keywords.end(),
                         [text] (const juce::String& keyword)
-                        { return lastBoundaryOccurrence (text, utf8View (keyword)) != kNotFound; });
+                        { return keywordPosition (text, utf8View (keyword)) != kNotFound; });
 }
 
-bool containsTagKeyword (std::string_view stem, TagChoice tag)
+bool containsTagKeyword (std::string_view stem, TagChoice tag, Matching matching)
 {
-    return containsAnyAtBoundary (stem, synonymsFor (tag));
+    return containsAnyAtBoundary (stem, synonymsFor (tag)) ||
+           (readsAbbreviations (matching) && containsAnyAtBoundary (stem, abbreviationsFor (tag)));
 }
 
 std::string lowerCaseAscii (const juce::String& text)
@@ -144,22 +205,31 @@ std::string stemOf (const juce::String& fileName)
     return stem;
 }
 
-bool isAsciiDigit (char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 bool isAsciiLetter (char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool startsNewLoosePart (char previous, char next)
+bool isAsciiUpper (char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+bool isAsciiLower (char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+
+// A cut before next: where a letter meets a digit, where the case rises, and before the last
+// capital of a run that starts a word ("HHOpen" is "HH Open").
+bool startsNewLoosePart (char previous, char next, char afterNext)
 {
     const bool letterMeetsDigit = (isAsciiLetter (previous) && isAsciiDigit (next)) ||
                                   (isAsciiDigit (previous) && isAsciiLetter (next));
-    const bool lowerMeetsUpper = previous >= 'a' && previous <= 'z' && next >= 'A' && next <= 'Z';
-    return letterMeetsDigit || lowerMeetsUpper;
+    const bool lowerMeetsUpper = isAsciiLower (previous) && isAsciiUpper (next);
+    const bool runMeetsWord =
+        isAsciiUpper (previous) && isAsciiUpper (next) && isAsciiLower (afterNext);
+    return letterMeetsDigit || lowerMeetsUpper || runMeetsWord;
 }
 
 // The name with a space wherever loose names cut it; the keywords are ASCII, so the cuts only
@@ -171,7 +241,8 @@ juce::String splitLoosely (const juce::String& fileName)
     split.reserve (name.size() * 2);
     for (size_t i = 0; i < name.size(); ++i)
     {
-        if (i > 0 && startsNewLoosePart (name[i - 1], name[i]))
+        const char afterNext = i + 1 < name.size() ? name[i + 1] : '\0';
+        if (i > 0 && startsNewLoosePart (name[i - 1], name[i], afterNext))
             split += ' ';
         split += name[i];
     }
@@ -183,7 +254,7 @@ juce::String splitLoosely (const juce::String& fileName)
 // cannot part a decade ("90s") from its "s".
 std::string keywordStem (const juce::String& fileName, Matching matching)
 {
-    return stemOf (matching == Matching::looseNames ? splitLoosely (fileName) : fileName);
+    return stemOf (matching == Matching::words ? fileName : splitLoosely (fileName));
 }
 
 // A digit run directly followed by "s" and then a boundary reads as a decade ("90s").
@@ -223,40 +294,53 @@ bool containsNonSingleHitKeyword (std::string_view stem)
 
 // The drum category of the longest keyword in the stem; between equally long keywords the one
 // found later in the name wins, and a full tie keeps the category listed first.
-std::optional<TagChoice> bestDrumMatch (std::string_view stem)
+struct DrumMatch
 {
     std::optional<TagChoice> winner;
-    size_t winnerLength = 0;
-    size_t winnerPosition = 0;
+    size_t length = 0;
+    size_t position = 0;
 
-    for (const auto category : kDrumCats)
+    void consider (std::string_view stem, TagChoice category, const juce::StringArray& keywords)
     {
-        for (const auto& keyword : synonymsFor (category))
+        for (const auto& keyword : keywords)
         {
             const auto word = utf8View (keyword);
-            const auto position = lastBoundaryOccurrence (stem, word);
-            if (position == kNotFound)
+            const auto found = keywordPosition (stem, word);
+            if (found == kNotFound)
                 continue;
 
-            const bool longer = word.size() > winnerLength;
-            const bool sameLengthLater = word.size() == winnerLength && position > winnerPosition;
+            const bool longer = word.size() > length;
+            const bool sameLengthLater = word.size() == length && found > position;
             if (! winner.has_value() || longer || sameLengthLater)
             {
                 winner = category;
-                winnerLength = word.size();
-                winnerPosition = position;
+                length = word.size();
+                position = found;
             }
         }
     }
+};
 
-    return winner;
+// The drum category of the longest keyword in the stem; between equally long keywords the one
+// found later in the name wins, and a full tie keeps the category listed first. Short names come
+// after the words, so a word of the same length wins over them.
+std::optional<TagChoice> bestDrumMatch (std::string_view stem, Matching matching)
+{
+    DrumMatch match;
+    for (const auto category : kDrumCats)
+        match.consider (stem, category, synonymsFor (category));
+    if (readsAbbreviations (matching))
+        for (const auto category : kDrumCats)
+            match.consider (stem, category, abbreviationsFor (category));
+    return match.winner;
 }
 
-bool matchesEightOhEight (std::string_view stem)
+bool matchesEightOhEight (std::string_view stem, Matching matching)
 {
-    return containsTagKeyword (stem, TagChoice::eightOhEight) &&
+    return containsTagKeyword (stem, TagChoice::eightOhEight, matching) &&
            std::none_of (kNamedInstruments.begin(), kNamedInstruments.end(),
-                         [stem] (TagChoice other) { return containsTagKeyword (stem, other); });
+                         [stem, matching] (TagChoice other)
+                         { return containsTagKeyword (stem, other, matching); });
 }
 
 } // namespace
@@ -290,7 +374,8 @@ bool isMelodicOrTonal (const juce::String& fileName, Matching matching)
 {
     const auto stem = keywordStem (fileName, matching);
     return std::any_of (kMelodicOrTonalSources.begin(), kMelodicOrTonalSources.end(),
-                        [&stem] (TagChoice tag) { return containsTagKeyword (stem, tag); });
+                        [&stem, matching] (TagChoice tag)
+                        { return containsTagKeyword (stem, tag, matching); });
 }
 
 bool fileMatchesTag (const juce::String& fileName, TagChoice tag, const juce::String&,
@@ -303,14 +388,14 @@ bool fileMatchesTag (const juce::String& fileName, TagChoice tag, const juce::St
     case TagChoice::custom:
         return true;
     case TagChoice::fx:
-        return containsTagKeyword (stem, TagChoice::fx);
+        return containsTagKeyword (stem, TagChoice::fx, matching);
     case TagChoice::eightOhEight:
-        return matchesEightOhEight (stem);
+        return matchesEightOhEight (stem, matching);
     case TagChoice::instrument:
-        return containsTagKeyword (stem, TagChoice::instrument) &&
-               ! containsTagKeyword (stem, TagChoice::instrumentBass);
+        return containsTagKeyword (stem, TagChoice::instrument, matching) &&
+               ! containsTagKeyword (stem, TagChoice::instrumentBass, matching);
     case TagChoice::instrumentBass:
-        return containsTagKeyword (stem, TagChoice::instrumentBass);
+        return containsTagKeyword (stem, TagChoice::instrumentBass, matching);
     case TagChoice::snare:
     case TagChoice::kick:
     case TagChoice::tom:
@@ -319,10 +404,27 @@ bool fileMatchesTag (const juce::String& fileName, TagChoice tag, const juce::St
     case TagChoice::cymbalRide:
     case TagChoice::shakerTambourine:
     case TagChoice::perc:
-        return bestDrumMatch (stem) == tag;
+        return bestDrumMatch (stem, matching) == tag;
     }
 
     return false;
+}
+
+bool nameSaysAnyType (const juce::String& fileName, Matching matching)
+{
+    for (int index = 0; index < kNumTagChoices; ++index)
+        if (const auto tag = static_cast<TagChoice> (index);
+            tag != TagChoice::custom && fileMatchesTag (fileName, tag, {}, matching))
+            return true;
+    return false;
+}
+
+std::optional<Matching> matchingFromName (const juce::String& name)
+{
+    for (size_t index = 0; index < kMatchingNames.size(); ++index)
+        if (name == kMatchingNames[index])
+            return static_cast<Matching> (index);
+    return std::nullopt;
 }
 
 } // namespace cv::vokra::tags

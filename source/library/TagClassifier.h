@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <optional>
 
 // Sample types recognised from file names. Every test is a pure function of the name, safe on
 // any thread; the keyword tables are built once at start-up and never change.
@@ -35,14 +36,21 @@ inline constexpr auto kNamedInstruments = []
     return named;
 }();
 
-// How keywords are found in a name. With whole words (the default) a keyword must stand alone:
-// "kick01" names no kick. Loose names also cut a name where a letter meets a digit and where a
-// lower-case letter meets an upper-case one, for libraries named "kick01", "bd1" or "HatClosed".
+// How a slot reads a file's type, from the strictest to the most generous.
+// - words (the default): a keyword must stand alone, so "kick01" names no kick.
+// - names: a name is also cut where a letter meets a digit and where the case rises ("kick01",
+//   "bd1", "HatClosed", "HHOpen"), the short names of drum machines and sample packs count
+//   ("CHH", "SN3", "RD", "t1"), and a slot's length limit applies to the audible length.
+// - sound: as names; a file whose name says no type at all takes the type its sound gives,
+//   when the analysis is sure. A name that says a type is never overruled by the sound.
 enum class Matching
 {
-    wholeWords,
-    looseNames
+    words,
+    names,
+    sound
 };
+
+inline constexpr std::array<const char*, 3> kMatchingNames { "words", "names", "sound" };
 
 // The keywords of a tag; a value outside the thirteen tags has none.
 const juce::StringArray& synonymsFor (TagChoice tag);
@@ -55,14 +63,22 @@ juce::String nameStem (const juce::String& fileName);
 bool containsAtBoundary (const juce::String& text, const juce::String& word);
 
 // True for names of loops, phrases and anything carrying a tempo.
-bool looksLikeNonSingleHit (const juce::String& fileName, Matching matching = Matching::wholeWords);
+bool looksLikeNonSingleHit (const juce::String& fileName, Matching matching = Matching::words);
 
 // True for names of instruments, basses and 808s.
-bool isMelodicOrTonal (const juce::String& fileName, Matching matching = Matching::wholeWords);
+bool isMelodicOrTonal (const juce::String& fileName, Matching matching = Matching::words);
 
 // Whether a file name belongs to a tag. customText is accepted for the callers' convenience and
-// takes no part in the decision.
+// takes no part in the decision. The sound level reads names as the names level does; what a
+// sound adds is decided by the pools, which know the sound.
 bool fileMatchesTag (const juce::String& fileName, TagChoice tag, const juce::String& customText,
-                     Matching matching = Matching::wholeWords);
+                     Matching matching = Matching::words);
+
+// True when the name says any of the thirteen types but Custom: such a name is never given a type
+// by its sound.
+bool nameSaysAnyType (const juce::String& fileName, Matching matching);
+
+// The level a name in kMatchingNames stands for ("words", "names", "sound"), or nothing.
+std::optional<Matching> matchingFromName (const juce::String& name);
 
 } // namespace cv::vokra::tags

@@ -47,6 +47,7 @@ struct ScanStatus
     std::atomic<bool> scanning { false };
     std::atomic<int> scanProgress { 0 };
     std::atomic<int> scanTotal { 0 };
+    std::atomic<int> analysed { 0 }; // files whose sound or audible length is known so far
 };
 
 // The plug-in instance: owns the parameters, the four slots and everything that lives as long as
@@ -105,7 +106,8 @@ public:
     // just finished; the slot keeps its sample. The command line scans each folder once for all
     // the slots that share it.
     void installScannedPool (int slot, const juce::File& folder, juce::Array<juce::File> files,
-                             juce::Array<double> durations);
+                             juce::Array<double> durations, std::vector<SampleFacts> facts = {},
+                             tags::Matching scannedFor = tags::Matching::words);
     // Empties a slot after every load already queued for it, so that a late load cannot undo it.
     void queueDrop (int slot);
     // Message thread: forgets the slot's file and empties it (through queueDrop).
@@ -123,9 +125,11 @@ public:
     // Whether the host's transport played during the last block. Any thread.
     bool isHostPlaying() const noexcept;
 
-    // Message thread: whether keywords may also match inside names ("kick01", "HatClosed");
-    // refilters every pool. The caller saves the settings.
-    void setLooseNames (bool loose);
+    // Message thread: how sample types are read (whole words, any name form, or name and
+    // sound); refilters every pool, and scans again the folders whose scan did not measure what
+    // the level needs. A slot keeps its file; an empty slot rolls one. The caller saves the
+    // settings.
+    void setMatching (tags::Matching matching);
 
     // Message thread: picks another file of the slot's pool and loads it. False when the pool
     // offers none, which leaves the slot as it is. A rolled file that fails to decode leaves the
@@ -238,6 +242,7 @@ private:
         pickRandom,       // loads a random file of the new pool
         loadPreferred,    // loads the given file, wherever it is
         restorePreferred, // loads the given file if the pool offers it, else empties the slot
+        keepOrRoll,       // keeps the given file playing; an empty slot rolls one
     };
 
     struct ScanRequest
@@ -245,6 +250,7 @@ private:
         juce::File folder;
         juce::File preferredFile;
         ScanThen then = ScanThen::keepSample;
+        tags::Matching matching = tags::Matching::words; // set when queued
     };
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -265,7 +271,7 @@ private:
     void runScanJob (int slot, const ScanRequest& request, int generation);
     // Their completions, on the message thread.
     void completeScan (int slot, const ScanRequest& request, juce::Array<juce::File> files,
-                       juce::Array<double> durations);
+                       juce::Array<double> durations, std::vector<SampleFacts> facts = {});
     void retryPitchlessLoad (int slot);
     void rolledFileFailed (int slot, const juce::File& file, const juce::String& problem);
     bool pickAndLoad (int slot);

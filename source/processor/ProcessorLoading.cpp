@@ -2,6 +2,7 @@
 #include "engine/KeyToC.h"
 #include "library/AudioFiles.h"
 #include "library/SamplePool.h"
+#include "library/SoundIndex.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 
@@ -121,23 +122,27 @@ void VokraProcessor::queueScan (int slot, const ScanRequest& request)
     auto& status = scanStatus[static_cast<size_t> (slot)];
     status.scanProgress = 0;
     status.scanTotal = 0;
+    status.analysed = 0;
     status.scanning = true;
     ++sampleChangeCount;
     // A newer scan of the slot supersedes this one, whether it still waits or already runs.
     const int generation = ++scanGeneration[static_cast<size_t> (slot)];
-    loadPool.addJob ([this, slot, request, generation] { runScanJob (slot, request, generation); });
+    auto queued = request;
+    queued.matching = settings.matching;
+    loadPool.addJob ([this, slot, queued, generation] { runScanJob (slot, queued, generation); });
 }
 
 void VokraProcessor::installScannedPool (int slot, const juce::File& folder,
                                          juce::Array<juce::File> files,
-                                         juce::Array<double> durations)
+                                         juce::Array<double> durations,
+                                         std::vector<SampleFacts> facts, tags::Matching scannedFor)
 {
     if (! juce::isPositiveAndBelow (slot, kNumSlots))
         return;
     ++scanGeneration[static_cast<size_t> (slot)]; // a scan still on its way would undo this
     setSlotFolder (slot, folder.getFullPathName());
-    completeScan (slot, { folder, {}, ScanThen::keepSample }, std::move (files),
-                  std::move (durations));
+    completeScan (slot, { folder, {}, ScanThen::keepSample, scannedFor }, std::move (files),
+                  std::move (durations), std::move (facts));
 }
 
 //==============================================================================
@@ -274,42 +279,59 @@ void VokraProcessor::runScanJob (int slot, const ScanRequest& request, int gener
 
     juce::Array<juce::File> files;
     juce::Array<double> durations;
+    std::vector<SampleFacts> facts;
     auto& status = scanStatus[static_cast<size_t> (slot)];
-    SamplePool::scanFolder (request.folder, formatManager, files, durations, &status.scanProgress,
+    auto& index = SoundIndex::shared();
+    SamplePool::scanFolder (request.folder, formatManager, files, durations, facts,
+                            { request.matching, &index, &status.analysed }, &status.scanProgress,
                             &status.scanTotal, superseded);
+    index.save();
     if (superseded())
         return; // the newer scan reports for the slot
 
     juce::MessageManager::callAsync (
         [weak = weakThis, slot, request, generation, files = std::move (files),
-         durations = std::move (durations)]() mutable
+         durations = std::move (durations), facts = std::move (facts)]() mutable
         {
             if (auto* processor = weak.get())
                 if (processor->scanGeneration[static_cast<size_t> (slot)].load() == generation)
                     processor->completeScan (slot, request, std::move (files),
-                                             std::move (durations));
+                                             std::move (durations), std::move (facts));
         });
 }
 
 //==============================================================================
 void VokraProcessor::refilterPool (int slot, int tag)
 {
-    source (slot).pool.applyFilter (SlotFilter::forSlot (
-        static_cast<tags::TagChoice> (tag), slot == kBandpassSlot,
-        settings.looseNames ? tags::Matching::looseNames : tags::Matching::wholeWords));
+    source (slot).pool.applyFilter (SlotFilter::forSlot (static_cast<tags::TagChoice> (tag),
+                                                         slot == kBandpassSlot, settings.matching));
 }
 
-void VokraProcessor::setLooseNames (bool loose)
+void VokraProcessor::setMatching (tags::Matching matching)
 {
     // Message thread. The slots keep what they play; the next roll draws from the new pools.
-    settings.looseNames = loose;
+    settings.matching = matching;
     for (int slot = 0; slot < kNumSlots; ++slot)
+    {
+        auto& pool = source (slot).pool;
+        const auto& file = slotState (slot).file;
+        const auto playing = juce::File::isAbsolutePath (file) ? juce::File (file) : juce::File();
+        if (pool.folder != juce::File() && ! pool.measuredFor (matching))
+        {
+            queueScan (slot, { pool.folder, playing, ScanThen::keepOrRoll });
+            continue;
+        }
         refilterPool (slot, currentTag());
+        pool.index = pool.filtered.indexOf (playing);
+        if (playing == juce::File())
+            rollSample (slot);
+    }
     ++sampleChangeCount;
 }
 
 void VokraProcessor::completeScan (int slot, const ScanRequest& request,
-                                   juce::Array<juce::File> files, juce::Array<double> durations)
+                                   juce::Array<juce::File> files, juce::Array<double> durations,
+                                   std::vector<SampleFacts> facts)
 {
     // Message thread.
     auto& pool = source (slot).pool;
@@ -317,6 +339,8 @@ void VokraProcessor::completeScan (int slot, const ScanRequest& request,
     pool.folder = request.folder;
     pool.files = std::move (files);
     pool.durations = std::move (durations);
+    pool.facts = std::move (facts);
+    pool.scannedFor = request.matching;
     pool.filtered.clear();
     pool.index = -1;
     refilterPool (slot, currentTag());
@@ -342,6 +366,12 @@ void VokraProcessor::completeScan (int slot, const ScanRequest& request,
         if (! rollSample (slot))
             emptySlot (slot);
         return;
+
+    case ScanThen::keepOrRoll:
+        pool.index = pool.filtered.indexOf (request.preferredFile);
+        if (request.preferredFile == juce::File())
+            rollSample (slot);
+        break;
 
     case ScanThen::keepSample:
         break;

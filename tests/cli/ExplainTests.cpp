@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 namespace
@@ -33,7 +34,7 @@ const Expected kCases[] = {
     { "Piano C4.wav", 0.5, "no: the name does not say Kick", "no: a melodic name" },
     { "Clap 12sec.wav", 12.0, "no: the name does not say Kick", "no: too long" },
     { "Vorbis Clap.ogg", 0.5, "no: the name does not say Kick", "takes it" },
-    { "bd1.wav", 0.5, "no: the name does not say Kick (with loose names it would)", "takes it" },
+    { "bd1.wav", 0.5, "no: the name does not say Kick (with --match names it would)", "takes it" },
     { "Broken Kick.wav", 0.0, "no: unreadable", "no: unreadable" },
     { "Kick.wav.bak", 0.5, "no: the extension", "no: the extension" },
 };
@@ -72,6 +73,21 @@ protected:
         return explain::explainFolders (request, formats);
     }
 
+    // The JSON line of each file, by file name.
+    std::map<juce::String, juce::var> jsonLines (Matching matching)
+    {
+        std::ostringstream out;
+        explain::printJson (request, reports (matching), out);
+        std::map<juce::String, juce::var> lines;
+        for (const auto& line : juce::StringArray::fromLines (out.str()))
+            if (line.isNotEmpty())
+            {
+                const auto parsed = juce::JSON::parse (line);
+                lines[juce::File (parsed["path"].toString()).getFileName()] = parsed;
+            }
+        return lines;
+    }
+
     TempFolder temp;
     juce::AudioFormatManager formats;
     explain::Request request;
@@ -79,7 +95,7 @@ protected:
 
 TEST_F (Explain, EveryFileGetsTheReasonOfTheRuleThatRefusesIt)
 {
-    const auto all = reports (Matching::wholeWords);
+    const auto all = reports (Matching::words);
     ASSERT_EQ (all.size(), std::size (kCases));
 
     for (const auto& c : kCases)
@@ -98,18 +114,18 @@ TEST_F (Explain, EveryFileGetsTheReasonOfTheRuleThatRefusesIt)
 
 TEST_F (Explain, LooseNamesAreOfferedWhereTheyWouldMatchAndThenTaken)
 {
-    const auto strict = reports (Matching::wholeWords);
+    const auto strict = reports (Matching::words);
     const auto bd1 =
         std::find_if (strict.begin(), strict.end(),
                       [] (const auto& report) { return report.file.getFileName() == "bd1.wav"; });
     ASSERT_NE (bd1, strict.end());
     EXPECT_TRUE (bd1->types.isEmpty());
-    EXPECT_EQ (bd1->looseTypes, juce::StringArray ("Kick"));
+    EXPECT_EQ (bd1->moreTypes, juce::StringArray ("Kick"));
 
-    const auto loose = reports (Matching::looseNames);
+    const auto loose = reports (Matching::names);
     for (const auto& report : loose)
     {
-        EXPECT_TRUE (report.looseTypes.isEmpty());
+        EXPECT_TRUE (report.moreTypes.isEmpty());
         if (report.file.getFileName() == "bd1.wav")
         {
             EXPECT_EQ (report.types, juce::StringArray ("Kick"));
@@ -118,9 +134,34 @@ TEST_F (Explain, LooseNamesAreOfferedWhereTheyWouldMatchAndThenTaken)
     }
 }
 
+TEST_F (Explain, JsonSaysForEachFileWhatEachTypeMakesOfIt)
+{
+    const auto words = jsonLines (Matching::words);
+    ASSERT_EQ (words.size(), std::size (kCases));
+    for (const auto& [name, line] : words)
+        for (const auto* key : { "path", "seconds", "audible_seconds", "types", "how", "sound",
+                                 "refused", "slots_1_3", "slot_4" })
+            EXPECT_TRUE (line.hasProperty (key)) << name << " has no " << key;
+
+    const auto kick = words.at ("Kick.wav");
+    EXPECT_EQ (juce::JSON::toString (kick["types"], true), "[\"Kick\"]");
+    EXPECT_EQ (kick["how"]["Kick"].toString(), "word");
+    EXPECT_EQ (kick["refused"]["Snare"].toString(), "the name does not say Snare");
+    EXPECT_NEAR (static_cast<double> (kick["seconds"]), 0.5, 1.0e-3);
+
+    // A short name is read from the names level on, and says how.
+    EXPECT_EQ (words.at ("bd1.wav")["types"].size(), 0);
+    const auto names = jsonLines (Matching::names);
+    EXPECT_EQ (names.at ("bd1.wav")["how"]["Kick"].toString(), "name");
+    EXPECT_EQ (names.at ("bd1.wav")["slots_1_3"].toString(), "takes it (by a name form)");
+    // A file no slot plays is refused by every type, for that reason.
+    EXPECT_TRUE (
+        names.at ("Broken Kick.wav")["refused"]["Kick"].toString().startsWith ("unreadable"));
+}
+
 TEST_F (Explain, CountsAgreeWithTheFiles)
 {
-    const auto all = reports (Matching::wholeWords);
+    const auto all = reports (Matching::words);
     std::ostringstream out;
     explain::print (request, all, out);
     const auto text = juce::String (out.str());

@@ -7,7 +7,7 @@ set -uo pipefail
 vokra=$1 tool=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
 mkdir -p "$HOME"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 run() { # <log> <vokra arguments...>: fails the test when the tool does
@@ -126,6 +126,40 @@ cmp -s "$settings" "$work/settings.before" || fail "settings.xml changed"
 "$vokra" explain "$samples" --type Kick --loose-names >"$work/explain.log" 2>&1 || { cat "$work/explain.log"; fail "explain failed"; }
 grep -q "files each slot takes" "$work/explain.log" || { cat "$work/explain.log"; fail "explain gave no counts"; }
 "$vokra" render --slot "$samples/low" --out "$work/out" --loose-names >"$work/loose.log" 2>&1 || { cat "$work/loose.log"; fail "render with loose names failed"; }
+# Every level: words by default, names and sound when asked; sounds are analysed once and kept.
+mkdir -p "$work/nameless"
+n=0
+for sample in "$samples"/*/*.wav; do
+    n=$((n + 1))
+    cp "$sample" "$work/nameless/take $n.wav"
+done
+"$vokra" explain "$samples" "$work/nameless" --type Snare --match sound --json >"$work/sound.json" 2>"$work/sound.log" ||
+    { cat "$work/sound.log"; fail "explain --match sound failed"; }
+python3 -c '
+import json, os, sys
+lines = [json.loads(line) for line in open(sys.argv[1], "rb")]
+assert lines, "no JSON lines"
+for line in lines:
+    for key in ("path", "seconds", "audible_seconds", "types", "how", "sound", "refused", "slots_1_3"):
+        assert key in line, (key, line)
+    assert os.path.exists(os.fsencode(line["path"])), line["path"]
+    assert sorted(line["types"]) == sorted(line["how"]), line
+    assert all(how in ("word", "name", "sound") for how in line["how"].values()), line
+    assert not set(line["types"]) & set(line["refused"]), line
+' "$work/sound.json" || fail "explain --json does not say what each type makes of each file"
+index=$XDG_CACHE_HOME/vokra/sounds.index
+[ -s "$index" ] || fail "no sound index in the cache folder"
+cp "$index" "$work/index.before"
+"$vokra" explain "$samples" "$work/nameless" --match sound >/dev/null 2>&1 || fail "a second explain failed"
+cmp -s "$index" "$work/index.before" || fail "a second run over the same files analysed them again"
+echo "damaged" >"$index"
+"$vokra" explain "$samples" "$work/nameless" --type Snare --match sound --json >"$work/sound-again.json" 2>/dev/null ||
+    fail "a damaged index stopped explain"
+cmp -s "$work/sound.json" "$work/sound-again.json" || fail "a damaged index changed the answers"
+[ "$(head -c 12 "$index")" = "VOKRA-SOUNDS" ] || fail "a damaged index was not written anew"
+run "$work/render-sound.log" render --slot "$samples/low" --match sound --out "$work/out/sound"
+expect_exit 2 "unknown matching level" explain "$samples" --match loose
+expect_exit 2 "unknown matching level" render --slot "$samples" --out "$work/out" --match 2
 expect_exit 2 "unknown sample type" explain "$samples" --type Bongo
 expect_exit 2 "at least one folder" explain --loose-names
 expect_exit 1 "does not exist" explain "$work/nowhere"

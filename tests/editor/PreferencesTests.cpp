@@ -149,25 +149,27 @@ TEST (SettingsPage, EachChoiceWritesItsSettingAndReportsOnce)
     EXPECT_TRUE (p.colours.empty());
 }
 
-TEST (SettingsPage, LooseNamesSwitchShowsWritesAndReportsTheSetting)
+TEST (SettingsPage, MatchingChoiceShowsWritesAndReportsTheLevel)
 {
-    for (const bool initially : { false, true })
+    using cv::vokra::tags::Matching;
+    for (const auto initially : { Matching::words, Matching::names, Matching::sound })
     {
         VokraSettings settings;
-        settings.looseNames = initially;
+        settings.matching = initially;
         PageOnSettings p (settings);
-        std::vector<bool> reported;
-        p.page->onLooseNamesChanged = [&] (bool loose) { reported.push_back (loose); };
+        std::vector<Matching> reported;
+        p.page->onMatchingChanged = [&] (Matching level) { reported.push_back (level); };
         p.page->setSize (PreferencesTabs::kWidth, PreferencesTabs::kPageHeight);
 
-        auto& button = p.page->looseNamesButton;
-        EXPECT_EQ (button.getToggleState(), initially);
-        EXPECT_TRUE (p.page->getLocalBounds().contains (button.getBounds()));
-        EXPECT_GE (button.getY(), p.page->rateBox.getBottom());
+        auto& box = p.page->matchingBox;
+        EXPECT_EQ (box.getSelectedItemIndex(), static_cast<int> (initially));
+        EXPECT_TRUE (p.page->getLocalBounds().contains (box.getBounds()));
+        EXPECT_GE (box.getY(), p.page->rateBox.getBottom());
 
-        button.setToggleState (! initially, juce::sendNotificationSync);
-        EXPECT_EQ (p.settings.looseNames, ! initially);
-        EXPECT_EQ (reported, std::vector<bool> { ! initially });
+        const auto next = static_cast<Matching> ((static_cast<int> (initially) + 1) % 3);
+        box.setSelectedItemIndex (static_cast<int> (next), juce::sendNotificationSync);
+        EXPECT_EQ (p.settings.matching, next);
+        EXPECT_EQ (reported, std::vector<Matching> { next });
         EXPECT_EQ (p.settingsChanges, 1);
     }
 }

@@ -176,6 +176,35 @@ TEST (SlotPanel, CounterTellsNoFileNoMatchOrThePosition)
     cv::vokra::ProcessorProbe::scanStatus (card.processor, 0).scanning = false;
 }
 
+// Under whole words a slot with fewer than three files says what another level would give; one
+// click switches to it, and the slots fill from the new pools.
+TEST (SlotPanel, FewFilesUnderWholeWordsOfferTheLevelThatGivesMore)
+{
+    CardFixture card;
+    card.processor.userSettings().persistent = false;
+    for (const auto* name : { "kit/Kick.wav", "kit/kick01.wav", "kit/BD2.wav", "kit/take 7.wav" })
+        writeSample (card.temp, name);
+    card.drop ({ card.temp.file ("kit").getFullPathName() });
+    card.panel.followState();
+    EXPECT_EQ (card.panel.levelHintText(), "+2 WITH ANY NAME FORM");
+    EXPECT_TRUE (card.panel.getLevelButton().isVisible());
+
+    card.panel.getLevelButton().triggerClick();
+    ASSERT_TRUE (runMessagesUntil ([&card] { return card.pool().filtered.size() == 3; }));
+    EXPECT_EQ (card.processor.userSettings().matching, cv::vokra::tags::Matching::names);
+    card.panel.followState();
+    EXPECT_TRUE (card.panel.levelHintText().isEmpty());
+    EXPECT_FALSE (card.panel.getLevelButton().isVisible());
+
+    // Names that say nothing can only be read by their sound.
+    CardFixture nameless;
+    nameless.processor.userSettings().persistent = false;
+    writeSample (nameless.temp, "kit/take 1.wav");
+    nameless.drop ({ nameless.temp.file ("kit").getFullPathName() });
+    nameless.panel.followState();
+    EXPECT_EQ (nameless.panel.levelHintText(), "1 UNNAMED: TRY SOUND");
+}
+
 TEST (SlotPanel, ScanningDotsCycleEvery350Milliseconds)
 {
     const struct

@@ -35,7 +35,7 @@ TEST_F (Settings, DefaultsWithoutAFile)
     EXPECT_EQ (settings.format, 0);
     EXPECT_EQ (settings.bitDepth, 0);
     EXPECT_EQ (settings.rate, 0);
-    EXPECT_FALSE (settings.looseNames);
+    EXPECT_EQ (settings.matching, cv::vokra::tags::Matching::words);
     EXPECT_EQ (settings.exportSummary(),
                juce::String::fromUTF8 ("WAV \xc2\xb7 24-BIT \xc2\xb7 44.1 KHZ"));
 
@@ -58,7 +58,7 @@ TEST_F (Settings, SaveWritesTheDocumentInAFixedOrderAndReadsBack)
     settings.exportFolder = "/home/someone/Exports";
     settings.format = 1;
     settings.rate = 2;
-    settings.looseNames = true;
+    settings.matching = cv::vokra::tags::Matching::sound;
     settings.save();
     const auto first = settings.settingsFile().loadFileAsString();
     settings.save();
@@ -68,8 +68,8 @@ TEST_F (Settings, SaveWritesTheDocumentInAFixedOrderAndReadsBack)
     const auto xml = juce::parseXML (first);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "VokraSettings");
-    const juce::StringArray order { "accent", "exportFolder", "format",    "bitDepth",
-                                    "rate",   "zoom",         "looseNames" };
+    const juce::StringArray order { "accent", "exportFolder", "format",  "bitDepth",
+                                    "rate",   "zoom",         "matching" };
     ASSERT_EQ (xml->getNumAttributes(), order.size());
     for (int i = 0; i < order.size(); ++i)
         EXPECT_EQ (xml->getAttributeName (i), order[i]);
@@ -80,7 +80,7 @@ TEST_F (Settings, SaveWritesTheDocumentInAFixedOrderAndReadsBack)
     EXPECT_EQ (back.format, 1);
     EXPECT_EQ (back.bitDepth, 0);
     EXPECT_EQ (back.rate, 2);
-    EXPECT_TRUE (back.looseNames);
+    EXPECT_EQ (back.matching, cv::vokra::tags::Matching::sound);
 }
 
 TEST_F (Settings, LoadTakesWhatItFindsAndKeepsDefaultsForTheRest)
@@ -90,7 +90,9 @@ TEST_F (Settings, LoadTakesWhatItFindsAndKeepsDefaultsForTheRest)
         const char* text;
         uint32_t accent;
         int format, bitDepth, rate;
-        bool looseNames = false; // files written before the switch existed mean off
+        // Files written before the choice existed mean whole words, or any name form where they
+        // asked for loose names.
+        cv::vokra::tags::Matching matching = cv::vokra::tags::Matching::words;
     };
     const Case cases[] {
         { "<Other format=\"2\"/>", 0xffebebeb, 2, 0, 0 },
@@ -98,7 +100,15 @@ TEST_F (Settings, LoadTakesWhatItFindsAndKeepsDefaultsForTheRest)
         { "<VokraSettings accent=\"purple\"/>", 0, 0, 0, 0 },
         { "<VokraSettings accent=\"4278190335\" format=\"abc\" bitDepth=\"7\"/>", 0xff0000ff, 0, 7,
           0 },
-        { "<VokraSettings looseNames=\"1\"/>", 0xffebebeb, 0, 0, 0, true },
+        { "<VokraSettings looseNames=\"1\"/>", 0xffebebeb, 0, 0, 0,
+          cv::vokra::tags::Matching::names },
+        { "<VokraSettings matching=\"sound\"/>", 0xffebebeb, 0, 0, 0,
+          cv::vokra::tags::Matching::sound },
+        { "<VokraSettings matching=\"names\" looseNames=\"0\"/>", 0xffebebeb, 0, 0, 0,
+          cv::vokra::tags::Matching::names },
+        { "<VokraSettings matching=\"words\" looseNames=\"1\"/>", 0xffebebeb, 0, 0, 0 },
+        { "<VokraSettings matching=\"Sound\"/>", 0xffebebeb, 0, 0, 0 },
+        { "<VokraSettings matching=\"2\"/>", 0xffebebeb, 0, 0, 0 },
         { "", 0xffebebeb, 0, 0, 0 },
         { "not xml at all", 0xffebebeb, 0, 0, 0 },
         { "<VokraSettings accent=\"-1\"/>", 0xffffffff, 0, 0, 0 },
@@ -117,7 +127,7 @@ TEST_F (Settings, LoadTakesWhatItFindsAndKeepsDefaultsForTheRest)
         EXPECT_EQ (settings.format, c.format);
         EXPECT_EQ (settings.bitDepth, c.bitDepth);
         EXPECT_EQ (settings.rate, c.rate);
-        EXPECT_EQ (settings.looseNames, c.looseNames);
+        EXPECT_EQ (settings.matching, c.matching);
     }
 
     // A byte-order mark in front is accepted.

@@ -323,8 +323,8 @@ TEST (TagClassifier, LooseNamesAlsoCutWhereLettersMeetDigitsOrCaseRises)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (matchedTypes (c.name, tags::Matching::wholeWords), c.strict) << c.name;
-        EXPECT_EQ (matchedTypes (c.name, tags::Matching::looseNames), c.loose) << c.name;
+        EXPECT_EQ (matchedTypes (c.name, tags::Matching::words), c.strict) << c.name;
+        EXPECT_EQ (matchedTypes (c.name, tags::Matching::names), c.loose) << c.name;
     }
 
     // Loop words are found the same way; a tempo is read from the uncut name, so a decade stays
@@ -341,11 +341,66 @@ TEST (TagClassifier, LooseNamesAlsoCutWhereLettersMeetDigitsOrCaseRises)
     };
     for (const auto& c : loops)
     {
-        EXPECT_EQ (tags::looksLikeNonSingleHit (c.name, tags::Matching::wholeWords), c.strict)
-            << c.name;
-        EXPECT_EQ (tags::looksLikeNonSingleHit (c.name, tags::Matching::looseNames), c.loose)
+        EXPECT_EQ (tags::looksLikeNonSingleHit (c.name, tags::Matching::words), c.strict) << c.name;
+        EXPECT_EQ (tags::looksLikeNonSingleHit (c.name, tags::Matching::names), c.loose) << c.name;
+    }
+}
+
+TEST (TagClassifier, AnyNameFormReadsTheShortNamesOfDrumMachinesAndPacks)
+{
+    const struct
+    {
+        const char* name;
+        const char* words;
+        const char* names;
+    } cases[] = {
+        { "HH2.wav", "", "Hat" },
+        { "CHH_01.wav", "", "Hat" },
+        { "OHH.wav", "", "Hat" },
+        { "HHOpen.wav", "", "Hat" }, // a run of capitals before a word is a word of its own
+        { "HatClosed-Hard.wav", "", "Hat" },
+        { "SN3.wav", "", "Snare" },
+        { "RD.wav", "", "Cymbal / Ride" },
+        { "CR_2.wav", "", "Cymbal / Ride" },
+        { "CY1.wav", "", "Cymbal / Ride" },
+        { "CB.wav", "", "Perc" },
+        { "ft.wav", "", "Tom" },
+        { "LT 2.wav", "", "Tom" },
+        { "t1.wav", "", "Tom" },
+        { "T12 Hard.wav", "", "Tom" },
+        { "RS.wav", "", "Snare" },
+        { "Toms.wav", "Tom", "Tom" },
+        { "Hats.wav", "", "Hat" },
+        { "CR78 Kick.wav", "Kick", "Kick" }, // a whole word outweighs a short name
+        // Boundaries keep short names out of longer words.
+        { "SHH.wav", "", "" },
+        { "bdayparty.wav", "", "" },
+        { "t.wav", "", "" },
+        { "Shirt.wav", "", "" },
+        { "Ftp.wav", "", "" },
+        { "beats_06-38.wav", "", "" },
+        { "Cardboard.wav", "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (matchedTypes (c.name, tags::Matching::words), c.words) << c.name;
+        EXPECT_EQ (matchedTypes (c.name, tags::Matching::names), c.names) << c.name;
+        // The sound level reads names as the names level does.
+        EXPECT_EQ (matchedTypes (c.name, tags::Matching::sound), c.names) << c.name;
+        EXPECT_EQ (tags::nameSaysAnyType (utf8 (c.name), tags::Matching::names),
+                   juce::String (c.names).isNotEmpty())
             << c.name;
     }
+}
+
+TEST (TagClassifier, LevelsAreNamedAsTheToolAndSettingsWriteThem)
+{
+    EXPECT_EQ (tags::matchingFromName ("words"), tags::Matching::words);
+    EXPECT_EQ (tags::matchingFromName ("names"), tags::Matching::names);
+    EXPECT_EQ (tags::matchingFromName ("sound"), tags::Matching::sound);
+    for (const auto* other : { "", "Words", "loose", "1", "sound " })
+        EXPECT_FALSE (tags::matchingFromName (other).has_value()) << other;
 }
 
 TEST (TagClassifier, CustomTextTakesNoPart)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 namespace cv::vokra
@@ -241,7 +242,7 @@ TEST (Loading, RealKitsScanAndPlay)
     }
 }
 
-TEST (Loading, LooseNamesReachThePools)
+TEST (Loading, MatchingLevelsReachThePools)
 {
     TempFolder temp;
     for (const char* name : { "Kick.wav", "kick01.wav", "bd1.wav", "snare1.wav" })
@@ -251,17 +252,48 @@ TEST (Loading, LooseNamesReachThePools)
     processor.prepareToPlay (48000.0, 256);
     vokra_test::setParameter (processor, ids::globalTag, vokra_test::tagValue (TagChoice::kick));
     ASSERT_TRUE (settle (processor));
-    processor.setLooseNames (false);
+    processor.setMatching (cv::vokra::tags::Matching::words);
     processor.beginScan (0, temp.path(), {}, true);
     ASSERT_TRUE (settle (processor));
 
     const auto kicks = [&processor] { return processor.source (0).pool.filtered.size(); };
     EXPECT_EQ (kicks(), 1);
-    processor.setLooseNames (true);
-    EXPECT_TRUE (processor.userSettings().looseNames);
+    processor.setMatching (cv::vokra::tags::Matching::names);
+    EXPECT_EQ (processor.userSettings().matching, cv::vokra::tags::Matching::names);
     EXPECT_EQ (kicks(), 3);
-    processor.setLooseNames (false);
+    processor.setMatching (cv::vokra::tags::Matching::words);
     EXPECT_EQ (kicks(), 1);
+}
+
+// The sound level needs what a scan for names did not measure: the folders are scanned again, a
+// slot keeps the file it plays and an empty slot rolls one.
+TEST (Loading, TheSoundLevelScansAgainKeepsFilesAndFillsEmptySlots)
+{
+    TempFolder temp;
+    ASSERT_TRUE (writeAudioFile (temp.file ("Kick.wav"), 48000.0, 4800, 1,
+                                 vokra_test::sine (60.0, 48000.0)));
+    juce::Random random (5);
+    ASSERT_TRUE (writeAudioFile (
+        temp.file ("take 1.wav"), 48000.0, 24000, 1,
+        [&random] (int, int i) { return (random.nextFloat() - 0.5f) * std::exp (-i / 3000.0f); }));
+
+    VokraProcessor processor;
+    processor.userSettings().persistent = false;
+    processor.prepareToPlay (48000.0, 256);
+    vokra_test::setParameter (processor, ids::globalTag, vokra_test::tagValue (TagChoice::kick));
+    ASSERT_TRUE (settle (processor));
+    processor.beginScan (0, temp.path(), temp.file ("Kick.wav"), false);
+    processor.beginScan (3, temp.path(), {}, false);
+    ASSERT_TRUE (settle (processor));
+    ASSERT_EQ (processor.slotState (0).file, temp.file ("Kick.wav").getFullPathName());
+    ASSERT_TRUE (processor.slotState (3).file.isEmpty());
+
+    processor.setMatching (tags::Matching::sound);
+    ASSERT_TRUE (settle (processor));
+    for (const int slot : { 0, 3 })
+        EXPECT_TRUE (processor.source (slot).pool.measuredFor (tags::Matching::sound)) << slot;
+    EXPECT_EQ (processor.slotState (0).file, temp.file ("Kick.wav").getFullPathName());
+    EXPECT_EQ (processor.slotState (3).file, temp.file ("take 1.wav").getFullPathName());
 }
 
 TEST (Loading, PitchlessMelodicFilesAreRetriedThenTheSlotIsEmptied)

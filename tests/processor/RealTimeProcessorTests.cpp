@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 namespace cv::vokra
@@ -104,6 +105,57 @@ TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
     EXPECT_GT (processor.previewPlayhead().position, 0);
+}
+
+// Sounds analysed on the loader while the host plays: the audio thread still allocates nothing.
+TEST (RealTimeProcessor, ProcessBlockAllocatesNothingWhileSoundsAreAnalysed)
+{
+    if (! vokra_test::ScopedAllocationCounter::isAvailable())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+    constexpr int kHits = 60;
+    const vokra_test::TempFolder temp;
+    for (int i = 0; i < kHits; ++i)
+    {
+        juce::Random random (i);
+        ASSERT_TRUE (vokra_test::writeAudioFile (
+            temp.file ("take " + juce::String (i) + ".wav"), 48000.0, 24000, 2,
+            [&random] (int, int n)
+            { return (random.nextFloat() - 0.5f) * std::exp (-n / 4000.0f); }));
+    }
+
+    VokraProcessor processor;
+    processor.userSettings().persistent = false;
+    processor.prepareToPlay (48000.0, 128);
+    processor.setMatching (tags::Matching::sound);
+    for (int slot = 0; slot < 4; ++slot)
+        processor.beginScan (slot, temp.path(), {}, true);
+
+    int allocations = 0, frees = 0, blocksDuringAnalysis = 0;
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> block (2, 128);
+            juce::MidiBuffer midi;
+            midi.ensureSize (1024);
+            for (int i = 0; i < 20000 && processor.hasBackgroundWork(); ++i)
+            {
+                midi.clear();
+                if (i % 40 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
+                vokra_test::ScopedAllocationCounter counter;
+                processor.processBlock (block, midi);
+                allocations += counter.allocations();
+                frees += counter.frees();
+                ++blocksDuringAnalysis;
+            }
+        });
+    audio.join();
+    ASSERT_TRUE (vokra_test::runMessagesUntil ([&] { return ! processor.hasBackgroundWork(); }));
+
+    EXPECT_GT (blocksDuringAnalysis, 0);
+    EXPECT_EQ (processor.scanProgress (0).analysed.load(), kHits);
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
 }
 
 } // namespace

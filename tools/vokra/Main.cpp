@@ -4,6 +4,7 @@
 #include "files/PresetManager.h"
 #include "library/AudioFiles.h"
 #include "library/SamplePool.h"
+#include "library/SoundIndex.h"
 #include "library/TagClassifier.h"
 #include "processor/ExportRenderer.h"
 #include "processor/Parameters.h"
@@ -42,7 +43,7 @@ constexpr int kMaxSeedDigits = 18;
 const char* const kUsage =
     R"(usage: vokra render --out FOLDER --slot FOLDER|FILE [--slot FOLDER|FILE ...] [options]
        vokra presets
-       vokra explain FOLDER... [--type NAME] [--loose-names]
+       vokra explain FOLDER... [--type NAME] [--match words|names|sound] [--json]
        vokra --version
        vokra COMMAND --help
 
@@ -63,8 +64,8 @@ name or number, so runs started in the same second never replace each other's ta
 user's settings file is only read, never written, and the tool creates nothing outside
 --out unless --save-preset is given.
 
-explain tells, for every audio file in the folders, which types its name matches and why a
-slot would not take it.
+explain tells, for every audio file in the folders, which types it is taken as, how (by a
+word, another name form or its sound), and why a slot would not take it.
 
 options:
   --type NAME          sample type: Kick, Snare, Tom, Clap, Hat, "Cymbal / Ride", Perc, FX,
@@ -91,7 +92,12 @@ options:
   --json               one line of JSON per take on standard output (file, seed, source file
                        and band per slot, parameter values, peak, length); the other messages
                        go to standard error
-  --loose-names        also match a type's words inside names such as kick01 or HatClosed
+  --match LEVEL        how a file's type is read: words (whole words in the name, the
+                       default), names (any name form: kick01, HatClosed, CHH, SN3, t1, and
+                       the length limits on the audible length), or sound (as names, and a file
+                       whose name says no type takes the type its sound gives when the
+                       analysis is sure; analyses are kept in the user's cache folder)
+  --loose-names        the same as --match names
 )";
 
 const char* const kPresetsUsage = R"(usage: vokra presets
@@ -114,7 +120,8 @@ struct Options
     int rate = 0;
     float crop = ExportRenderer::kDefaultCrop;
     juce::String preset, savePreset;
-    bool allowPartial = false, overwrite = false, json = false, looseNames = false;
+    bool allowPartial = false, overwrite = false, json = false;
+    cv::vokra::tags::Matching matching = cv::vokra::tags::Matching::words;
 };
 
 struct UsageError
@@ -181,7 +188,7 @@ bool parseSwitch (Options& options, const juce::String& flag)
     else if (flag == "--json")
         options.json = true;
     else if (flag == "--loose-names")
-        options.looseNames = true;
+        options.matching = cv::vokra::tags::Matching::names;
     else
         return false;
     return true;
@@ -223,6 +230,14 @@ void parseValue (Options& options, const juce::String& flag, const juce::String&
         if (! cv::vokra::text::parseDecimal (value, crop) || ! (crop >= 0.05 && crop <= 1.0))
             throw UsageError { "--crop must be a number from 0.05 to 1" };
         options.crop = static_cast<float> (crop);
+    }
+    else if (flag == "--match")
+    {
+        const auto level = cv::vokra::tags::matchingFromName (value);
+        if (! level.has_value())
+            throw UsageError { "unknown matching level \"" + value +
+                               "\" (one of: words, names, sound)" };
+        options.matching = *level;
     }
     else if (flag == "--preset")
         options.preset = value;
@@ -304,8 +319,9 @@ struct FolderScan
     juce::File folder;
     juce::Array<juce::File> files;
     juce::Array<double> durations;
+    std::vector<cv::vokra::SampleFacts> facts;
     std::vector<cv::vokra::UnusableFile> unusable;
-    std::atomic<int> progress { 0 };
+    std::atomic<int> progress { 0 }, analysed { 0 };
 };
 
 // What the scans left out of each folder's pool, for the reasons a take gives when it finds no
@@ -328,10 +344,17 @@ void scanSlots (VokraProcessor& processor, const Options& options)
         scan = std::make_unique<FolderScan>();
         scan->folder = slotFolder (options, slot);
         scanner.addJob (
-            [&formats, raw = scan.get()]
+            [&formats, &options, raw = scan.get()]
             {
+                auto* index = options.matching == cv::vokra::tags::Matching::words
+                                  ? nullptr
+                                  : &cv::vokra::SoundIndex::shared();
                 cv::vokra::SamplePool::scanFolder (raw->folder, formats, raw->files, raw->durations,
+                                                   raw->facts,
+                                                   { options.matching, index, &raw->analysed },
                                                    &raw->progress, nullptr, {}, &raw->unusable);
+                if (index != nullptr)
+                    index->save();
             });
     }
 
@@ -340,16 +363,24 @@ void scanSlots (VokraProcessor& processor, const Options& options)
     runMessagesUntil (
         [&]
         {
-            int found = 0;
+            int found = 0, analysed = 0;
             for (const auto& [path, scan] : scans)
+            {
                 found += scan->progress.load();
-            if (live && found != shown)
-                std::cerr << "\rscanning the slot folders: " << (shown = found) << " files"
-                          << std::flush;
+                analysed += scan->analysed.load();
+            }
+            if (live && found + analysed != shown)
+            {
+                shown = found + analysed;
+                std::cerr << "\rscanning the slot folders: " << found << " files";
+                if (analysed > 0)
+                    std::cerr << ", " << analysed << " sounds analysed";
+                std::cerr << std::flush;
+            }
             return scanner.getNumJobs() == 0;
         });
     if (live)
-        std::cerr << "\r" << std::string (48, ' ') << "\r" << std::flush;
+        std::cerr << "\r" << std::string (72, ' ') << "\r" << std::flush;
 
     for (const auto& [path, scan] : scans)
     {
@@ -364,7 +395,8 @@ void scanSlots (VokraProcessor& processor, const Options& options)
     for (int slot = 0; slot < kSlots; ++slot)
     {
         const auto& scan = *scans[slotFolder (options, slot).getFullPathName()];
-        processor.installScannedPool (slot, scan.folder, scan.files, scan.durations);
+        processor.installScannedPool (slot, scan.folder, scan.files, scan.durations, scan.facts,
+                                      options.matching);
     }
 }
 
@@ -526,10 +558,10 @@ juce::String whyNoFile (const cv::vokra::SamplePool& pool, const cv::vokra::Slot
     for (int i = 0; i < pool.files.size(); ++i)
     {
         const auto name = cv::vokra::audiofiles::fileNameOf (pool.files.getReference (i));
-        const auto seconds = pool.durations[i];
-        const auto refusal = cv::vokra::refusalFor (name, seconds, filter);
+        const auto facts = pool.factsAt (i);
+        const auto refusal = cv::vokra::refusalFor (name, facts, filter);
         if (refusal != cv::vokra::Refusal::otherType && refusal != cv::vokra::Refusal::none)
-            reasons.add (name + ": " + cv::vokra::describeRefusal (refusal, seconds, filter));
+            reasons.add (name + ": " + cv::vokra::describeRefusal (refusal, facts, filter));
     }
 
     const juce::String label = cv::vokra::tags::kTagChoiceLabels[static_cast<size_t> (filter.tag)];
@@ -690,9 +722,7 @@ public:
         {
             if (! rollTake (take, seed))
                 return false;
-            const auto problem =
-                checkSlots (processor, options.looseNames ? cv::vokra::tags::Matching::looseNames
-                                                          : cv::vokra::tags::Matching::wholeWords);
+            const auto problem = checkSlots (processor, options.matching);
             if (problem.isNotEmpty() && ! options.allowPartial)
                 return fail (take, seed, problem);
 
@@ -815,6 +845,8 @@ int render (const Options& options)
     VokraProcessor processor;
     // The user's export choices are read, for a saved preset to carry, and never written back.
     processor.userSettings().persistent = false;
+    // The level is the command line's own choice: whole words unless --match says otherwise.
+    processor.userSettings().matching = options.matching;
     processor.setRateAndBufferSizeDetails (kRate, kBlockSize);
     processor.prepareToPlay (kRate, kBlockSize);
 
@@ -836,8 +868,6 @@ int render (const Options& options)
     if (options.intensity.has_value() || options.preset.isEmpty())
         cv::vokra::setPlainValue (processor.parameterTree(), cv::vokra::ids::rndIntensity,
                                   static_cast<float> (options.intensity.value_or (5)));
-    if (options.looseNames)
-        processor.setLooseNames (true);
     waitForLoader (processor);
     if (! options.slotFolders.isEmpty())
     {

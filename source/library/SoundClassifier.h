@@ -1,0 +1,34 @@
+#pragma once
+
+#include "library/SoundFeatures.h"
+#include "library/TagClassifier.h"
+
+#include <optional>
+
+// The sample type a hit's sound gives: the nearest of a few centres per type, in features scaled
+// to the spread of the training hits. The centres are data (SoundModelData.h), made by
+// scripts/train-sound-model.py. A pure function, any thread.
+namespace cv::vokra::sound
+{
+
+struct Verdict
+{
+    tags::TagChoice nearest = tags::TagChoice::perc; // the type of the nearest centre
+    float confidence = 0.0f; // 1 - (distance to the nearest type / to the next type), 0 to 1
+    bool sure = false;       // confident enough, and near enough to any centre, to be used
+
+    std::optional<tags::TagChoice> type() const
+    {
+        return sure ? std::optional<tags::TagChoice> (nearest) : std::nullopt;
+    }
+};
+
+// The types a sound can be given; the others come from names alone.
+bool isSoundType (tags::TagChoice tag) noexcept;
+
+Verdict classify (const Features& features);
+
+// Changes whenever the model does, so that analyses kept from another model are not trusted.
+juce::uint32 modelVersion() noexcept;
+
+} // namespace cv::vokra::sound
