@@ -32,6 +32,17 @@ const char* pathOf (const juce::File& file)
     return file.getFullPathName().toRawUTF8();
 }
 
+// Looked at before anything is opened, so that no device is ever opened.
+juce::String whyNotRegular (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return "the file is gone";
+    struct stat info = {};
+    if (::stat (pathOf (file), &info) != 0)
+        return describeErrno (errno);
+    return S_ISREG (info.st_mode) ? juce::String() : describeErrno (ENXIO);
+}
+
 // Non-blocking, so that opening a FIFO with no writer returns at once instead of waiting for one.
 struct ReadHandle
 {
@@ -166,15 +177,10 @@ juce::String whyNotReadable (const juce::File& file)
 #if JUCE_WINDOWS
     return file.existsAsFile() ? juce::String() : juce::String ("the file is gone");
 #else
-    if (file.getFullPathName().isEmpty())
-        return "the file is gone";
-    // Looked at before opening, so that no device is ever opened.
-    struct stat info = {};
-    if (::stat (pathOf (file), &info) != 0)
-        return describeErrno (errno);
-    if (! S_ISREG (info.st_mode))
-        return describeErrno (ENXIO);
+    if (const auto problem = whyNotRegular (file); problem.isNotEmpty())
+        return problem;
     const ReadHandle handle (file);
+    struct stat info = {};
     return handle.problem (info);
 #endif
 }
@@ -194,7 +200,7 @@ juce::Result readRegularFile (const juce::File& file, juce::int64 maxBytes,
         return tooLarge();
     return file.loadFileAsData (bytes) ? juce::Result::ok() : juce::Result::fail ("cannot be read");
 #else
-    if (const auto problem = whyNotReadable (file); problem.isNotEmpty())
+    if (const auto problem = whyNotRegular (file); problem.isNotEmpty())
         return juce::Result::fail (problem);
     const ReadHandle handle (file);
     struct stat info = {};

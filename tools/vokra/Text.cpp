@@ -55,6 +55,25 @@ std::string hexEscape (const char* prefix, unsigned char byte)
     return buffer;
 }
 
+// The escape a backslash or a control character needs, with control bytes written as
+// hexPrefix and two hex digits; false when the byte is written as it is.
+bool escapeControl (std::string& out, unsigned char c, const char* hexPrefix)
+{
+    if (c == '\\')
+        out += "\\\\";
+    else if (c == '\n')
+        out += "\\n";
+    else if (c == '\t')
+        out += "\\t";
+    else if (c == '\r')
+        out += "\\r";
+    else if (c < 0x20 || c == 0x7f)
+        out += hexEscape (hexPrefix, c);
+    else
+        return false;
+    return true;
+}
+
 // Walks the bytes, handing each valid sequence and each stray byte to its own writer.
 template <typename Valid, typename Stray>
 std::string rewrite (const juce::String& text, Valid&& valid, Stray&& stray)
@@ -83,15 +102,9 @@ std::string json (const juce::String& text)
         [] (std::string& out, std::string_view sequence)
         {
             const auto c = static_cast<unsigned char> (sequence[0]);
-            if (c == '"' || c == '\\')
-                out += '\\';
-            if (c == '\n')
-                out += "\\n";
-            else if (c == '\t')
-                out += "\\t";
-            else if (c < 0x20 || c == 0x7f)
-                out += hexEscape ("\\u00", c);
-            else
+            if (c == '"')
+                out += "\\\"";
+            else if (! escapeControl (out, c, "\\u00"))
                 out += sequence;
         },
         [] (std::string& out, unsigned char stray) { out += hexEscape ("\\udc", stray); });
@@ -104,18 +117,7 @@ std::string plain (const juce::String& text)
         text,
         [] (std::string& out, std::string_view sequence)
         {
-            const auto c = static_cast<unsigned char> (sequence[0]);
-            if (c == '\\')
-                out += "\\\\";
-            else if (c == '\n')
-                out += "\\n";
-            else if (c == '\t')
-                out += "\\t";
-            else if (c == '\r')
-                out += "\\r";
-            else if (c < 0x20 || c == 0x7f)
-                out += hexEscape ("\\x", c);
-            else
+            if (! escapeControl (out, static_cast<unsigned char> (sequence[0]), "\\x"))
                 out += sequence;
         },
         [] (std::string& out, unsigned char stray) { out += hexEscape ("\\x", stray); });
