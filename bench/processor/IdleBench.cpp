@@ -23,10 +23,10 @@ cv::vokra::SampleBuffer::Ptr toneSample()
 void runIdle (benchmark::State& state, bool skipping)
 {
     cv::vokra::VokraProcessor processor;
-    processor.setIdleSkipping (skipping);
+    processor.layers().setIdleSkipping (skipping);
     processor.prepareToPlay (kRate, kBlock);
     for (int slot = 0; slot < cv::vokra::kNumSlots; ++slot)
-        processor.slot (slot).installSample (toneSample());
+        processor.layers().slot (slot).installSample (toneSample());
 
     juce::AudioBuffer<float> block (2, kBlock);
     juce::MidiBuffer midi;
@@ -44,7 +44,7 @@ void runIdle (benchmark::State& state, bool skipping)
 
     const double audioSeconds = static_cast<double> (state.iterations()) * kBlock / kRate;
     state.counters["x_realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
-    state.counters["skipped"] = processor.skippedLastBlock() ? 1.0 : 0.0;
+    state.counters["skipped"] = processor.layers().skippedLastBlock() ? 1.0 : 0.0;
 }
 
 void IdleProcessBlock (benchmark::State& state)

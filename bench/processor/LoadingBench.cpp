@@ -28,9 +28,9 @@ juce::File writeOneSecondStereoWav()
 
 void loadOnce (cv::vokra::VokraProcessor& processor, const juce::File& file)
 {
-    const int before = processor.sampleChanges();
-    processor.enqueueLoad (0, file, false);
-    while (processor.sampleChanges() == before)
+    const int before = processor.library().sampleChanges();
+    processor.library().enqueueLoad (0, file, false);
+    while (processor.library().sampleChanges() == before)
         std::this_thread::yield();
 }
 
@@ -44,7 +44,7 @@ void runLoads (benchmark::State& state, bool fromCache)
     for (auto _ : state)
     {
         if (! fromCache)
-            processor.cache().clear();
+            processor.library().cache().clear();
         loadOnce (processor, file);
     }
 

@@ -69,7 +69,7 @@ std::unique_ptr<VokraProcessor> makeProcessor (const Setting* setting)
     processor->setRateAndBufferSizeDetails (kRate, kBlock);
     processor->prepareToPlay (kRate, kBlock);
     for (int slot = 0; slot < kNumSlots; ++slot)
-        processor->slot (slot).installSample (noiseSample (slot + 1));
+        processor->layers().slot (slot).installSample (noiseSample (slot + 1));
 
     if (setting != nullptr)
     {

@@ -196,7 +196,7 @@ juce::String MultibandVisualizer::bandLabel (int band) const
     const int tag = processor.currentTag();
     auto label = bandNameFor (tag, band);
     for (int slot = 0; slot < kNumSlots; ++slot)
-        if (choosesItsBand (slot) && processor.slotState (slot).band.load() == band)
+        if (choosesItsBand (slot) && processor.library().slotState (slot).band.load() == band)
             return label + "  S" + juce::String (slot + 1);
     return label;
 }
@@ -204,7 +204,7 @@ juce::String MultibandVisualizer::bandLabel (int band) const
 juce::Colour MultibandVisualizer::bandColour (int band, juce::Colour ink) const
 {
     for (int slot = 0; slot < kNumSlots; ++slot)
-        if (choosesItsBand (slot) && processor.slotState (slot).band.load() == band)
+        if (choosesItsBand (slot) && processor.library().slotState (slot).band.load() == band)
             return slotHue (slot).base.withAlpha (kShapeAlpha);
     return ink.withAlpha (VokraLookAndFeel::kFaintAlpha);
 }

@@ -133,7 +133,7 @@ VokraEditor::VokraEditor (VokraProcessor& p)
 
     applyTheme();
     followSampleType();
-    lastSampleChange = processor.sampleChanges();
+    lastSampleChange = processor.library().sampleChanges();
     listenToParameters();
 
     addMouseListener (this, true);
@@ -306,8 +306,8 @@ void VokraEditor::buildWaveform()
     waveform.onPlayClick = [this] { startPreview(); };
     // The crop is part of the session: a reopened window, a reloaded session and the stand-alone's
     // next start show the crop the user left.
-    waveform.crop = processor.exportCrop();
-    waveform.onCropChanged = [this] (float crop) { processor.setExportCrop (crop); };
+    waveform.crop = processor.session().exportCrop();
+    waveform.onCropChanged = [this] (float crop) { processor.session().setExportCrop (crop); };
     waveform.setBounds (kWaveformBounds);
     canvas.addAndMakeVisible (waveform);
 }
@@ -488,7 +488,7 @@ void VokraEditor::connectActions()
         exportRenderer.renderOfflineToWaveform();
         showRender();
     };
-    actions.startPreview = [this] { processor.startPreview(); };
+    actions.startPreview = [this] { processor.audition().start(); };
     actions.doExport = [this]
     {
         // The export keeps what the waveform shows: its crop, from its first audible sample.
@@ -633,7 +633,7 @@ void VokraEditor::showRender()
 // A restored session brings its own crop; a drag in progress keeps the user's.
 void VokraEditor::followCrop()
 {
-    if (const auto crop = processor.exportCrop();
+    if (const auto crop = processor.session().exportCrop();
         crop != waveform.crop && ! waveform.isMouseButtonDown())
     {
         waveform.crop = crop;
@@ -643,10 +643,11 @@ void VokraEditor::followCrop()
 
 void VokraEditor::followPlayhead()
 {
-    const auto length = juce::jmax (1, processor.previewPlayhead().length);
-    const auto playhead = juce::jlimit (0.0f, 1.0f,
-                                        static_cast<float> (processor.previewPlayhead().position) /
-                                            static_cast<float> (length));
+    const auto length = juce::jmax (1, processor.audition().playhead().length);
+    const auto playhead =
+        juce::jlimit (0.0f, 1.0f,
+                      static_cast<float> (processor.audition().playhead().position) /
+                          static_cast<float> (length));
     if (playhead != waveform.playhead)
     {
         waveform.playhead = playhead;
@@ -669,16 +670,16 @@ void VokraEditor::timerCallback()
     for (auto& panel : slotPanels)
         panel->followState();
     presetBar->followPreset();
-    if (const auto refusal = processor.takeUntoldStateRefusal(); refusal.isNotEmpty())
+    if (const auto refusal = processor.session().takeUntoldStateRefusal(); refusal.isNotEmpty())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                                 "Sound not loaded", refusal);
     undoButton.setEnabled (processor.history().undoSteps() > 0);
     redoButton.setEnabled (processor.history().redoSteps() > 0);
 
-    if (processor.takePreviewRequest())
+    if (processor.audition().takeRequest())
         scheduler.auditionAfterCountdown();
 
-    if (const int changes = processor.sampleChanges(); changes != lastSampleChange)
+    if (const int changes = processor.library().sampleChanges(); changes != lastSampleChange)
     {
         lastSampleChange = changes;
         scheduler.noteSampleChange (now);

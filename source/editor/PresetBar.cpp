@@ -61,7 +61,7 @@ PresetBar::PresetBar (VokraProcessor& p)
         addAndMakeVisible (child);
 
     rebuildPresetList();
-    showPreset (processor.presetIdentity());
+    showPreset (processor.session().presetIdentity());
 }
 
 PresetBar::~PresetBar()
@@ -82,7 +82,7 @@ void PresetBar::usePresetStore (std::unique_ptr<PresetManager> newStore)
     closeDialogs();
     presetManager = std::move (newStore);
     rebuildPresetList();
-    showPreset (processor.presetIdentity());
+    showPreset (processor.session().presetIdentity());
 }
 
 juce::String PresetBar::displayName (const PresetIdentity& preset)
@@ -95,7 +95,7 @@ juce::String PresetBar::displayName (const PresetIdentity& preset)
 // which an entry that failed to load keeps otherwise.
 void PresetBar::followPreset()
 {
-    const auto preset = processor.presetIdentity();
+    const auto preset = processor.session().presetIdentity();
     if (preset.name != shownPreset.name || preset.category != shownPreset.category ||
         preset.modified != shownPreset.modified)
         showPreset (preset);
@@ -168,12 +168,12 @@ void PresetBar::applyPreset (const PresetManager::Preset& preset)
 void PresetBar::nameCurrentPreset (const juce::String& category, const juce::String& name,
                                    bool saved)
 {
-    processor.setPresetIdentity ({ category, name, false });
+    processor.session().setPresetIdentity ({ category, name, false });
     if (saved)
         processor.history().presetSaved();
     else
         processor.history().presetLoaded();
-    showPreset (processor.presetIdentity());
+    showPreset (processor.session().presetIdentity());
 }
 
 juce::String PresetBar::currentStateAsText() const
@@ -187,12 +187,12 @@ bool PresetBar::saveCurrentAs (const juce::String& category, const juce::String&
 {
     // The preset's own state names it, so loading it into a session names it there too.
     processor.history().record();
-    const auto previous = processor.presetIdentity();
-    processor.setPresetIdentity ({ category, name, false });
+    const auto previous = processor.session().presetIdentity();
+    processor.session().setPresetIdentity ({ category, name, false });
     if (! presetManager->savePreset ({ name, category, currentStateAsText() }))
     {
         // Nothing was written: the sound keeps its old name, and an open dialog its text.
-        processor.setPresetIdentity (previous);
+        processor.session().setPresetIdentity (previous);
         juce::AlertWindow::showAsync (
             juce::MessageBoxOptions()
                 .withIconType (juce::MessageBoxIconType::WarningIcon)
@@ -258,7 +258,7 @@ void PresetBar::openSaveDialog()
 void PresetBar::openPresetBrowser()
 {
     // Where the current preset lives; without one, where the sample type's presets would.
-    const auto current = processor.presetIdentity();
+    const auto current = processor.session().presetIdentity();
     auto browser = std::make_unique<PresetBrowser> (
         *presetManager, current.name.isNotEmpty() ? current.category : currentTagText());
     browser->setLookAndFeel (&getLookAndFeel());

@@ -341,7 +341,7 @@ juce::String SlotPanel::roleText() const
 {
     if (slotIndex == kBandpassSlot)
         return {};
-    const int band = processor.slotState (slotIndex).band.load();
+    const int band = processor.library().slotState (slotIndex).band.load();
     if (band == kUnfilteredBand)
         return "OTHER";
     return bandNameFor (processor.currentTag(), band);
@@ -349,12 +349,12 @@ juce::String SlotPanel::roleText() const
 
 juce::String SlotPanel::counterText() const
 {
-    if (processor.scanProgress (slotIndex).scanning.load())
+    if (processor.library().scanProgress (slotIndex).scanning.load())
         return {};
-    const auto& folder = processor.slotState (slotIndex).folder;
+    const auto& folder = processor.library().slotState (slotIndex).folder;
     if (folder.isEmpty() || ! existingFile (folder).isDirectory())
         return kNoFile;
-    const auto& pool = processor.source (static_cast<size_t> (slotIndex)).pool;
+    const auto& pool = processor.library().source (static_cast<size_t> (slotIndex)).pool;
     if (pool.filtered.isEmpty())
         return kNoMatch;
     return juce::String (pool.index + 1) + "/" + juce::String (pool.filtered.size());
@@ -362,7 +362,7 @@ juce::String SlotPanel::counterText() const
 
 bool SlotPanel::hasCurrentFile() const
 {
-    const auto& pool = processor.source (static_cast<size_t> (slotIndex)).pool;
+    const auto& pool = processor.library().source (static_cast<size_t> (slotIndex)).pool;
     return juce::isPositiveAndBelow (pool.index, pool.filtered.size());
 }
 
@@ -370,13 +370,13 @@ juce::String SlotPanel::sampleText() const
 {
     if (! hasCurrentFile())
         return kDropHint;
-    const auto& pool = processor.source (static_cast<size_t> (slotIndex)).pool;
+    const auto& pool = processor.library().source (static_cast<size_t> (slotIndex)).pool;
     return pool.filtered[pool.index].getFileName().toUpperCase();
 }
 
 juce::String SlotPanel::tooltipAt (juce::Point<int> position) const
 {
-    const auto& folder = processor.slotState (slotIndex).folder;
+    const auto& folder = processor.library().slotState (slotIndex).folder;
     if (! fileNameArea.contains (position) || folder.isEmpty())
         return {};
     return "Folder: " + juce::File::createFileWithoutCheckingPath (folder).getFileName();
@@ -402,7 +402,7 @@ void SlotPanel::paint (juce::Graphics& g)
     paintTitleAndRole (g, r, ink);
 
     fileNameArea = {};
-    if (processor.scanProgress (slotIndex).scanning.load())
+    if (processor.library().scanProgress (slotIndex).scanning.load())
     {
         paintScanning (g, r);
         return;
@@ -489,7 +489,7 @@ void SlotPanel::paintScanning (juce::Graphics& g, const Rows& r)
         juce::jmin (juce::jmax (box.getHeight() - 2 * kScanTextTop, 0), kScanTextHeight));
     g.setColour (hue.dark);
     g.setFont (VokraLookAndFeel::inter (13.0f, true));
-    const int analysed = processor.scanProgress (slotIndex).analysed.load();
+    const int analysed = processor.library().scanProgress (slotIndex).analysed.load();
     g.drawText (
         scanningText (juce::Time::getMillisecondCounter()) +
             (analysed > 0 ? "  " + juce::String (analysed) + " SOUNDS ANALYSED" : juce::String()),
@@ -503,7 +503,7 @@ void SlotPanel::paintScanning (juce::Graphics& g, const Rows& r)
     const auto track = juce::Rectangle<int> (text.getX(), barBottom - barHeight,
                                              juce::jmin (barWidth, text.getWidth()), barHeight)
                            .toFloat();
-    const auto& status = processor.scanProgress (slotIndex);
+    const auto& status = processor.library().scanProgress (slotIndex);
     const int total = status.scanTotal.load();
     const auto fraction = total > 0
                               ? juce::jlimit (0.0f, 1.0f,
@@ -551,7 +551,7 @@ void SlotPanel::paintSampleBox (juce::Graphics& g, const Rows& r)
 juce::String SlotPanel::shownState() const
 {
     auto shown = titleText() + "|" + roleText() + "|" + counterText() + "|" + sampleText();
-    const auto& status = processor.scanProgress (slotIndex);
+    const auto& status = processor.library().scanProgress (slotIndex);
     if (status.scanning.load())
         shown << "|" << scanningText (juce::Time::getMillisecondCounter()) << "|"
               << status.scanProgress.load() << "/" << status.scanTotal.load() << "|"
@@ -563,9 +563,9 @@ juce::String SlotPanel::shownState() const
 // names.
 void SlotPanel::updateLevelHint()
 {
-    const auto& pool = processor.source (static_cast<size_t> (slotIndex)).pool;
+    const auto& pool = processor.library().source (static_cast<size_t> (slotIndex)).pool;
     const auto matching = processor.userSettings().matching;
-    const bool scanning = processor.scanProgress (slotIndex).scanning.load();
+    const bool scanning = processor.library().scanProgress (slotIndex).scanning.load();
     const auto key = pool.folder.getFullPathName() + "|" + juce::String (pool.files.size()) + "|" +
                      juce::String (pool.filtered.size()) + "|" +
                      juce::String (processor.currentTag()) + "|" +
@@ -648,17 +648,17 @@ void SlotPanel::sourceChosen (const juce::File& source)
 {
     if (source.isDirectory())
     {
-        processor.setSlotFolder (slotIndex, source.getFullPathName());
-        processor.setSlotFile (slotIndex, {});
-        processor.beginScan (slotIndex, source, {}, true);
+        processor.library().setSlotFolder (slotIndex, source.getFullPathName());
+        processor.library().setSlotFile (slotIndex, {});
+        processor.library().beginScan (slotIndex, source, {}, true);
     }
     else if (safefiles::isRegularFile (source) &&
              audiofiles::hasAudioExtension (source.getFullPathName()))
     {
         const auto folder = source.getParentDirectory();
-        processor.setSlotFolder (slotIndex, folder.getFullPathName());
-        processor.setSlotFile (slotIndex, source.getFullPathName());
-        processor.beginScan (slotIndex, folder, source, false);
+        processor.library().setSlotFolder (slotIndex, folder.getFullPathName());
+        processor.library().setSlotFile (slotIndex, source.getFullPathName());
+        processor.library().beginScan (slotIndex, folder, source, false);
     }
 }
 
@@ -687,7 +687,7 @@ std::unique_ptr<juce::AccessibilityHandler> SlotPanel::createAccessibilityHandle
 
 juce::PopupMenu SlotPanel::sourceMenu()
 {
-    const auto file = existingFile (processor.slotState (slotIndex).file);
+    const auto file = existingFile (processor.library().slotState (slotIndex).file);
     const bool hasFile = file.existsAsFile();
     const auto choose = [safeThis = juce::Component::SafePointer<SlotPanel> (this)] (int mode)
     {
@@ -715,10 +715,10 @@ void SlotPanel::openSystemChooser (int chooserFlags)
     const bool foldersAndFiles =
         (chooserFlags & juce::FileBrowserComponent::canSelectFiles) != 0 &&
         (chooserFlags & juce::FileBrowserComponent::canSelectDirectories) != 0;
-    chooser =
-        std::make_unique<juce::FileChooser> ("Samples for slot " + juce::String (slotIndex + 1),
-                                             existingFile (processor.slotState (slotIndex).folder),
-                                             audioFilePatterns(), ! foldersAndFiles);
+    chooser = std::make_unique<juce::FileChooser> (
+        "Samples for slot " + juce::String (slotIndex + 1),
+        existingFile (processor.library().slotState (slotIndex).folder), audioFilePatterns(),
+        ! foldersAndFiles);
     chooser->launchAsync (chooserFlags,
                           [safeThis = juce::Component::SafePointer<SlotPanel> (this)] (
                               const juce::FileChooser& finished)
@@ -732,8 +732,8 @@ void SlotPanel::rerollSample()
 {
     // An empty list keeps the slot's file and its sound.
     if (! isSlotLocked (processor.parameterTree(), slotIndex))
-        processor.rollSample (slotIndex);
-    processor.requestPreview();
+        processor.library().rollSample (slotIndex);
+    processor.audition().request();
 }
 
 } // namespace cv::vokra

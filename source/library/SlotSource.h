@@ -16,4 +16,17 @@ struct SlotSource
     int loadFailures = 0;
 };
 
+// Another entry than current out of count, uniformly; 0 for one entry, -1 for none.
+inline int pickOther (juce::Random& random, int count, int current)
+{
+    if (count <= 0)
+        return -1;
+    if (count == 1)
+        return 0;
+    int pick = random.nextInt (count);
+    if (pick == current)
+        pick = (pick + 1 + random.nextInt (count - 1)) % count;
+    return pick;
+}
+
 } // namespace cv::vokra

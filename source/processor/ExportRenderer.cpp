@@ -339,9 +339,10 @@ CompositeSetup ExportRenderer::makeSetup() const
     { return processor.parameterTree().getRawParameterValue (id); };
     for (size_t i = 0; i < setup.samples.size(); ++i)
     {
-        setup.bands[i] = static_cast<Band> (bandForSlot (
-            static_cast<int> (i), processor.slotState (static_cast<int> (i)).band.load()));
-        setup.samples[i] = processor.slot (i).getSample();
+        setup.bands[i] = static_cast<Band> (
+            bandForSlot (static_cast<int> (i),
+                         processor.library().slotState (static_cast<int> (i)).band.load()));
+        setup.samples[i] = processor.layers().slot (i).getSample();
     }
     return setup;
 }
@@ -357,7 +358,7 @@ void ExportRenderer::renderOfflineToWaveform()
     normaliseInto (renderBuffer, gain, shown.buffer);
     shown.sampleRate = rate;
     shown.startSample = findStartSample (shown.buffer);
-    processor.setPreviewBuffer (renderBuffer);
+    processor.audition().setBuffer (renderBuffer);
 }
 
 juce::File ExportRenderer::resolveExportFolder()

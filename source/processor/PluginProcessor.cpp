@@ -11,8 +11,6 @@ namespace cv::vokra
 namespace
 {
 constexpr double kTailSeconds = 4.0;
-constexpr double kCaptureSeconds = 3.0;
-constexpr float kCaptureSilence = 0.0001f;
 // Room for the notes the computer keyboard can play within one block.
 constexpr size_t kKeyboardMidiBytes = 2048;
 // How often the message thread looks for a sample-type change a host made on another thread.
@@ -52,34 +50,15 @@ const juce::Identifier kParameterTreeType { "VOKRA" };
 
 } // namespace
 
-SlotState::SlotState (juce::String folderPath, juce::String filePath, int bandIndex)
-    : folder (std::move (folderPath)), file (std::move (filePath)), band (bandIndex)
-{
-}
-
-SlotState::SlotState (const SlotState& other)
-    : folder (other.folder), file (other.file), band (other.band.load())
-{
-}
-
-SlotState& SlotState::operator= (const SlotState& other)
-{
-    folder = other.folder;
-    file = other.file;
-    band.store (other.band.load());
-    return *this;
-}
-
 VokraProcessor::VokraProcessor()
     : AudioProcessor (
           BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, kParameterTreeType, createParameterLayout())
+      parameters (*this, nullptr, kParameterTreeType, createParameterLayout()),
+      slotLibrary ({ &chain.slot (0), &chain.slot (1), &chain.slot (2), &chain.slot (3) },
+                   *parameters.getRawParameterValue (ids::globalTag))
 {
-    for (size_t slot = 0; slot < slotStates.size(); ++slot)
-        slotStates[slot].band = static_cast<int> (slot);
-
     settings.load();
-    formatManager.registerBasicFormats();
+    slotLibrary.startWith (settings.matching);
 
     weakThis = this;
     globalTag = parameters.getRawParameterValue (ids::globalTag);
@@ -88,20 +67,17 @@ VokraProcessor::VokraProcessor()
 
     parameters.addParameterListener (ids::globalTag, this);
     startTimer (kTagPollMs);
-    soundHistory = std::make_unique<SoundHistory> (*this);
+    soundHistory = std::make_unique<SoundHistory> (*this, static_cast<SoundSnapshots&> (*this),
+                                                   sessionRecord, slotLibrary);
 }
 
 VokraProcessor::~VokraProcessor()
 {
     soundHistory.reset();
     stopTimer();
-    // A scan of a whole drive must not hold up the host: the running job stops at its next file.
-    shuttingDown = true;
     // Callbacks still queued on the message thread must find no processor.
     masterReference.clear();
     parameters.removeParameterListener (ids::globalTag, this);
-    // The running job uses the cache, the slots and the parameters: let it end before any goes.
-    loadPool.removeAllJobs (true, -1);
 }
 
 const juce::String VokraProcessor::getName() const
@@ -120,31 +96,20 @@ bool VokraProcessor::isHostPlaying() const noexcept
     return hostPlaying.load (std::memory_order_relaxed);
 }
 
-bool VokraProcessor::isMelodic() const
+void VokraProcessor::setMatching (tags::Matching matching)
 {
-    return tags::isMelodicTag (static_cast<tags::TagChoice> (currentTag()));
+    settings.matching = matching;
+    slotLibrary.setMatching (matching);
 }
 
 //==============================================================================
 void VokraProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const int maxBlock = std::max (1, maximumExpectedSamplesPerBlock);
-    const bool rateChanged = sampleRate != currentSampleRate.load();
-    if (rateChanged)
-        sampleCache.clear(); // its samples were resampled to the old rate
-
-    currentSampleRate = sampleRate;
-    // Samples loaded before (a session restored before the host activated us) are at the old rate.
-    if (rateChanged)
-        queueRateRefresh();
+    slotLibrary.setSampleRate (sampleRate);
     chain.prepare (sampleRate, maxBlock);
-
     keyboardMidi.ensureSize (kKeyboardMidiBytes);
-    captureBuffer.setSize (2, static_cast<int> (kCaptureSeconds * sampleRate));
-    captureBuffer.clear();
-    capturing = false;
-    captureWritePosition = 0;
-    playheadLength = 0;
+    windowAudition.prepare (sampleRate);
 }
 
 void VokraProcessor::releaseResources()
@@ -172,12 +137,11 @@ void VokraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
                    {
                        chain.noteOn (samplePosition, noteNumber,
                                      static_cast<float> (velocity) / 127.0f);
-                       captureWritePosition = 0;
-                       capturing = true;
+                       windowAudition.noteStarted();
                    });
     chain.endBlock (buffer);
-    capture (buffer, numSamples);
-    playPreview (buffer, numSamples);
+    windowAudition.captureFrom (buffer, numSamples);
+    windowAudition.mixInto (buffer, numSamples);
 }
 
 LayerChain::BlockSettings VokraProcessor::blockSettings() const noexcept
@@ -185,8 +149,8 @@ LayerChain::BlockSettings VokraProcessor::blockSettings() const noexcept
     // Audio thread.
     LayerChain::BlockSettings block;
     for (int i = 0; i < kNumSlots; ++i)
-        block.bands[static_cast<size_t> (i)] = static_cast<Band> (juce::jlimit (
-            0, 3, slotStates[static_cast<size_t> (i)].band.load (std::memory_order_relaxed)));
+        block.bands[static_cast<size_t> (i)] = static_cast<Band> (
+            juce::jlimit (0, 3, slotLibrary.slotState (i).band.load (std::memory_order_relaxed)));
     block.outputGainTarget = outputGainTarget.load (std::memory_order_relaxed);
     return block;
 }
@@ -201,95 +165,9 @@ void VokraProcessor::followTransport() noexcept
     hostPlaying.store (playing, std::memory_order_relaxed);
 }
 
-void VokraProcessor::capture (const juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    // Audio thread.
-    if (! capturing.load (std::memory_order_relaxed))
-        return;
-
-    const int capacity = captureBuffer.getNumSamples();
-    const int count = std::min (capacity - captureWritePosition, numSamples);
-    const int channels = std::min (2, buffer.getNumChannels());
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        if (buffer.hasBeenCleared())
-            captureBuffer.clear (channel, captureWritePosition, count);
-        else
-            captureBuffer.copyFrom (channel, captureWritePosition, buffer, channel, 0, count);
-    }
-    captureWritePosition += count;
-    playheadPosition = captureWritePosition;
-
-    if (captureWritePosition < capacity)
-        return;
-
-    int lastAudible = 0;
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        const float* samples = captureBuffer.getReadPointer (channel);
-        for (int i = capacity; --i >= 0;)
-            if (std::abs (samples[i]) > kCaptureSilence)
-            {
-                lastAudible = std::max (lastAudible, i);
-                break;
-            }
-    }
-    playheadLength = lastAudible + 1;
-    capturing = false;
-}
-
-void VokraProcessor::playPreview (juce::AudioBuffer<float>& buffer, int numSamples)
-{
-    // Audio thread: the editor may be copying a new render in; then this block plays none.
-    if (! previewPlaying.load())
-        return;
-
-    const juce::ScopedTryLock tryLock (previewLock);
-    if (! tryLock.isLocked())
-        return;
-
-    const int length = previewBuffer.getNumSamples();
-    const int position = previewPosition.load();
-    if (length <= 0 || position >= length)
-    {
-        previewPlaying = false;
-        return;
-    }
-
-    const int count = std::min (length - position, numSamples);
-    const int outputs = buffer.getNumChannels();
-    if (! previewBuffer.hasBeenCleared())
-    {
-        const int channels = std::min (previewBuffer.getNumChannels(), outputs);
-        for (int channel = 0; channel < channels; ++channel)
-            buffer.addFrom (channel, 0, previewBuffer, channel, position, count);
-        if (previewBuffer.getNumChannels() == 1 && outputs >= 2)
-            buffer.addFrom (1, 0, previewBuffer, 0, position, count);
-    }
-
-    const int next = position + count;
-    previewPosition = next;
-    playheadPosition = next;
-    playheadLength = length;
-    if (next >= length)
-        previewPlaying = false;
-}
-
 void VokraProcessor::setOutputGainTarget (float gain)
 {
     outputGainTarget = gain;
-}
-
-void VokraProcessor::setPreviewBuffer (const juce::AudioBuffer<float>& rendered)
-{
-    const juce::ScopedLock lock (previewLock);
-    previewBuffer.makeCopyOf (rendered);
-}
-
-void VokraProcessor::startPreview()
-{
-    previewPosition = 0;
-    previewPlaying = true;
 }
 
 //==============================================================================
@@ -364,7 +242,7 @@ void VokraProcessor::parameterChanged (const juce::String& parameterID, float)
 {
     // Any thread, the audio thread included: only hand the facts to the message thread.
     const bool tagChanged = parameterID == ids::globalTag;
-    const bool duringRestore = restoringState.load();
+    const bool duringRestore = sessionRecord.isRestoringState();
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
         // Host automation arrives on the audio thread, where posting a message would allocate
@@ -391,20 +269,11 @@ void VokraProcessor::timerCallback()
 void VokraProcessor::reactToTagChange (bool tagChanged, bool duringRestore)
 {
     // Message thread.
-    const int tag = currentTag();
-    for (int slot = 0; slot < kNumSlots; ++slot)
-    {
-        refilterPool (slot, tag);
-        auto& pool = source (slot).pool;
-        const auto& file = slotStates[static_cast<size_t> (slot)].file;
-        pool.index =
-            juce::File::isAbsolutePath (file) ? pool.filtered.indexOf (juce::File (file)) : -1;
-    }
-
+    slotLibrary.refilterAll();
     if (! tagChanged || duringRestore)
         return;
 
-    const auto& profile = profileFor (tag);
+    const auto& profile = profileFor (currentTag());
     if (profile.xoverLow > 0.0f)
         for (const auto& [id, hz] :
              { std::pair<const char*, float> { ids::xoverLow, profile.xoverLow },

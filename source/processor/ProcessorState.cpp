@@ -24,15 +24,6 @@ const juce::Identifier kPresetName { "presetName" };
 const juce::Identifier kPresetModified { "presetModified" };
 // Added later still: older states restore the default crop.
 const juce::Identifier kCrop { "crop" };
-constexpr float kMinCrop = 0.05f, kMaxCrop = 1.0f, kDefaultCrop = 0.13f;
-
-// Raises a flag for the lifetime of a scope, whichever way the scope is left.
-struct ScopedFlag
-{
-    explicit ScopedFlag (std::atomic<bool>& f) : flag (f) { flag.store (true); }
-    ~ScopedFlag() { flag.store (false); }
-    std::atomic<bool>& flag;
-};
 
 // The framework's binary wrapper: "VC2!", the text's length, the text, a zero byte.
 std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInBytes)
@@ -53,7 +44,7 @@ std::unique_ptr<juce::XmlElement> parseStateXml (const void* data, int sizeInByt
     return parsePlainXml (text, length);
 }
 
-void addSlotsElement (juce::XmlElement& root, const std::array<SlotState, 4>& states)
+void addSlotsElement (juce::XmlElement& root, const SlotStates& states)
 {
     auto* slotsXml = root.createNewChildElement (kSlotsTag.toString());
     for (size_t slot = 0; slot < states.size(); ++slot)
@@ -67,7 +58,7 @@ void addSlotsElement (juce::XmlElement& root, const std::array<SlotState, 4>& st
 }
 
 // Slot records the state names; a slot it leaves out keeps what it had.
-void readSlots (const juce::ValueTree& state, std::array<SlotState, 4>& states)
+void readSlots (const juce::ValueTree& state, SlotStates& states)
 {
     for (const auto& slotTree : state.getChildWithName (kSlotsTag))
     {
@@ -107,10 +98,6 @@ double plainNumber (const std::atomic<float>& value)
     return static_cast<double> (value.load()) + 0.0;
 }
 
-juce::File absoluteFile (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
 } // namespace
 
 void VokraProcessor::getStateInformation (juce::MemoryBlock& destination)
@@ -129,10 +116,11 @@ void VokraProcessor::writeSlotsAndCustomTag (juce::XmlElement& root) const
 {
     const juce::ScopedLock lock (stateLock);
 
-    root.setAttribute (kPresetCategory, presetRecord.category);
-    root.setAttribute (kPresetName, presetRecord.name);
-    root.setAttribute (kPresetModified, presetRecord.modified);
-    root.setAttribute (kCrop, static_cast<double> (crop.load()));
+    const auto preset = sessionRecord.presetIdentity();
+    root.setAttribute (kPresetCategory, preset.category);
+    root.setAttribute (kPresetName, preset.name);
+    root.setAttribute (kPresetModified, preset.modified);
+    root.setAttribute (kCrop, static_cast<double> (sessionRecord.exportCrop()));
 
     // A restore still on its way to the message thread is what the host last gave us.
     if (pendingRestore.isValid())
@@ -144,8 +132,8 @@ void VokraProcessor::writeSlotsAndCustomTag (juce::XmlElement& root) const
         return;
     }
 
-    root.setAttribute ("customTag", customTagText);
-    addSlotsElement (root, slotStates);
+    root.setAttribute ("customTag", sessionRecord.customTag());
+    addSlotsElement (root, slotLibrary.records());
     const auto choice = settings.exportChoice();
     auto* exportXml = root.createNewChildElement (kExportTag.toString());
     exportXml->setAttribute ("folder", choice.folder);
@@ -156,7 +144,7 @@ void VokraProcessor::writeSlotsAndCustomTag (juce::XmlElement& root) const
 
 void VokraProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const ScopedFlag restoring (restoringState);
+    const SessionRecord::ScopedRestore restoring (sessionRecord);
 
     const auto xml = parseStateXml (data, sizeInBytes);
     const auto state = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
@@ -181,13 +169,14 @@ void VokraProcessor::setStateInformation (const void* data, int sizeInBytes)
         generation = ++restoreGeneration;
         pendingRestore = juce::MessageManager::existsAndIsCurrentThread() ? juce::ValueTree()
                                                                           : state.createCopy();
-        presetRecord = { state.getProperty (kPresetCategory, "").toString(),
-                         state.getProperty (kPresetName, "").toString(),
-                         static_cast<bool> (state.getProperty (kPresetModified, false)) };
-        setExportCrop (
-            static_cast<float> (static_cast<double> (state.getProperty (kCrop, kDefaultCrop))));
+        sessionRecord.setPresetIdentity (
+            { state.getProperty (kPresetCategory, "").toString(),
+              state.getProperty (kPresetName, "").toString(),
+              static_cast<bool> (state.getProperty (kPresetModified, false)) });
+        sessionRecord.setExportCrop (static_cast<float> (
+            static_cast<double> (state.getProperty (kCrop, SessionRecord::kDefaultCrop))));
     }
-    ++stateRestoreCount;
+    sessionRecord.noteRestore();
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
@@ -206,85 +195,36 @@ void VokraProcessor::setStateInformation (const void* data, int sizeInBytes)
 void VokraProcessor::refuseState (const juce::String& why)
 {
     // The instance keeps what it had, which for a host restoring a session is its defaults.
-    {
-        const juce::ScopedLock lock (stateLock);
-        refusedStateReason = "The saved state was not loaded: " + why + ".";
-    }
-    ++stateRefusalCount;
+    sessionRecord.refuse (why);
     juce::MessageManager::callAsync (
         [why] { juce::Logger::writeToLog ("vokra: saved state refused: " + why); });
-}
-
-juce::String VokraProcessor::stateRefusal() const
-{
-    const juce::ScopedLock lock (stateLock);
-    return refusedStateReason;
-}
-
-void VokraProcessor::setExportCrop (float newCrop) noexcept
-{
-    crop.store (std::isfinite (newCrop) ? juce::jlimit (kMinCrop, kMaxCrop, newCrop)
-                                        : kDefaultCrop);
-}
-
-juce::String VokraProcessor::takeUntoldStateRefusal()
-{
-    const int refusals = stateRefusalCount.load();
-    if (refusals == stateRefusalsTold)
-        return {};
-    stateRefusalsTold = refusals;
-    return stateRefusal();
 }
 
 void VokraProcessor::restoreSlotsAndSamples (const juce::ValueTree& state, int generation)
 {
     // Message thread.
+    auto records = slotLibrary.records();
     {
         const juce::ScopedLock lock (stateLock);
         if (generation != restoreGeneration)
             return; // a later restore supersedes this one
         pendingRestore = {};
-        readSlots (state, slotStates);
-        customTagText = state.getProperty ("customTag", "").toString();
+        readSlots (state, records);
+        sessionRecord.setCustomTag (state.getProperty ("customTag", "").toString());
+        // Within the lock: a host saving now gets either the pending restore or its records.
+        slotLibrary.restoreRecords (records);
     }
-    ++stateRestoreCount;
+    sessionRecord.noteRestore();
 
     if (const auto exportSettings = state.getChildWithName (kExportTag); exportSettings.isValid())
         applyExportSettings (exportSettings);
-
-    // The folders are scanned on the loader, never here: a whole sample drive takes minutes.
-    for (int slot = 0; slot < kNumSlots; ++slot)
-    {
-        const auto& record = slotStates[static_cast<size_t> (slot)];
-        const auto folder = absoluteFile (record.folder);
-        const auto file = absoluteFile (record.file);
-        auto& pool = source (slot).pool;
-        pool.folder = folder;
-        pool.files.clear();
-        pool.durations.clear();
-        pool.filtered.clear();
-        pool.index = -1;
-        queueScan (slot, { folder, file, ScanThen::restorePreferred });
-    }
-}
-
-PresetIdentity VokraProcessor::presetIdentity() const
-{
-    const juce::ScopedLock lock (stateLock);
-    return presetRecord;
-}
-
-void VokraProcessor::setPresetIdentity (const PresetIdentity& identity)
-{
-    const juce::ScopedLock lock (stateLock);
-    presetRecord = identity;
 }
 
 juce::ValueTree VokraProcessor::copySound()
 {
-    // Message thread: the only writer of the slot texts, so they are read without the lock.
-    // Each parameter as the sound reads it, always as a number: the tree itself holds text where
-    // a restore parsed it, which would compare unlike the same value held as a number.
+    // Message thread. Each parameter as the sound reads it, always as a number: the tree itself
+    // holds text where a restore parsed it, which would compare unlike the same value held as a
+    // number.
     juce::ValueTree values (parameters.state.getType());
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -297,9 +237,9 @@ juce::ValueTree VokraProcessor::copySound()
 
     juce::ValueTree sound (kStateRoot);
     sound.appendChild (values, nullptr);
-    sound.setProperty ("customTag", customTagText, nullptr);
+    sound.setProperty ("customTag", sessionRecord.customTag(), nullptr);
     juce::XmlElement slots ("Sound");
-    addSlotsElement (slots, slotStates);
+    addSlotsElement (slots, slotLibrary.records());
     if (auto* slotsXml = slots.getChildByName (kSlotsTag))
         sound.appendChild (juce::ValueTree::fromXml (*slotsXml), nullptr);
     return sound;
@@ -308,7 +248,7 @@ juce::ValueTree VokraProcessor::copySound()
 void VokraProcessor::restoreSound (const juce::ValueTree& sound)
 {
     // Message thread. A change of sample type made here must not roll new samples.
-    const ScopedFlag restoring (restoringState);
+    const SessionRecord::ScopedRestore restoring (sessionRecord);
     for (const auto& saved : sound.getChildWithName (parameters.state.getType()))
     {
         const auto id = saved.getProperty (kParameterId).toString();
@@ -321,43 +261,13 @@ void VokraProcessor::restoreSound (const juce::ValueTree& sound)
             setExactly (*parameter, *value, plain);
     }
 
-    const auto before = slotStates;
-    const auto customBefore = customTagText;
-    {
-        const juce::ScopedLock lock (stateLock);
-        readSlots (sound, slotStates);
-        customTagText = sound.getProperty ("customTag", "").toString();
-    }
-
-    for (int slot = 0; slot < kNumSlots; ++slot)
-        reloadChangedSlot (slot, before[static_cast<size_t> (slot)]);
-    if (customTagText != customBefore)
+    auto records = slotLibrary.records();
+    readSlots (sound, records);
+    const auto customBefore = sessionRecord.customTag();
+    sessionRecord.setCustomTag (sound.getProperty ("customTag", "").toString());
+    slotLibrary.followRecords (records);
+    if (sessionRecord.customTag() != customBefore)
         reactToTagChange (false, true);
-}
-
-// A file loads wherever it lies, as the drop that chose it did; a folder the pool does not hold
-// yet is scanned first.
-void VokraProcessor::reloadChangedSlot (int slot, const SlotState& before)
-{
-    const auto& record = slotStates[static_cast<size_t> (slot)];
-    if (record.folder == before.folder && record.file == before.file)
-        return;
-
-    const auto folder = absoluteFile (record.folder);
-    const auto file = absoluteFile (record.file);
-    auto& pool = source (slot).pool;
-    const bool rescan = record.folder != before.folder || pool.folder != folder ||
-                        scanProgress (slot).scanning.load();
-    if (rescan)
-        queueScan (slot, { folder, file,
-                           file != juce::File() ? ScanThen::loadPreferred : ScanThen::keepSample });
-    else
-        pool.index = pool.filtered.indexOf (file);
-
-    if (file == juce::File())
-        queueDrop (slot);
-    else if (! rescan)
-        enqueueLoad (slot, file, false);
 }
 
 void VokraProcessor::applyExportSettings (const juce::ValueTree& exportSettings)

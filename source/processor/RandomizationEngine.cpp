@@ -1,8 +1,9 @@
 #include "processor/RandomizationEngine.h"
 
 #include "engine/MultibandBus.h"
+#include "library/SampleTypes.h"
+#include "library/SlotLibrary.h"
 #include "processor/Parameters.h"
-#include "processor/PluginProcessor.h"
 
 namespace cv::vokra
 {
@@ -17,41 +18,33 @@ constexpr float kMinCrossoverRatio = 1.05f;
 
 } // namespace
 
-RandomizationEngine::RandomizationEngine (VokraProcessor& owner) : processor (owner) {}
-
-int RandomizationEngine::pickOther (juce::Random& rng, int count, int current)
+RandomizationEngine::RandomizationEngine (juce::AudioProcessorValueTreeState& parameterTree,
+                                          SlotLibrary& slotLibrary)
+    : parameters (parameterTree), library (slotLibrary)
 {
-    if (count <= 0)
-        return -1;
-    if (count == 1)
-        return 0;
-    int pick = rng.nextInt (count);
-    if (pick == current)
-        pick = (pick + 1 + rng.nextInt (count - 1)) % count;
-    return pick;
 }
 
 //==============================================================================
 float RandomizationEngine::intensity() const
 {
-    const auto* value = processor.parameterTree().getRawParameterValue (ids::rndIntensity);
+    const auto* value = parameters.getRawParameterValue (ids::rndIntensity);
     const float percent = value != nullptr ? value->load() : 5.0f;
     return juce::jlimit (1.0f, 100.0f, percent) * 0.01f;
 }
 
 bool RandomizationEngine::isLocked (const juce::String& id) const
 {
-    return isSwitchOn (processor.parameterTree(), id);
+    return isSwitchOn (parameters, id);
 }
 
 bool RandomizationEngine::isSlotLocked (int slot) const
 {
-    return cv::vokra::isSlotLocked (processor.parameterTree(), slot);
+    return cv::vokra::isSlotLocked (parameters, slot);
 }
 
 bool RandomizationEngine::isMelodic() const
 {
-    return processor.isMelodic();
+    return tags::isMelodicTag (library.sampleType());
 }
 
 void RandomizationEngine::setNormalised (juce::RangedAudioParameter& parameter, float value)
@@ -61,19 +54,19 @@ void RandomizationEngine::setNormalised (juce::RangedAudioParameter& parameter, 
 
 void RandomizationEngine::jitter (const juce::String& id, float width)
 {
-    if (auto* parameter = processor.parameterTree().getParameter (id))
+    if (auto* parameter = parameters.getParameter (id))
         setNormalised (*parameter,
                        parameter->getValue() + (2.0f * random.nextFloat() - 1.0f) * width);
 }
 
 void RandomizationEngine::setPlain (const juce::String& id, float value)
 {
-    setPlainValue (processor.parameterTree(), id, value);
+    setPlainValue (parameters, id, value);
 }
 
 float RandomizationEngine::plainValue (const juce::String& id) const
 {
-    const auto* value = processor.parameterTree().getRawParameterValue (id);
+    const auto* value = parameters.getRawParameterValue (id);
     return value != nullptr ? value->load() : 0.0f;
 }
 
@@ -89,8 +82,8 @@ void RandomizationEngine::reloadSamples()
     if (isLocked (ids::rndLockSamples))
         return;
     for (int slot = 0; slot < kNumSlots; ++slot)
-        if (! isSlotLocked (slot) && ! processor.rollSample (slot))
-            processor.emptySlot (slot); // nothing of the chosen type: silence, not another type
+        if (! isSlotLocked (slot) && ! library.rollSample (slot))
+            library.emptySlot (slot); // nothing of the chosen type: silence, not another type
 }
 
 void RandomizationEngine::rerollKnobs()
@@ -99,7 +92,7 @@ void RandomizationEngine::rerollKnobs()
         return;
 
     const float width = intensity();
-    for (auto* candidate : processor.getParameters())
+    for (auto* candidate : parameters.processor.getParameters())
     {
         auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (candidate);
         if (parameter == nullptr)
@@ -132,7 +125,7 @@ void RandomizationEngine::shuffleBands()
     juce::Array<int> freeSlots;
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
-        current[static_cast<size_t> (slot)] = processor.slotState (slot).band.load();
+        current[static_cast<size_t> (slot)] = library.slotState (slot).band.load();
         if (choosesItsBand (slot) && ! isSlotLocked (slot))
             freeSlots.add (slot);
     }
@@ -154,15 +147,15 @@ void RandomizationEngine::shuffleBands()
             continue;
 
         for (int slot : freeSlots)
-            processor.setSlotBand (slot, candidate[static_cast<size_t> (slot)]);
+            library.setSlotBand (slot, candidate[static_cast<size_t> (slot)]);
         return;
     }
 }
 
 void RandomizationEngine::jitterCrossovers (float width)
 {
-    auto* low = processor.parameterTree().getParameter (ids::xoverLow);
-    auto* high = processor.parameterTree().getParameter (ids::xoverHigh);
+    auto* low = parameters.getParameter (ids::xoverLow);
+    auto* high = parameters.getParameter (ids::xoverHigh);
     if (low == nullptr || high == nullptr)
         return;
 
@@ -206,7 +199,7 @@ void RandomizationEngine::rerollRoundRobin()
     const auto firstOnBand = [this] (Band band)
     {
         for (int slot = 0; slot < 3; ++slot)
-            if (processor.slotState (slot).band.load() == static_cast<int> (band))
+            if (library.slotState (slot).band.load() == static_cast<int> (band))
                 return slot;
         return -1;
     };

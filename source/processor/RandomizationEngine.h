@@ -9,7 +9,7 @@
 namespace cv::vokra
 {
 
-class VokraProcessor;
+class SlotLibrary;
 
 // The dice: new samples, knobs, bands and crossovers, tuning, master settings, or a small
 // round-robin variation, within one intensity and held back by locks. Every change goes through
@@ -18,7 +18,7 @@ class VokraProcessor;
 class RandomizationEngine
 {
 public:
-    explicit RandomizationEngine (VokraProcessor& owner);
+    RandomizationEngine (juce::AudioProcessorValueTreeState& parameters, SlotLibrary& library);
 
     void reloadSamples();
     void rerollKnobs();
@@ -29,9 +29,6 @@ public:
 
     // Makes the dice repeat themselves: the command line's seeded runs.
     void setSeed (juce::int64 seed) { random.setSeed (seed); }
-
-    // Another entry than current out of count, uniformly; 0 for one entry, -1 for none.
-    static int pickOther (juce::Random& random, int count, int current);
 
 private:
     float intensity() const;
@@ -49,7 +46,8 @@ private:
     void shuffleBands();
     void jitterCrossovers (float width);
 
-    VokraProcessor& processor;
+    juce::AudioProcessorValueTreeState& parameters;
+    SlotLibrary& library;
     juce::Random random;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RandomizationEngine)

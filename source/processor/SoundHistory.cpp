@@ -3,11 +3,13 @@
 namespace cv::vokra
 {
 
-SoundHistory::SoundHistory (VokraProcessor& p) : processor (p)
+SoundHistory::SoundHistory (juce::AudioProcessor& p, SoundSnapshots& snapshots, SessionRecord& s,
+                            const SlotLibrary& l)
+    : processor (p), sound (snapshots), session (s), library (l)
 {
-    current = { captureSound(), processor.presetIdentity() };
+    current = { captureSound(), session.presetIdentity() };
     noteRecords();
-    restoresSeen = processor.stateRestores();
+    restoresSeen = session.stateRestores();
     processor.addListener (this);
     startTimer (kPollMs);
 }
@@ -23,7 +25,7 @@ juce::MemoryBlock SoundHistory::captureSound()
     // The binary form is small and compares exactly, float bits included.
     juce::MemoryBlock block;
     juce::MemoryOutputStream stream (block, false);
-    processor.copySound().writeToStream (stream);
+    sound.copySound().writeToStream (stream);
     stream.flush();
     return block;
 }
@@ -33,7 +35,7 @@ SoundHistory::SlotRecords SoundHistory::currentRecords() const
     SlotRecords records;
     for (int slot = 0; slot < kNumSlots; ++slot)
     {
-        const auto& state = processor.slotState (slot);
+        const auto& state = library.slotState (slot);
         records[static_cast<size_t> (slot)] = { state.folder, state.file, state.band.load() };
     }
     return records;
@@ -42,16 +44,16 @@ SoundHistory::SlotRecords SoundHistory::currentRecords() const
 void SoundHistory::noteRecords()
 {
     recordsOfCurrent = currentRecords();
-    customTagOfCurrent = processor.customTag();
+    customTagOfCurrent = session.customTag();
 }
 
 // Every drag in the window holds a host gesture while it lasts, so a step ends with it.
 bool SoundHistory::isSettled() const
 {
-    if (gesturesHeld.load() > 0 || processor.hasBackgroundWork())
+    if (gesturesHeld.load() > 0 || library.hasBackgroundWork())
         return false;
     for (int slot = 0; slot < kNumSlots; ++slot)
-        if (processor.scanProgress (slot).scanning.load())
+        if (library.scanProgress (slot).scanning.load())
             return false;
     return true;
 }
@@ -61,42 +63,42 @@ void SoundHistory::poll()
     if (! isSettled())
         return;
     const bool touched = parametersTouched.exchange (false);
-    if (touched || processor.stateRestores() != restoresSeen ||
-        ! (currentRecords() == recordsOfCurrent) || processor.customTag() != customTagOfCurrent)
+    if (touched || session.stateRestores() != restoresSeen ||
+        ! (currentRecords() == recordsOfCurrent) || session.customTag() != customTagOfCurrent)
         record();
 }
 
 void SoundHistory::record()
 {
-    const bool restored = processor.stateRestores() != restoresSeen;
-    restoresSeen = processor.stateRestores();
-    auto sound = captureSound();
+    const bool restored = session.stateRestores() != restoresSeen;
+    restoresSeen = session.stateRestores();
+    auto copy = captureSound();
     noteRecords();
-    if (sound == current.sound)
+    if (copy == current.sound)
     {
         if (restored)
-            current.preset = processor.presetIdentity();
+            current.preset = session.presetIdentity();
         return;
     }
 
-    auto preset = processor.presetIdentity();
+    auto preset = session.presetIdentity();
     if (! restored && ! preset.modified)
     {
         preset.modified = true;
-        processor.setPresetIdentity (preset);
+        session.setPresetIdentity (preset);
     }
 
     undoStack.push_back (std::move (current));
     if (undoStack.size() > static_cast<size_t> (kMaxSteps))
         undoStack.pop_front();
     redoStack.clear();
-    current = { std::move (sound), preset };
+    current = { std::move (copy), preset };
 }
 
 void SoundHistory::presetLoaded()
 {
     record();
-    current.preset = processor.presetIdentity();
+    current.preset = session.presetIdentity();
 }
 
 void SoundHistory::presetSaved()
@@ -135,13 +137,13 @@ void SoundHistory::putBack (std::deque<Step>& to, std::deque<Step>& source)
     current = std::move (source.back());
     source.pop_back();
 
-    processor.restoreSound (
+    sound.restoreSound (
         juce::ValueTree::readFromData (current.sound.getData(), current.sound.getSize()));
-    processor.setPresetIdentity (current.preset);
+    session.setPresetIdentity (current.preset);
     // What the restore itself changed is no edit of the user's.
     parametersTouched = false;
     noteRecords();
-    restoresSeen = processor.stateRestores();
+    restoresSeen = session.stateRestores();
 }
 
 void SoundHistory::timerCallback()

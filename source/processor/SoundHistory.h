@@ -1,12 +1,27 @@
 #pragma once
 
-#include "processor/PluginProcessor.h"
+#include "library/SlotLibrary.h"
+#include "processor/SessionRecord.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <deque>
 
 namespace cv::vokra
 {
+
+// How the history copies the sound it follows and puts a copy back. Message thread.
+class SoundSnapshots
+{
+public:
+    virtual ~SoundSnapshots() = default;
+    // Parameters, slot folders, files and bands and the custom tag; no export settings, no
+    // preset name.
+    virtual juce::ValueTree copySound() = 0;
+    // Only slots whose record differs load again, each through the background loader.
+    virtual void restoreSound (const juce::ValueTree& sound) = 0;
+};
 
 // The last steps of the sound, for undo and redo: every parameter (the randomizer's locks
 // included), the slots' folders, files and bands and the custom tag; never the export settings.
@@ -20,7 +35,10 @@ public:
     static constexpr int kMaxSteps = 64;
     static constexpr int kPollMs = 150;
 
-    explicit SoundHistory (VokraProcessor& processor);
+    // Follows the processor's parameters and gestures, the session's preset and the library's
+    // slots; all four outlive the history.
+    SoundHistory (juce::AudioProcessor& processor, SoundSnapshots& sound, SessionRecord& session,
+                  const SlotLibrary& library);
     ~SoundHistory() override;
 
     // Takes a step if the sound differs from the last one. A change the user made marks the
@@ -72,7 +90,10 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
 
-    VokraProcessor& processor;
+    juce::AudioProcessor& processor;
+    SoundSnapshots& sound;
+    SessionRecord& session;
+    const SlotLibrary& library;
     std::deque<Step> undoStack, redoStack;
     Step current;
     SlotRecords recordsOfCurrent;

@@ -193,8 +193,8 @@ TEST (MultibandVisualizer, BandLabelsNameTheFirstSlotPlayingInEachBand)
         VisualizerFixture fixture;
         setParameter (fixture.processor, "global_tag", c.tag);
         for (int slot = 0; slot < 3; ++slot)
-            fixture.processor.setSlotBand (slot, c.bands[slot]);
-        fixture.processor.setSlotBand (3, 0); // the fourth slot never names a band
+            fixture.processor.library().setSlotBand (slot, c.bands[slot]);
+        fixture.processor.library().setSlotBand (3, 0); // the fourth slot never names a band
         for (int band = 0; band < 3; ++band)
         {
             const juce::String label (c.labels[band]);

@@ -35,8 +35,8 @@ Sound soundOf (VokraProcessor& processor)
                 processor.parameterTree().getRawParameterValue (ranged->paramID)->load());
     for (int slot = 0; slot < cv::vokra::kNumSlots; ++slot)
     {
-        const auto& state = processor.slotState (slot);
-        const auto sample = processor.slot (slot).getSample();
+        const auto& state = processor.library().slotState (slot);
+        const auto sample = processor.layers().slot (slot).getSample();
         sound.slots.add (juce::String (slot) + ": " + state.folder + " | " + state.file + " | " +
                          juce::String (state.band.load()) + " | plays " +
                          (sample != nullptr ? sample->path : juce::String()));
@@ -114,7 +114,10 @@ TEST (EditorHistory, UndoesARollAPresetLoadABandAndACrossoverDragAndRedoesThem)
     const std::function<void()> changes[] {
         [&] { press (e.open.get<juce::Button> ("ALL")); },
         [&] { bar.loadPresetByIndex (0); },
-        [&] { processor.setSlotBand (0, (processor.slotState (0).band.load() + 1) % 4); },
+        [&] {
+            processor.library().setSlotBand (
+                0, (processor.library().slotState (0).band.load() + 1) % 4);
+        },
         [&]
         {
             auto& crossover = *processor.parameterTree().getParameter (cv::vokra::ids::xoverLow);

@@ -22,9 +22,9 @@ TEST (EditorWiring, DiceAndTheTimerDriveTheRealEngine)
     auto& processor = open.processor;
     processor.setRateAndBufferSizeDetails (48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
-    processor.beginScan (0, temp.path(), {}, true);
+    processor.library().beginScan (0, temp.path(), {}, true);
     ASSERT_TRUE (settle (processor));
-    ASSERT_NE (processor.slot (0).getSample(), nullptr);
+    ASSERT_NE (processor.layers().slot (0).getSample(), nullptr);
 
     setParameter (processor, "slot1_atk", 50.0f); // mid-range: a roll cannot clamp it back
     const float attack = processor.parameterTree().getParameter ("slot1_atk")->getValue();
@@ -33,7 +33,7 @@ TEST (EditorWiring, DiceAndTheTimerDriveTheRealEngine)
     EXPECT_NE (processor.parameterTree().getParameter ("slot1_atk")->getValue(), attack);
 
     // After the settle time the timer renders and hands the render to the processor's preview.
-    for (int tick = 0; tick < 20 && processor.previewPlayhead().length == 0; ++tick)
+    for (int tick = 0; tick < 20 && processor.audition().playhead().length == 0; ++tick)
     {
         juce::Thread::sleep (30);
         open.tick();
@@ -41,7 +41,7 @@ TEST (EditorWiring, DiceAndTheTimerDriveTheRealEngine)
         juce::MidiBuffer midi;
         processor.processBlock (block, midi);
     }
-    EXPECT_EQ (processor.previewPlayhead().length,
+    EXPECT_EQ (processor.audition().playhead().length,
                3 * 48000); // the audition of the three-second render
 }
 
@@ -56,7 +56,7 @@ TEST (EditorWiring, TheExportButtonWritesWhatTheWaveformKeeps)
     processor.prepareToPlay (48000.0, 256);
     processor.userSettings().exportFolder = exports.path().getFullPathName();
     processor.userSettings().format = 2; // FLAC
-    processor.beginScan (0, samples.path(), {}, true);
+    processor.library().beginScan (0, samples.path(), {}, true);
     ASSERT_TRUE (settle (processor));
 
     auto& waveform = open.get<cv::vokra::WaveformView> ("waveform");
@@ -106,7 +106,7 @@ TEST (EditorWiring, OpeningAndClosingWhileNotesPlayAndTheLoaderWorksIsClean)
     for (int round = 0; round < 100; ++round)
     {
         auto editor = std::make_unique<cv::vokra::VokraEditor> (processor);
-        processor.beginScan (round % 4, temp.path(), {}, true);
+        processor.library().beginScan (round % 4, temp.path(), {}, true);
         processor.dice().reloadSamples();
         static_cast<juce::Timer&> (*editor).timerCallback();
         runMessagesUntil ([] { return true; });
@@ -117,7 +117,7 @@ TEST (EditorWiring, OpeningAndClosingWhileNotesPlayAndTheLoaderWorksIsClean)
     playing = false;
     audio.join();
     for (int slot = 0; slot < cv::vokra::kNumSlots; ++slot)
-        EXPECT_NE (processor.slot (slot).getSample(), nullptr);
+        EXPECT_NE (processor.layers().slot (slot).getSample(), nullptr);
 }
 
 } // namespace

@@ -73,7 +73,7 @@ TEST (EditorScreenshot, FourLoadedSlotsOneScanningOneWithoutMatch)
             { temp.file (folders[slot]).getFullPathName() }, 5, 5);
     ASSERT_TRUE (settle (open.processor));
     for (int slot = 0; slot < 3; ++slot)
-        open.processor.setSlotBand (slot, slot);
+        open.processor.library().setSlotBand (slot, slot);
 
     auto& scanning = cv::vokra::ProcessorProbe::scanStatus (open.processor, 3);
     scanning.scanProgress = 7;
@@ -136,7 +136,7 @@ TEST (EditorScreenshot, TheWindowTheReadmeShows)
             { temp.file (files[slot]).getParentDirectory().getFullPathName() }, 5, 5);
     ASSERT_TRUE (settle (open.processor));
     for (int slot = 0; slot < 3; ++slot)
-        open.processor.setSlotBand (slot, slot);
+        open.processor.library().setSlotBand (slot, slot);
     open.processor.history().record(); // not left to the history's timer: undo shows as possible
     open.editor->getWaveform().setRender (kickRender (48000.0), 48000.0, 600);
     open.tick();

@@ -229,7 +229,7 @@ TEST (EditorShell, NothingOverlaps)
     {
         open.setRawValue (ids::globalTag, static_cast<float> (tag));
         for (int slot = 0; slot < 3; ++slot)
-            open.processor.setSlotBand (slot, (slot + tag) % 4);
+            open.processor.library().setSlotBand (slot, (slot + tag) % 4);
         check ("sample type " + juce::String (tag));
     }
 
@@ -674,17 +674,17 @@ TEST (EditorShell, TimerMovesTheWaveformsPlayhead)
 
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> block (2, 480);
-    open.processor.startPreview();
+    open.processor.audition().start();
     open.processor.processBlock (block, midi);
-    const int length = open.processor.previewPlayhead().length;
+    const int length = open.processor.audition().playhead().length;
     ASSERT_GT (length, 4800);
     // A tenth of the preview, then past its end.
     for (const int target : { length / 10, length + 1 })
     {
-        while (open.processor.previewPlayhead().position < juce::jmin (target, length))
+        while (open.processor.audition().playhead().position < juce::jmin (target, length))
             open.processor.processBlock (block, midi);
         open.tick();
-        const auto heard = static_cast<float> (open.processor.previewPlayhead().position);
+        const auto heard = static_cast<float> (open.processor.audition().playhead().position);
         EXPECT_NEAR (waveform.playhead, heard / static_cast<float> (length), 1.0e-6f) << target;
     }
     EXPECT_EQ (waveform.playhead, 1.0f);

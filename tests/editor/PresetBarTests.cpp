@@ -101,7 +101,7 @@ TEST (PresetBar, ASaveThatWritesNothingSaysSoAndKeepsTheOldName)
     EXPECT_TRUE (alertMessage (*alert).contains ("Snare B")) << alertMessage (*alert);
     closeAlerts();
     EXPECT_EQ (e.bar().presetName.getText(), "Kick A");
-    EXPECT_EQ (e.open.processor.presetIdentity().name, "Kick A");
+    EXPECT_EQ (e.open.processor.session().presetIdentity().name, "Kick A");
     EXPECT_EQ (e.bar().presetList, juce::StringArray ({ "Drums/Kick A" }));
 }
 
@@ -332,7 +332,7 @@ TEST (PresetBar, TheNameIsMarkedFromAChangeUntilTheNextLoadOrSave)
     const std::pair<std::function<void()>, const char*> steps[] {
         { [&] { e.open.setRawValue ("slot0_vol", 0.2f); }, "Kick A *" },
         { [&] { e.bar().loadPresetByIndex (0); }, "Kick A" },
-        { [&] { e.open.processor.setSlotBand (0, 2); }, "Kick A *" },
+        { [&] { e.open.processor.library().setSlotBand (0, 2); }, "Kick A *" },
         { [&] { e.bar().saveCurrentAs ("Drums", "Kick A"); }, "Kick A" },
         { [&] { history.undo(); }, "Kick A *" },
         { [&] { history.redo(); }, "Kick A" },
@@ -426,9 +426,9 @@ void loadFourLayers (cv::vokra::VokraProcessor& processor, const TempFolder& tem
                                      juce::String (slot) + ".wav");
         ASSERT_TRUE (
             writeAudioFile (file, 48000.0, 9600, 1, decayingSine (pitches[slot], 48000.0)));
-        processor.setSlotFolder (slot, file.getParentDirectory().getFullPathName());
-        processor.setSlotFile (slot, file.getFullPathName());
-        processor.beginScan (slot, file.getParentDirectory(), file, false);
+        processor.library().setSlotFolder (slot, file.getParentDirectory().getFullPathName());
+        processor.library().setSlotFile (slot, file.getFullPathName());
+        processor.library().beginScan (slot, file.getParentDirectory(), file, false);
         ASSERT_TRUE (settle (processor));
     }
 }
@@ -443,7 +443,8 @@ TEST (PresetBar, APresetSavedFromTheEditorRendersTheSameInAFreshProcessor)
         processor.prepareToPlay (48000.0, 256);
         loadFourLayers (processor, temp);
         for (int slot = 0; slot < 4; ++slot)
-            ASSERT_NE (processor.slot (static_cast<size_t> (slot)).getSample(), nullptr) << slot;
+            ASSERT_NE (processor.layers().slot (static_cast<size_t> (slot)).getSample(), nullptr)
+                << slot;
         e.open.setRawValue ("slot1_sat", 0.4f);
         e.open.setRawValue ("slot2_tune", 5.0f);
         e.open.setRawValue ("xover_slope", 2.0f);
@@ -465,7 +466,8 @@ TEST (PresetBar, APresetSavedFromTheEditorRendersTheSameInAFreshProcessor)
     EXPECT_EQ (fresh.editor->getPresetBar().presetName.getText(), "Layered");
 
     for (int slot = 0; slot < 4; ++slot)
-        ASSERT_NE (fresh.processor.slot (static_cast<size_t> (slot)).getSample(), nullptr) << slot;
+        ASSERT_NE (fresh.processor.layers().slot (static_cast<size_t> (slot)).getSample(), nullptr)
+            << slot;
     cv::vokra::ExportRenderer renderer (fresh.processor);
     renderer.renderOfflineToWaveform();
 

@@ -40,7 +40,7 @@ struct CardFixture
         EXPECT_TRUE (settle (processor));
     }
 
-    cv::vokra::SamplePool& pool() { return processor.source (0).pool; }
+    cv::vokra::SamplePool& pool() { return processor.library().source (0).pool; }
 
     TempFolder temp;
     VokraProcessor processor;
@@ -112,7 +112,7 @@ TEST (SlotPanel, NarrowCardShrinksEverythingWithoutErrors)
     {
         CardFixture card (3);
         card.panel.setSize (size.x, size.y);
-        card.processor.setSlotFolder (3, card.temp.path().getFullPathName());
+        card.processor.library().setSlotFolder (3, card.temp.path().getFullPathName());
         EXPECT_TRUE (paintOf (card.panel).isValid());
 
         for (auto* knob : card.panel.getKnobs())
@@ -141,7 +141,7 @@ TEST (SlotPanel, TitleAndRoleFollowTheSampleTypeAndTheBand)
     {
         VokraProcessor processor;
         setParameter (processor, "global_tag", c.tag);
-        processor.setSlotBand (c.slot, c.band);
+        processor.library().setSlotBand (c.slot, c.band);
         SlotPanel panel (processor, c.slot);
         EXPECT_EQ (panel.titleText(), c.title) << c.tag;
         EXPECT_EQ (panel.roleText(), c.role) << c.tag;
@@ -152,7 +152,7 @@ TEST (SlotPanel, CounterTellsNoFileNoMatchOrThePosition)
 {
     CardFixture card;
     EXPECT_EQ (card.panel.counterText(), "NO FILE");
-    card.processor.setSlotFolder (0, card.temp.file ("gone").getFullPathName());
+    card.processor.library().setSlotFolder (0, card.temp.file ("gone").getFullPathName());
     EXPECT_EQ (card.panel.counterText(), "NO FILE");
 
     // Kick is the starting sample type; a folder of snares has nothing for it.
@@ -228,15 +228,15 @@ TEST (SlotPanel, DroppedFolderIsScannedAndASamplePicked)
     const auto folder = card.temp.file ("kicks");
 
     card.panel.filesDropped ({ folder.getFullPathName() }, 5, 5);
-    EXPECT_EQ (card.processor.slotState (0).folder, folder.getFullPathName());
-    EXPECT_TRUE (card.processor.slotState (0).file.isEmpty());
+    EXPECT_EQ (card.processor.library().slotState (0).folder, folder.getFullPathName());
+    EXPECT_TRUE (card.processor.library().slotState (0).file.isEmpty());
     ASSERT_TRUE (settle (card.processor));
 
     ASSERT_EQ (card.pool().filtered.size(), 3);
     ASSERT_TRUE (juce::isPositiveAndBelow (card.pool().index, 3));
     const auto picked = card.pool().filtered[card.pool().index].getFullPathName();
-    EXPECT_EQ (card.processor.slotState (0).file, picked);
-    const auto sample = card.processor.slot (0).getSample();
+    EXPECT_EQ (card.processor.library().slotState (0).file, picked);
+    const auto sample = card.processor.layers().slot (0).getSample();
     ASSERT_NE (sample, nullptr);
     EXPECT_EQ (sample->path, picked);
 }
@@ -263,12 +263,12 @@ TEST (SlotPanel, DroppedFileIsSelectedInItsFolderEvenWhenTheFilterRejectsIt)
     for (const auto& c : cases)
     {
         card.drop (c.dropped);
-        EXPECT_EQ (card.processor.slotState (0).folder,
+        EXPECT_EQ (card.processor.library().slotState (0).folder,
                    c.selected.getParentDirectory().getFullPathName());
-        EXPECT_EQ (card.processor.slotState (0).file, c.selected.getFullPathName());
+        EXPECT_EQ (card.processor.library().slotState (0).file, c.selected.getFullPathName());
         EXPECT_EQ (card.pool().filtered.size(), 2);
         EXPECT_EQ (card.pool().index, c.position);
-        const auto sample = card.processor.slot (0).getSample();
+        const auto sample = card.processor.layers().slot (0).getSample();
         ASSERT_NE (sample, nullptr);
         EXPECT_EQ (sample->path, c.selected.getFullPathName());
     }
@@ -314,11 +314,11 @@ TEST (SlotPanel, AChosenFolderOrFileDoesWhatItsDropDoes)
 
         const auto relative = [] (CardFixture& card, const juce::String& path)
         { return juce::File (path).getRelativePathFrom (card.temp.path()); };
-        const auto& a = chosen.processor.slotState (0);
-        const auto& b = dropped.processor.slotState (0);
+        const auto& a = chosen.processor.library().slotState (0);
+        const auto& b = dropped.processor.library().slotState (0);
         EXPECT_EQ (relative (chosen, a.folder), relative (dropped, b.folder)) << pick;
         EXPECT_EQ (chosen.pool().filtered.size(), dropped.pool().filtered.size()) << pick;
-        const auto sample = chosen.processor.slot (0).getSample();
+        const auto sample = chosen.processor.layers().slot (0).getSample();
         ASSERT_NE (sample, nullptr) << pick;
         EXPECT_EQ (sample->path, a.file) << pick;
         if (juce::String (pick).endsWith (".wav"))
@@ -396,10 +396,10 @@ TEST (SlotPanel, TakesFoldersAndAudioFilesByExtensionInAnyCase)
 
     // A text file at the head of a drop starts nothing; a capitalised WAV is taken.
     card.drop ({ text.getFullPathName(), folder });
-    EXPECT_TRUE (card.processor.slotState (0).folder.isEmpty());
+    EXPECT_TRUE (card.processor.library().slotState (0).folder.isEmpty());
     card.drop ({ loudKick.getFullPathName() });
-    EXPECT_EQ (card.processor.slotState (0).file, loudKick.getFullPathName());
-    EXPECT_NE (card.processor.slot (0).getSample(), nullptr);
+    EXPECT_EQ (card.processor.library().slotState (0).file, loudKick.getFullPathName());
+    EXPECT_NE (card.processor.layers().slot (0).getSample(), nullptr);
 }
 
 TEST (SlotPanel, DragHoverLastsUntilTheDropOrTheExit)
@@ -415,7 +415,7 @@ TEST (SlotPanel, DragHoverLastsUntilTheDropOrTheExit)
     card.panel.fileDragEnter (files, 1, 1);
     card.drop ({ "/nowhere/at/all" }); // a path that does not exist starts nothing
     EXPECT_FALSE (card.panel.isDragHovering());
-    EXPECT_FALSE (card.processor.scanProgress (0).scanning.load());
+    EXPECT_FALSE (card.processor.library().scanProgress (0).scanning.load());
 }
 
 TEST (SlotPanel, TooltipNamesTheFolderOverTheFileName)
@@ -442,35 +442,36 @@ TEST (SlotPanel, DiceAlwaysSwitchesBetweenTwoReloadsOneAndKeepsTheSampleOfAnEmpt
     for (int roll = 0; roll < 8; ++roll)
     {
         const int before = card.pool().index;
-        const int requests = card.processor.previewRequests();
+        const int requests = card.processor.audition().requests();
         click (dice);
         ASSERT_TRUE (settle (card.processor));
         EXPECT_EQ (card.pool().index, 1 - before);
-        EXPECT_EQ (card.processor.slotState (0).file,
+        EXPECT_EQ (card.processor.library().slotState (0).file,
                    card.pool().filtered[card.pool().index].getFullPathName());
-        EXPECT_EQ (card.processor.slot (0).getSample()->path, card.processor.slotState (0).file);
-        EXPECT_EQ (card.processor.previewRequests(), requests + 1);
+        EXPECT_EQ (card.processor.layers().slot (0).getSample()->path,
+                   card.processor.library().slotState (0).file);
+        EXPECT_EQ (card.processor.audition().requests(), requests + 1);
     }
 
     // One file: the same one again, with a fresh retry count.
     card.pool().filtered = { first };
     card.pool().index = 0;
-    card.processor.source (0).loadFailures = 5;
+    card.processor.library().source (0).loadFailures = 5;
     click (dice);
     ASSERT_TRUE (settle (card.processor));
     EXPECT_EQ (card.pool().index, 0);
-    EXPECT_EQ (card.processor.slotState (0).file, first.getFullPathName());
-    EXPECT_EQ (card.processor.source (0).loadFailures, 0);
+    EXPECT_EQ (card.processor.library().slotState (0).file, first.getFullPathName());
+    EXPECT_EQ (card.processor.library().source (0).loadFailures, 0);
 
     // None: no file to load; the slot keeps its file and its sound.
     card.pool().filtered.clear();
-    const int changes = card.processor.sampleChanges();
+    const int changes = card.processor.library().sampleChanges();
     click (dice);
     ASSERT_TRUE (settle (card.processor));
     EXPECT_EQ (card.pool().index, -1);
-    EXPECT_EQ (card.processor.slotState (0).file, first.getFullPathName());
-    EXPECT_EQ (card.processor.slot (0).getSample()->path, first.getFullPathName());
-    EXPECT_EQ (card.processor.sampleChanges(), changes);
+    EXPECT_EQ (card.processor.library().slotState (0).file, first.getFullPathName());
+    EXPECT_EQ (card.processor.layers().slot (0).getSample()->path, first.getFullPathName());
+    EXPECT_EQ (card.processor.library().sampleChanges(), changes);
     juce::ignoreUnused (second);
 }
 
@@ -486,12 +487,12 @@ TEST (SlotPanel, LockedSlotIgnoresTheDiceButStillAuditions)
     EXPECT_TRUE (card.panel.getLockButton().getToggleState());
 
     const int index = card.pool().index;
-    const auto file = card.processor.slotState (0).file;
-    const int requests = card.processor.previewRequests();
+    const auto file = card.processor.library().slotState (0).file;
+    const int requests = card.processor.audition().requests();
     card.panel.rerollSample();
     EXPECT_EQ (card.pool().index, index);
-    EXPECT_EQ (card.processor.slotState (0).file, file);
-    EXPECT_EQ (card.processor.previewRequests(), requests + 1);
+    EXPECT_EQ (card.processor.library().slotState (0).file, file);
+    EXPECT_EQ (card.processor.audition().requests(), requests + 1);
 }
 
 TEST (SlotPanel, ControlsCarryTheirTooltipsAndBindings)

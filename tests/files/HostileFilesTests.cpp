@@ -134,15 +134,16 @@ TEST (HostileState, RefusedStatesLeaveTheDefaultsAndSayWhy)
             });
         EXPECT_LT (ms, kPromptlyMs);
         EXPECT_EQ (parameterValues (processor), defaults);
-        EXPECT_EQ (processor.stateRefusals(), 1);
-        EXPECT_TRUE (processor.stateRefusal().startsWith ("The saved state was not loaded"));
+        EXPECT_EQ (processor.session().stateRefusals(), 1);
+        EXPECT_TRUE (
+            processor.session().stateRefusal().startsWith ("The saved state was not loaded"));
     }
 
     // Our own files nest a few levels; a state within the limit is read as ever.
     VokraProcessor processor;
     const auto fine = stateBlob (nested ("VokraState", kMaxXmlDepth - 1));
     processor.setStateInformation (fine.getData(), static_cast<int> (fine.getSize()));
-    EXPECT_EQ (processor.stateRefusals(), 0);
+    EXPECT_EQ (processor.session().stateRefusals(), 0);
 }
 
 TEST (HostileState, HostilePresetsLoadNothingAndStayAsTheyAre)

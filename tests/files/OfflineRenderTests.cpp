@@ -36,7 +36,8 @@ std::unique_ptr<VokraProcessor> layeredProcessor()
     processor->prepareToPlay (kRate, 256);
     const double pitches[] { 55.0, 220.0, 3000.0, 900.0 };
     for (int slot = 0; slot < 4; ++slot)
-        processor->slot (static_cast<size_t> (slot))
+        processor->layers()
+            .slot (static_cast<size_t> (slot))
             .installSample (layer (pitches[slot], 0.2f * slot, slot));
     vokra_test::setParameter (*processor, "slot1_sat", 0.4f);
     vokra_test::setParameter (*processor, "bits_enable", 1.0f);
@@ -59,8 +60,8 @@ TEST (OfflineRender, EqualsWhatTheLiveChainPlaysForTheSameNote)
     { return processor->parameterTree().getRawParameterValue (id); };
     for (size_t i = 0; i < 4; ++i)
     {
-        setup.bands[i] = static_cast<Band> (processor->slotState (i).band.load());
-        setup.samples[i] = processor->slot (i).getSample();
+        setup.bands[i] = static_cast<Band> (processor->library().slotState (i).band.load());
+        setup.samples[i] = processor->layers().slot (i).getSample();
     }
     setup.velocity = kVelocity / 127.0f;
     juce::AudioBuffer<float> offline;

@@ -54,7 +54,7 @@ TEST (PlainXml, AFileMayStartWithAByteOrderMark)
 TEST (PlainXml, FuzzedStatesAreRefusedQuickly)
 {
     VokraProcessor processor;
-    processor.setCustomTag ("kept");
+    processor.session().setCustomTag ("kept");
     for (const char* base64 : { "VkMyISAAAAA8Vm9TdGF1Y3ROCiB0c2VvbVRhZz0iaB4+PFP/bwA=",
                                 "VkMyISA+PD48Pzw/PjxacmFtaXBhPjw/Vic+PD9WJz4hID5WPCA+Vjw/"
                                 "PjgMAAAAAAAAPFpyYW1pcGE+PD9WJz48P1YnPiEgPlY8Pz48"
@@ -64,7 +64,7 @@ TEST (PlainXml, FuzzedStatesAreRefusedQuickly)
         ASSERT_TRUE (juce::Base64::convertFromBase64 (blob, base64));
         processor.setStateInformation (blob.getData(), static_cast<int> (blob.getDataSize()));
     }
-    EXPECT_EQ (processor.customTag(), "kept");
+    EXPECT_EQ (processor.session().customTag(), "kept");
 }
 
 } // namespace

@@ -124,8 +124,8 @@ int fixtures (const juce::String& path)
         const auto file = folder.getChildFile (layers[slot].name);
         if (! writeHit (file, layers[slot].frequency, layers[slot].noise, layers[slot].decay))
             return 1;
-        processor.setSlotFolder (slot, file.getParentDirectory().getFullPathName());
-        processor.setSlotFile (slot, file.getFullPathName());
+        processor.library().setSlotFolder (slot, file.getParentDirectory().getFullPathName());
+        processor.library().setSlotFile (slot, file.getFullPathName());
     }
 
     juce::MemoryBlock state;

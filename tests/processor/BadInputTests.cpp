@@ -56,8 +56,8 @@ juce::AudioBuffer<float> renderOffline (VokraProcessor& processor)
     { return processor.parameterTree().getRawParameterValue (id); };
     for (size_t i = 0; i < 4; ++i)
     {
-        setup.bands[i] = static_cast<Band> (processor.slotState (i).band.load());
-        setup.samples[i] = processor.slot (i).getSample();
+        setup.bands[i] = static_cast<Band> (processor.library().slotState (i).band.load());
+        setup.samples[i] = processor.layers().slot (i).getSample();
     }
     OfflineComposite composite;
     juce::AudioBuffer<float> out;
@@ -90,9 +90,9 @@ std::unique_ptr<VokraProcessor> processorWithShaper()
 
 void loadInto (VokraProcessor& processor, int slot, const juce::File& file)
 {
-    processor.enqueueLoad (slot, file, false);
+    processor.library().enqueueLoad (slot, file, false);
     ASSERT_TRUE (vokra_test::settle (processor));
-    ASSERT_NE (processor.slot (static_cast<size_t> (slot)).getSample(), nullptr);
+    ASSERT_NE (processor.layers().slot (static_cast<size_t> (slot)).getSample(), nullptr);
 }
 
 TEST (BadInput, FloatFilesWithNonFiniteOrAbsurdValuesPlayFiniteAndLeaveNoTrace)
@@ -158,7 +158,7 @@ TEST (BadInput, ANonFiniteSampleHandedStraightToASlotIsSilencedByTheOutputStage)
 
     auto processor = processorWithShaper();
     for (size_t slot = 0; slot < 4; ++slot)
-        processor->slot (slot).installSample (
+        processor->layers().slot (slot).installSample (
             new SampleBuffer (juce::AudioBuffer<float> (audio), kRate, "raw"));
     const auto live = playNote (*processor, static_cast<int> (1.5 * kRate));
     EXPECT_TRUE (finiteWithinFullScale (live));
@@ -187,7 +187,7 @@ TEST (BadInput, NonFiniteParametersFromTheHostNeverReachTheReadPositionOrTheFilt
             SCOPED_TRACE (juce::String (id) + " = " + juce::String (value));
             auto processor = processorWithShaper();
             for (int slot = 0; slot < kNumSlots; ++slot)
-                processor->slot (slot).installSample (sample);
+                processor->layers().slot (slot).installSample (sample);
             // Where the framework leaves a non-finite value a host sets (its own range check is
             // an assertion only).
             processor->parameterTree().getRawParameterValue (id)->store (value);

@@ -37,9 +37,9 @@ preparedProcessor (const std::function<SampleBuffer::Ptr (int)>& sampleFor)
     processor->prepareToPlay (kRate, kBlock);
     for (int slot = 0; slot < 4; ++slot)
     {
-        processor->setSlotBand (slot, 3);
+        processor->library().setSlotBand (slot, 3);
         if (auto sample = sampleFor (slot))
-            processor->slot (static_cast<size_t> (slot)).installSample (sample);
+            processor->layers().slot (static_cast<size_t> (slot)).installSample (sample);
     }
     return processor;
 }
@@ -175,8 +175,8 @@ TEST (BlockRendering, MonoPreviewIsHeardOnBothChannelsAndDrivesThePlayhead)
     juce::AudioBuffer<float> preview (1, 1000);
     for (int i = 0; i < preview.getNumSamples(); ++i)
         preview.setSample (0, i, 0.001f * static_cast<float> (i % 100));
-    processor->setPreviewBuffer (preview);
-    processor->startPreview();
+    processor->audition().setBuffer (preview);
+    processor->audition().start();
 
     const auto heard = play (*processor, {}, kBlock);
     for (int i = 0; i < kBlock; ++i)
@@ -184,26 +184,26 @@ TEST (BlockRendering, MonoPreviewIsHeardOnBothChannelsAndDrivesThePlayhead)
         ASSERT_EQ (heard.getSample (0, i), preview.getSample (0, i));
         ASSERT_EQ (heard.getSample (1, i), preview.getSample (0, i));
     }
-    EXPECT_EQ (processor->previewPlayhead().position, kBlock);
-    EXPECT_EQ (processor->previewPlayhead().length, 1000);
+    EXPECT_EQ (processor->audition().playhead().position, kBlock);
+    EXPECT_EQ (processor->audition().playhead().length, 1000);
 
     const auto rest = play (*processor, {}, 2 * kBlock);
     EXPECT_EQ (rest.getSample (0, 1000 - kBlock - 1), preview.getSample (0, 999));
     EXPECT_EQ (rest.getSample (0, 1000 - kBlock), 0.0f); // the preview has ended
-    EXPECT_EQ (processor->previewPlayhead().position, 1000);
+    EXPECT_EQ (processor->audition().playhead().position, 1000);
 }
 
 TEST (BlockRendering, CaptureFollowsALiveHitForThreeSeconds)
 {
     auto processor = preparedProcessor ([] (int) { return sineSample (200.0, 4800); }); // 0.1 s
     play (*processor, { { 0, noteOn() } }, kBlock);
-    EXPECT_EQ (processor->previewPlayhead().position, kBlock);
+    EXPECT_EQ (processor->audition().playhead().position, kBlock);
     play (*processor, {}, kBlock);
-    EXPECT_EQ (processor->previewPlayhead().position, 2 * kBlock);
+    EXPECT_EQ (processor->audition().playhead().position, 2 * kBlock);
 
     play (*processor, {}, 3 * 48000);
-    EXPECT_EQ (processor->previewPlayhead().position, 3 * 48000);
-    const int length = processor->previewPlayhead().length;
+    EXPECT_EQ (processor->audition().playhead().position, 3 * 48000);
+    const int length = processor->audition().playhead().length;
     // The slots end with their 0.1 s samples, sooner for the default bend that starts an octave up.
     EXPECT_GT (length, 2000);
     EXPECT_LE (length, 4800);
@@ -214,12 +214,12 @@ TEST (BlockRendering, SkippingTheIdleChainKeepsTheOutputBitIdentical)
     const auto samples = [] (int slot) { return sineSample (70.0 * (slot + 1), 9600); };
     auto skipping = preparedProcessor (samples);
     auto full = preparedProcessor (samples);
-    full->setIdleSkipping (false);
+    full->layers().setIdleSkipping (false);
     for (auto* processor : { skipping.get(), full.get() })
     {
-        processor->setSlotBand (0, 0); // real filter tails on three slots
-        processor->setSlotBand (1, 1);
-        processor->setSlotBand (2, 2);
+        processor->library().setSlotBand (0, 0); // real filter tails on three slots
+        processor->library().setSlotBand (1, 1);
+        processor->library().setSlotBand (2, 2);
         processor->setOutputGainTarget (0.5f);
         // Without the transient shaper, nothing but the limiter's own tail holds the chain awake.
         vokra_test::setParameter (*processor, "trans_attack", 0.0f);
@@ -239,13 +239,13 @@ TEST (BlockRendering, SkippingTheIdleChainKeepsTheOutputBitIdentical)
             for (auto* processor : { skipping.get(), full.get() })
             {
                 processor->setOutputGainTarget (1.5f);
-                processor->setPreviewBuffer (preview);
-                processor->startPreview();
+                processor->audition().setBuffer (preview);
+                processor->audition().start();
             }
         auto midiCopy = midi;
         skipping->processBlock (block, midi);
         full->processBlock (reference, midiCopy);
-        skipped += skipping->skippedLastBlock() ? 1 : 0;
+        skipped += skipping->layers().skippedLastBlock() ? 1 : 0;
         for (int channel = 0; channel < 2; ++channel)
             ASSERT_EQ (std::memcmp (block.getReadPointer (channel),
                                     reference.getReadPointer (channel), sizeof (float) * kBlock),

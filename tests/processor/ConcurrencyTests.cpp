@@ -56,8 +56,9 @@ TEST (Concurrency, RapidLoadRequestsWhilePlayingAndSavingEndOnTheLastRequest)
     {
         const int slot = request % 4;
         lastRequested[static_cast<size_t> (slot)] = files[random.nextInt (files.size())];
-        processor.setSlotFile (slot, lastRequested[static_cast<size_t> (slot)].getFullPathName());
-        processor.enqueueLoad (slot, lastRequested[static_cast<size_t> (slot)], true);
+        processor.library().setSlotFile (
+            slot, lastRequested[static_cast<size_t> (slot)].getFullPathName());
+        processor.library().enqueueLoad (slot, lastRequested[static_cast<size_t> (slot)], true);
         if (request % 50 == 0)
             vokra_test::runMessagesUntil ([] { return true; });
     }
@@ -69,10 +70,11 @@ TEST (Concurrency, RapidLoadRequestsWhilePlayingAndSavingEndOnTheLastRequest)
 
     for (size_t slot = 0; slot < 4; ++slot)
     {
-        const auto sample = processor.slot (slot).getSample();
+        const auto sample = processor.layers().slot (slot).getSample();
         ASSERT_NE (sample, nullptr) << slot;
         EXPECT_EQ (sample->path, lastRequested[slot].getFullPathName()) << slot;
-        EXPECT_EQ (processor.slotState (slot).file, lastRequested[slot].getFullPathName()) << slot;
+        EXPECT_EQ (processor.library().slotState (slot).file, lastRequested[slot].getFullPathName())
+            << slot;
     }
 }
 

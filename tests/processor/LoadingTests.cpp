@@ -20,9 +20,9 @@ using vokra_test::writeAudioFile;
 SampleBuffer::Ptr loadAndWait (VokraProcessor& processor, int slot, const juce::File& file,
                                bool requirePitch = false)
 {
-    processor.enqueueLoad (slot, file, requirePitch);
+    processor.library().enqueueLoad (slot, file, requirePitch);
     EXPECT_TRUE (settle (processor));
-    return processor.slot (static_cast<size_t> (slot)).getSample();
+    return processor.layers().slot (static_cast<size_t> (slot)).getSample();
 }
 
 TEST (Loading, DecodesResamplesAndCachesPerRate)
@@ -37,7 +37,7 @@ TEST (Loading, DecodesResamplesAndCachesPerRate)
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (first->getNumFrames(), 48000); // ceil (44100 x 48000 / 44100)
     EXPECT_EQ (first->buffer.getNumChannels(), 2);
-    EXPECT_EQ (processor.cache().size(), 1);
+    EXPECT_EQ (processor.library().cache().size(), 1);
 
     // The same file again is served from the cache: the very same decoded buffer.
     EXPECT_EQ (loadAndWait (processor, 1, file).get(), first.get());
@@ -46,14 +46,14 @@ TEST (Loading, DecodesResamplesAndCachesPerRate)
     // preparing again at that rate keeps them.
     processor.prepareToPlay (44100.5, 256);
     ASSERT_TRUE (settle (processor));
-    const auto unresampled = processor.slot (0).getSample();
+    const auto unresampled = processor.layers().slot (0).getSample();
     ASSERT_NE (unresampled, nullptr);
     EXPECT_NE (unresampled.get(), first.get());
     EXPECT_EQ (unresampled->getNumFrames(), 44100); // less than 1 Hz apart: not resampled
-    EXPECT_EQ (processor.slot (1).getSample().get(), unresampled.get());
-    EXPECT_EQ (processor.cache().size(), 1);
+    EXPECT_EQ (processor.layers().slot (1).getSample().get(), unresampled.get());
+    EXPECT_EQ (processor.library().cache().size(), 1);
     processor.prepareToPlay (44100.5, 512);
-    EXPECT_EQ (processor.cache().size(), 1);
+    EXPECT_EQ (processor.library().cache().size(), 1);
 }
 
 TEST (Loading, KeepsTheFirstTwoChannelsAndEmptiesTheSlotForWhatCannotBeDecoded)
@@ -114,28 +114,29 @@ TEST (Loading, ScanOfAFolderPicksAFileAndAnEmptyFolderEmptiesTheSlot)
 
     VokraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    processor.beginScan (0, temp.file ("kicks"), {}, true);
-    EXPECT_TRUE (processor.scanProgress (0).scanning.load());
+    processor.library().beginScan (0, temp.file ("kicks"), {}, true);
+    EXPECT_TRUE (processor.library().scanProgress (0).scanning.load());
     ASSERT_TRUE (settle (processor));
 
-    EXPECT_FALSE (processor.scanProgress (0).scanning.load());
-    EXPECT_EQ (processor.source (0).pool.filtered.size(), 2); // the snare does not pass as a kick
-    const auto picked = processor.slotState (0).file;
+    EXPECT_FALSE (processor.library().scanProgress (0).scanning.load());
+    EXPECT_EQ (processor.library().source (0).pool.filtered.size(),
+               2); // the snare does not pass as a kick
+    const auto picked = processor.library().slotState (0).file;
     EXPECT_TRUE (picked.contains ("Kick 1") || picked.contains ("BD_2")) << picked;
-    ASSERT_NE (processor.slot (0).getSample(), nullptr);
-    EXPECT_EQ (processor.slot (0).getSample()->path, picked);
+    ASSERT_NE (processor.layers().slot (0).getSample(), nullptr);
+    EXPECT_EQ (processor.layers().slot (0).getSample()->path, picked);
 
     // A dropped file that the filter rejects still plays, at position -1.
-    processor.beginScan (0, temp.file ("kicks"), temp.file ("kicks/Snare_3.wav"), false);
+    processor.library().beginScan (0, temp.file ("kicks"), temp.file ("kicks/Snare_3.wav"), false);
     ASSERT_TRUE (settle (processor));
-    EXPECT_EQ (processor.source (0).pool.index, -1);
-    EXPECT_EQ (processor.slot (0).getSample()->path,
+    EXPECT_EQ (processor.library().source (0).pool.index, -1);
+    EXPECT_EQ (processor.layers().slot (0).getSample()->path,
                temp.file ("kicks/Snare_3.wav").getFullPathName());
 
-    processor.beginScan (0, temp.file ("nothing"), {}, true);
+    processor.library().beginScan (0, temp.file ("nothing"), {}, true);
     ASSERT_TRUE (settle (processor));
-    EXPECT_TRUE (processor.slotState (0).file.isEmpty());
-    EXPECT_EQ (processor.slot (0).getSample(), nullptr);
+    EXPECT_TRUE (processor.library().slotState (0).file.isEmpty());
+    EXPECT_EQ (processor.layers().slot (0).getSample(), nullptr);
 }
 
 // A file that no longer decodes when it is rolled (damaged or replaced since the scan, on a
@@ -152,34 +153,34 @@ TEST (Loading, ARolledFileThatFailsToDecodeIsReplacedByAnother)
 
     VokraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    processor.beginScan (0, temp.file ("kicks"), {}, false);
+    processor.library().beginScan (0, temp.file ("kicks"), {}, false);
     ASSERT_TRUE (settle (processor));
-    ASSERT_EQ (processor.source (0).pool.filtered.size(), 3);
+    ASSERT_EQ (processor.library().source (0).pool.filtered.size(), 3);
     for (const auto& name : damaged)
         ASSERT_TRUE (temp.file (name).replaceWithText ("no longer audio"));
     for (int roll = 0; roll < 6; ++roll)
     {
-        processor.rollSample (0);
+        processor.library().rollSample (0);
         ASSERT_TRUE (settle (processor));
-        ASSERT_NE (processor.slot (0).getSample(), nullptr);
-        EXPECT_EQ (processor.slot (0).getSample()->path, good.getFullPathName());
-        EXPECT_EQ (processor.slotState (0).file, good.getFullPathName());
+        ASSERT_NE (processor.layers().slot (0).getSample(), nullptr);
+        EXPECT_EQ (processor.layers().slot (0).getSample()->path, good.getFullPathName());
+        EXPECT_EQ (processor.library().slotState (0).file, good.getFullPathName());
     }
-    const auto warnings = processor.takeLoadWarnings();
+    const auto warnings = processor.library().takeLoadWarnings();
     EXPECT_EQ (warnings.size(), 2) << warnings.joinIntoString ("\n").toStdString();
     for (const auto& warning : warnings)
         EXPECT_TRUE (warning.contains ("Kick bad") && warning.contains ("not audio")) << warning;
-    EXPECT_EQ (processor.source (0).pool.filtered.size(), 1);
+    EXPECT_EQ (processor.library().source (0).pool.filtered.size(), 1);
 
     // With no file of the pool that decodes, the slot is emptied.
-    processor.beginScan (0, temp.file ("bad"), {}, false);
+    processor.library().beginScan (0, temp.file ("bad"), {}, false);
     ASSERT_TRUE (settle (processor));
     ASSERT_TRUE (temp.file ("bad/Kick bad.wav").replaceWithText ("no longer audio"));
-    processor.rollSample (0);
+    processor.library().rollSample (0);
     ASSERT_TRUE (settle (processor));
-    EXPECT_TRUE (processor.slotState (0).file.isEmpty());
-    EXPECT_EQ (processor.slot (0).getSample(), nullptr);
-    EXPECT_EQ (processor.takeLoadWarnings().size(), 1);
+    EXPECT_TRUE (processor.library().slotState (0).file.isEmpty());
+    EXPECT_EQ (processor.layers().slot (0).getSample(), nullptr);
+    EXPECT_EQ (processor.library().takeLoadWarnings().size(), 1);
 }
 
 // Names and files as real kits ship them: a drum machine's kit whose every name says "808", AIFF
@@ -202,7 +203,7 @@ TEST (Loading, RealKitsScanAndPlay)
     const auto offered = [&processor] (int slot)
     {
         juce::StringArray names;
-        for (const auto& file : processor.source (slot).pool.filtered)
+        for (const auto& file : processor.library().source (slot).pool.filtered)
             names.add (file.getFileName());
         names.sort (false);
         return names;
@@ -227,7 +228,7 @@ TEST (Loading, RealKitsScanAndPlay)
         SCOPED_TRACE (c.folder + juce::String (" ") + juce::String (static_cast<int> (c.tag)));
         vokra_test::setParameter (processor, ids::globalTag, vokra_test::tagValue (c.tag));
         ASSERT_TRUE (settle (processor));
-        processor.beginScan (0, temp.file (c.folder), {}, true);
+        processor.library().beginScan (0, temp.file (c.folder), {}, true);
         ASSERT_TRUE (settle (processor));
         EXPECT_EQ (offered (0), c.expected);
 
@@ -253,10 +254,10 @@ TEST (Loading, MatchingLevelsReachThePools)
     vokra_test::setParameter (processor, ids::globalTag, vokra_test::tagValue (TagChoice::kick));
     ASSERT_TRUE (settle (processor));
     processor.setMatching (cv::vokra::tags::Matching::words);
-    processor.beginScan (0, temp.path(), {}, true);
+    processor.library().beginScan (0, temp.path(), {}, true);
     ASSERT_TRUE (settle (processor));
 
-    const auto kicks = [&processor] { return processor.source (0).pool.filtered.size(); };
+    const auto kicks = [&processor] { return processor.library().source (0).pool.filtered.size(); };
     EXPECT_EQ (kicks(), 1);
     processor.setMatching (cv::vokra::tags::Matching::names);
     EXPECT_EQ (processor.userSettings().matching, cv::vokra::tags::Matching::names);
@@ -282,18 +283,19 @@ TEST (Loading, TheSoundLevelScansAgainKeepsFilesAndFillsEmptySlots)
     processor.prepareToPlay (48000.0, 256);
     vokra_test::setParameter (processor, ids::globalTag, vokra_test::tagValue (TagChoice::kick));
     ASSERT_TRUE (settle (processor));
-    processor.beginScan (0, temp.path(), temp.file ("Kick.wav"), false);
-    processor.beginScan (3, temp.path(), {}, false);
+    processor.library().beginScan (0, temp.path(), temp.file ("Kick.wav"), false);
+    processor.library().beginScan (3, temp.path(), {}, false);
     ASSERT_TRUE (settle (processor));
-    ASSERT_EQ (processor.slotState (0).file, temp.file ("Kick.wav").getFullPathName());
-    ASSERT_TRUE (processor.slotState (3).file.isEmpty());
+    ASSERT_EQ (processor.library().slotState (0).file, temp.file ("Kick.wav").getFullPathName());
+    ASSERT_TRUE (processor.library().slotState (3).file.isEmpty());
 
     processor.setMatching (tags::Matching::sound);
     ASSERT_TRUE (settle (processor));
     for (const int slot : { 0, 3 })
-        EXPECT_TRUE (processor.source (slot).pool.measuredFor (tags::Matching::sound)) << slot;
-    EXPECT_EQ (processor.slotState (0).file, temp.file ("Kick.wav").getFullPathName());
-    EXPECT_EQ (processor.slotState (3).file, temp.file ("take 1.wav").getFullPathName());
+        EXPECT_TRUE (processor.library().source (slot).pool.measuredFor (tags::Matching::sound))
+            << slot;
+    EXPECT_EQ (processor.library().slotState (0).file, temp.file ("Kick.wav").getFullPathName());
+    EXPECT_EQ (processor.library().slotState (3).file, temp.file ("take 1.wav").getFullPathName());
 }
 
 TEST (Loading, PitchlessMelodicFilesAreRetriedThenTheSlotIsEmptied)
@@ -310,13 +312,13 @@ TEST (Loading, PitchlessMelodicFilesAreRetriedThenTheSlotIsEmptied)
     vokra_test::setParameter (processor, "global_tag",
                               vokra_test::tagValue (cv::vokra::tags::TagChoice::instrument));
     ASSERT_TRUE (settle (processor));
-    processor.beginScan (0, temp.path(), {}, true);
+    processor.library().beginScan (0, temp.path(), {}, true);
     ASSERT_TRUE (settle (processor));
 
-    EXPECT_EQ (processor.source (0).pool.filtered.size(), 3);
-    EXPECT_EQ (processor.slot (0).getSample(), nullptr);
-    EXPECT_TRUE (processor.slotState (0).file.isEmpty());
-    EXPECT_EQ (processor.source (0).loadFailures, 0);
+    EXPECT_EQ (processor.library().source (0).pool.filtered.size(), 3);
+    EXPECT_EQ (processor.layers().slot (0).getSample(), nullptr);
+    EXPECT_TRUE (processor.library().slotState (0).file.isEmpty());
+    EXPECT_EQ (processor.library().source (0).loadFailures, 0);
 
     // A restored session asks for no pitch: the same file is installed as it is.
     const auto installed = loadAndWait (processor, 0, temp.file ("synth_texture_1.wav"), false);
@@ -340,7 +342,7 @@ TEST (Loading, MelodicSamplesAreTunedToCAndNeverCached)
     ASSERT_NE (sample, nullptr);
     EXPECT_TRUE (sample->hasPitch);
     EXPECT_NEAR (sample->semitonesToC, -5.0, 0.1); // a detected F moves down five semitones to C
-    EXPECT_EQ (processor.cache().size(), 0);
+    EXPECT_EQ (processor.library().cache().size(), 0);
 }
 
 TEST (SampleCacheTest, EvictsLeastRecentlyUsedDownToItsBound)
@@ -381,8 +383,8 @@ TEST (Loading, DestroyingTheProcessorWhileLoadsRunIsClean)
         auto processor = std::make_unique<VokraProcessor>();
         processor->prepareToPlay (96000.0, 256);
         for (int i = 0; i < 8; ++i)
-            processor->enqueueLoad (i % 4, file, true);
-        processor->beginScan (1, temp.path(), {}, true);
+            processor->library().enqueueLoad (i % 4, file, true);
+        processor->library().beginScan (1, temp.path(), {}, true);
         juce::Thread::sleep (round * 3);
         processor.reset();
         vokra_test::runMessagesUntil ([] { return true; }); // late callbacks find no processor
@@ -417,12 +419,12 @@ TEST (Loading, ASessionRestoredBeforeActivationPlaysAtTheRateTheHostPrepares)
     VokraProcessor processor;
     restore (processor, stateWithFirstSlot (file.getParentDirectory(), file));
     ASSERT_TRUE (settle (processor));
-    ASSERT_NE (processor.slot (0).getSample(), nullptr);
-    EXPECT_EQ (processor.slot (0).getSample()->sampleRate, 44100.0);
+    ASSERT_NE (processor.layers().slot (0).getSample(), nullptr);
+    EXPECT_EQ (processor.layers().slot (0).getSample()->sampleRate, 44100.0);
 
     processor.prepareToPlay (48000.0, 512);
     ASSERT_TRUE (settle (processor));
-    const auto installed = processor.slot (0).getSample();
+    const auto installed = processor.layers().slot (0).getSample();
     ASSERT_NE (installed, nullptr);
     EXPECT_EQ (installed->sampleRate, 48000.0);
     EXPECT_EQ (installed->getNumFrames(), 48000);
@@ -478,24 +480,24 @@ TEST (Loading, ScansOfAHugeTreeNeverHoldUpTheHost)
         processor.prepareToPlay (48000.0, 256);
         // A restore hands the scan to the loader and returns at once, with the scan to come.
         restore (processor, stateWithFirstSlot (drive, drive.getChildFile ("pack 0/Kick 0.wav")));
-        EXPECT_TRUE (processor.scanProgress (0).scanning.load());
-        EXPECT_TRUE (processor.source (0).pool.files.isEmpty());
+        EXPECT_TRUE (processor.library().scanProgress (0).scanning.load());
+        EXPECT_TRUE (processor.library().source (0).pool.files.isEmpty());
 
         // The user points the slot elsewhere: the tree's scan gives way at once.
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        processor.beginScan (0, temp.file ("small"), {}, true);
+        processor.library().beginScan (0, temp.file ("small"), {}, true);
         ASSERT_TRUE (vokra_test::runMessagesUntil (
-            [&processor] { return processor.slot (0).getSample() != nullptr; }));
+            [&processor] { return processor.layers().slot (0).getSample() != nullptr; }));
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kPromptMs);
         ASSERT_TRUE (settle (processor));
-        EXPECT_EQ (processor.source (0).pool.folder, temp.file ("small"));
-        EXPECT_EQ (processor.source (0).pool.files.size(), 2);
+        EXPECT_EQ (processor.library().source (0).pool.folder, temp.file ("small"));
+        EXPECT_EQ (processor.library().source (0).pool.files.size(), 2);
     }
 
     auto processor = std::make_unique<VokraProcessor>();
-    processor->beginScan (1, drive, {}, true);
+    processor->library().beginScan (1, drive, {}, true);
     juce::Thread::sleep (100);
-    ASSERT_TRUE (processor->scanProgress (1).scanning.load());
+    ASSERT_TRUE (processor->library().scanProgress (1).scanning.load());
     const auto start = juce::Time::getMillisecondCounterHiRes();
     processor.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, kPromptMs);
@@ -514,9 +516,9 @@ TEST (Loading, HostAutomationOfTheSampleTypeReachesTheMessageThread)
     VokraProcessor processor;
     processor.prepareToPlay (48000.0, 256);
     vokra_test::setParameter (processor, "global_tag", static_cast<float> (tags::TagChoice::kick));
-    processor.beginScan (0, temp.file ("hits"), {}, true);
+    processor.library().beginScan (0, temp.file ("hits"), {}, true);
     ASSERT_TRUE (settle (processor));
-    ASSERT_TRUE (processor.slotState (0).file.contains ("Kick A"));
+    ASSERT_TRUE (processor.library().slotState (0).file.contains ("Kick A"));
 
     std::thread audio (
         [&processor]
@@ -526,10 +528,10 @@ TEST (Loading, HostAutomationOfTheSampleTypeReachesTheMessageThread)
         });
     audio.join();
     EXPECT_TRUE (vokra_test::runMessagesUntil (
-        [&processor] { return processor.slotState (0).file.contains ("Snare B"); }));
+        [&processor] { return processor.library().slotState (0).file.contains ("Snare B"); }));
     ASSERT_TRUE (settle (processor));
-    ASSERT_NE (processor.slot (0).getSample(), nullptr);
-    EXPECT_TRUE (processor.slot (0).getSample()->path.contains ("Snare B"));
+    ASSERT_NE (processor.layers().slot (0).getSample(), nullptr);
+    EXPECT_TRUE (processor.layers().slot (0).getSample()->path.contains ("Snare B"));
 }
 
 } // namespace

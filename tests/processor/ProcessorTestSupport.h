@@ -10,10 +10,13 @@ struct ProcessorProbe
 {
     static ScanStatus& scanStatus (VokraProcessor& processor, int slot)
     {
-        return processor.scanStatus[static_cast<size_t> (slot)];
+        return processor.library().scanStatus[static_cast<size_t> (slot)];
     }
     // As if the loader had installed another sample.
-    static void countSampleChange (VokraProcessor& processor) { ++processor.sampleChangeCount; }
+    static void countSampleChange (VokraProcessor& processor)
+    {
+        ++processor.library().sampleChangeCount;
+    }
 };
 } // namespace cv::vokra
 
@@ -27,7 +30,7 @@ inline bool settle (cv::vokra::VokraProcessor& processor, int timeoutMs = 20000)
     return runMessagesUntil (
         [&]
         {
-            quietRounds = ! processor.hasBackgroundWork() ? quietRounds + 1 : 0;
+            quietRounds = ! processor.library().hasBackgroundWork() ? quietRounds + 1 : 0;
             return quietRounds >= 3;
         },
         timeoutMs);

@@ -80,8 +80,8 @@ TEST (Processor, SlotsStartOnTheirOwnBands)
     VokraProcessor processor;
     for (int slot = 0; slot < 4; ++slot)
     {
-        EXPECT_EQ (processor.slotState (slot).band, slot);
-        EXPECT_TRUE (processor.slotState (slot).folder.isEmpty());
+        EXPECT_EQ (processor.library().slotState (slot).band, slot);
+        EXPECT_TRUE (processor.library().slotState (slot).folder.isEmpty());
     }
 }
 
@@ -110,10 +110,10 @@ TEST (Processor, StateRoundTripsParametersSlotsAndCustomTag)
     VokraProcessor source;
     auto* volume = source.parameterTree().getParameter ("slot2_vol");
     volume->setValueNotifyingHost (volume->convertTo0to1 (0.31f));
-    source.setSlotFolder (1, temp.file ("kicks").getFullPathName());
-    source.setSlotFile (1, kick.getFullPathName());
-    source.setSlotBand (1, 2);
-    source.setCustomTag ("mine");
+    source.library().setSlotFolder (1, temp.file ("kicks").getFullPathName());
+    source.library().setSlotFile (1, kick.getFullPathName());
+    source.library().setSlotBand (1, 2);
+    source.session().setCustomTag ("mine");
 
     juce::MemoryBlock blob;
     source.getStateInformation (blob);
@@ -130,11 +130,11 @@ TEST (Processor, StateRoundTripsParametersSlotsAndCustomTag)
     restored.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
     EXPECT_NEAR (restored.parameterTree().getRawParameterValue ("slot2_vol")->load(), 0.31f,
                  1.0e-4f);
-    EXPECT_EQ (restored.slotState (1).folder, temp.file ("kicks").getFullPathName());
-    EXPECT_EQ (restored.slotState (1).file, kick.getFullPathName());
-    EXPECT_EQ (restored.slotState (1).band, 2);
-    EXPECT_EQ (restored.customTag(), "mine");
-    EXPECT_FALSE (restored.isRestoringState());
+    EXPECT_EQ (restored.library().slotState (1).folder, temp.file ("kicks").getFullPathName());
+    EXPECT_EQ (restored.library().slotState (1).file, kick.getFullPathName());
+    EXPECT_EQ (restored.library().slotState (1).band, 2);
+    EXPECT_EQ (restored.session().customTag(), "mine");
+    EXPECT_FALSE (restored.session().isRestoringState());
 }
 
 TEST (Processor, RestoringAStateRewritesTheUsersExportSettings)
@@ -165,7 +165,7 @@ TEST (Processor, RestoringAStateRewritesTheUsersExportSettings)
 TEST (Processor, RejectedStatesChangeNothing)
 {
     VokraProcessor processor;
-    processor.setCustomTag ("kept");
+    processor.session().setCustomTag ("kept");
     const std::vector<std::vector<uint8_t>> blobs {
         {},
         { 0x56, 0x43, 0x32, 0x21 },
@@ -180,7 +180,7 @@ TEST (Processor, RejectedStatesChangeNothing)
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("Other"), foreign);
     processor.setStateInformation (foreign.getData(), static_cast<int> (foreign.getSize()));
 
-    EXPECT_EQ (processor.customTag(), "kept");
+    EXPECT_EQ (processor.session().customTag(), "kept");
 }
 
 } // namespace

@@ -89,10 +89,10 @@ TEST (Randomization, LocksHoldBackEveryOperation)
     VokraProcessor processor;
     setParameter (processor, "rnd_intensity", 100.0f);
     setParameter (processor, "slot1_slot_lock", 1.0f);
-    processor.setSlotBand (0, 0);
-    processor.setSlotBand (1, 1);
-    processor.setSlotBand (2, 2);
-    processor.source (1).pool.filtered.add (juce::File ("/nowhere/kick.wav"));
+    processor.library().setSlotBand (0, 0);
+    processor.library().setSlotBand (1, 1);
+    processor.library().setSlotBand (2, 2);
+    processor.library().source (1).pool.filtered.add (juce::File ("/nowhere/kick.wav"));
 
     for (int round = 0; round < 20; ++round)
     {
@@ -105,8 +105,8 @@ TEST (Randomization, LocksHoldBackEveryOperation)
         processor.dice().rerollRoundRobin();
         for (const auto& id : changedBetween (before, normalisedValues (processor)))
             EXPECT_FALSE (id.startsWith ("slot1_")) << id;
-        EXPECT_EQ (processor.slotState (1).band.load(), 1);
-        EXPECT_TRUE (processor.slotState (1).file.isEmpty());
+        EXPECT_EQ (processor.library().slotState (1).band.load(), 1);
+        EXPECT_TRUE (processor.library().slotState (1).file.isEmpty());
     }
 
     // Each subsystem lock stops its own operation.
@@ -114,45 +114,45 @@ TEST (Randomization, LocksHoldBackEveryOperation)
          { "rnd_lock_knobs", "rnd_lock_bands", "rnd_lock_tuning", "rnd_lock_master" })
         setParameter (processor, lock, 1.0f);
     const auto before = normalisedValues (processor);
-    const int band0 = processor.slotState (0).band.load();
+    const int band0 = processor.library().slotState (0).band.load();
     processor.dice().rerollKnobs();
     processor.dice().rerollBands();
     processor.dice().rerollTuning();
     processor.dice().rerollMaster();
     EXPECT_TRUE (changedBetween (before, normalisedValues (processor)).empty());
-    EXPECT_EQ (processor.slotState (0).band.load(), band0);
+    EXPECT_EQ (processor.library().slotState (0).band.load(), band0);
 }
 
 TEST (Randomization, BandShufflesAlwaysChangeTheAssignmentWhenTheyCan)
 {
     VokraProcessor processor;
-    processor.setSlotBand (0, 0);
-    processor.setSlotBand (1, 1);
-    processor.setSlotBand (2, 2);
+    processor.library().setSlotBand (0, 0);
+    processor.library().setSlotBand (1, 1);
+    processor.library().setSlotBand (2, 2);
     for (int roll = 0; roll < 100; ++roll)
     {
-        const std::array<int, 3> before { processor.slotState (0).band.load(),
-                                          processor.slotState (1).band.load(),
-                                          processor.slotState (2).band.load() };
+        const std::array<int, 3> before { processor.library().slotState (0).band.load(),
+                                          processor.library().slotState (1).band.load(),
+                                          processor.library().slotState (2).band.load() };
         processor.dice().rerollBands();
-        const std::array<int, 3> after { processor.slotState (0).band.load(),
-                                         processor.slotState (1).band.load(),
-                                         processor.slotState (2).band.load() };
+        const std::array<int, 3> after { processor.library().slotState (0).band.load(),
+                                         processor.library().slotState (1).band.load(),
+                                         processor.library().slotState (2).band.load() };
         EXPECT_NE (before, after);
         auto sorted = after;
         std::sort (sorted.begin(), sorted.end());
         EXPECT_EQ (sorted, (std::array<int, 3> { 0, 1, 2 }));
-        EXPECT_EQ (processor.slotState (3).band.load(), 3);
+        EXPECT_EQ (processor.library().slotState (3).band.load(), 3);
     }
 
     // All three on one band cannot change, but the crossovers still move.
     for (int slot = 0; slot < 3; ++slot)
-        processor.setSlotBand (slot, 0);
+        processor.library().setSlotBand (slot, 0);
     setParameter (processor, "rnd_intensity", 50.0f);
     setParameter (processor, "xover_low", 400.0f); // mid-range, where no roll can stay clamped
     const float low = rawValue (processor, "xover_low");
     processor.dice().rerollBands();
-    EXPECT_EQ (processor.slotState (1).band.load(), 0);
+    EXPECT_EQ (processor.library().slotState (1).band.load(), 0);
     EXPECT_NE (rawValue (processor, "xover_low"), low);
     EXPECT_GE (
         processor.parameterTree().getParameter ("xover_high")->getValue(),
@@ -188,12 +188,12 @@ TEST (Randomization, RoundRobinStepsStayWithinFivePercent)
 TEST (Randomization, PickOtherNeverRepeatsAndCoversTheOthers)
 {
     juce::Random random (3);
-    EXPECT_EQ (RandomizationEngine::pickOther (random, 0, -1), -1);
-    EXPECT_EQ (RandomizationEngine::pickOther (random, 1, 0), 0);
+    EXPECT_EQ (pickOther (random, 0, -1), -1);
+    EXPECT_EQ (pickOther (random, 1, 0), 0);
     std::array<int, 5> seen {};
     for (int i = 0; i < 2000; ++i)
     {
-        const int pick = RandomizationEngine::pickOther (random, 5, 2);
+        const int pick = pickOther (random, 5, 2);
         ASSERT_NE (pick, 2);
         ++seen[static_cast<size_t> (pick)];
     }
@@ -214,16 +214,17 @@ TEST (Randomization, ChoosingATagMovesTheCrossoverAndPicksNewSamplesButARestoreD
     setParameter (processor, "global_tag",
                   vokra_test::tagValue (cv::vokra::tags::TagChoice::snare));
     ASSERT_TRUE (vokra_test::settle (processor));
-    processor.beginScan (0, temp.path(), {}, true);
+    processor.library().beginScan (0, temp.path(), {}, true);
     ASSERT_TRUE (vokra_test::settle (processor));
-    EXPECT_TRUE (processor.slotState (0).file.isEmpty()); // no snares in the folder
+    EXPECT_TRUE (processor.library().slotState (0).file.isEmpty()); // no snares in the folder
 
     setParameter (processor, "global_tag", vokra_test::tagValue (cv::vokra::tags::TagChoice::kick));
     ASSERT_TRUE (vokra_test::settle (processor));
     EXPECT_NEAR (rawValue (processor, "xover_low"), 60.0f, 0.01f);
     EXPECT_NEAR (rawValue (processor, "xover_high"), 1000.0f, 0.1f);
-    EXPECT_TRUE (processor.slotState (0).file.contains ("Kick_")) << processor.slotState (0).file;
-    EXPECT_NE (processor.slot (0).getSample(), nullptr);
+    EXPECT_TRUE (processor.library().slotState (0).file.contains ("Kick_"))
+        << processor.library().slotState (0).file;
+    EXPECT_NE (processor.layers().slot (0).getSample(), nullptr);
 
     // FX suggests no crossover: it stays, but samples are still picked again.
     setParameter (processor, "xover_low", 300.0f);

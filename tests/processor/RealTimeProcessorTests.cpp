@@ -33,7 +33,7 @@ TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
     VokraProcessor processor;
     processor.prepareToPlay (48000.0, 128);
     for (size_t slot = 0; slot < 4; ++slot)
-        processor.slot (slot).installSample (noiseSample (2400, static_cast<int> (slot)));
+        processor.layers().slot (slot).installSample (noiseSample (2400, static_cast<int> (slot)));
     vokra_test::setParameter (processor, "bits_enable", 1.0f);
     vokra_test::setParameter (processor, "slot0_sat", 0.5f);
     vokra_test::setParameter (processor, "slot1_bits", 0.5f);
@@ -41,7 +41,7 @@ TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
 
     juce::AudioBuffer<float> preview (2, 20000);
     preview.clear();
-    processor.setPreviewBuffer (preview);
+    processor.audition().setBuffer (preview);
 
     std::vector<SampleBuffer::Ptr> swaps;
     for (int i = 0; i < 8; ++i)
@@ -53,7 +53,8 @@ TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
         {
             for (int i = 0; running; ++i)
             {
-                processor.slot (static_cast<size_t> (i % 4))
+                processor.layers()
+                    .slot (static_cast<size_t> (i % 4))
                     .installSample (swaps[static_cast<size_t> (i) % swaps.size()]);
                 std::this_thread::sleep_for (std::chrono::microseconds (200));
             }
@@ -86,7 +87,7 @@ TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
                                               "slot" + juce::String (i / 300 % 4) + "_solo",
                                               (i / 300) % 2 == 0 ? 1.0f : 0.0f);
                 if (i % 500 == 0)
-                    processor.startPreview();
+                    processor.audition().start();
 
                 vokra_test::ScopedAllocationCounter counter;
                 // As the host's wrapper applies automation: in the audio callback.
@@ -104,7 +105,7 @@ TEST (RealTimeProcessor, ProcessBlockNeverAllocates)
 
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
-    EXPECT_GT (processor.previewPlayhead().position, 0);
+    EXPECT_GT (processor.audition().playhead().position, 0);
 }
 
 // Sounds analysed on the loader while the host plays: the audio thread still allocates nothing.
@@ -128,7 +129,7 @@ TEST (RealTimeProcessor, ProcessBlockAllocatesNothingWhileSoundsAreAnalysed)
     processor.prepareToPlay (48000.0, 128);
     processor.setMatching (tags::Matching::sound);
     for (int slot = 0; slot < 4; ++slot)
-        processor.beginScan (slot, temp.path(), {}, true);
+        processor.library().beginScan (slot, temp.path(), {}, true);
 
     int allocations = 0, frees = 0, blocksDuringAnalysis = 0;
     std::thread audio (
@@ -137,7 +138,7 @@ TEST (RealTimeProcessor, ProcessBlockAllocatesNothingWhileSoundsAreAnalysed)
             juce::AudioBuffer<float> block (2, 128);
             juce::MidiBuffer midi;
             midi.ensureSize (1024);
-            for (int i = 0; i < 20000 && processor.hasBackgroundWork(); ++i)
+            for (int i = 0; i < 20000 && processor.library().hasBackgroundWork(); ++i)
             {
                 midi.clear();
                 if (i % 40 == 0)
@@ -150,10 +151,11 @@ TEST (RealTimeProcessor, ProcessBlockAllocatesNothingWhileSoundsAreAnalysed)
             }
         });
     audio.join();
-    ASSERT_TRUE (vokra_test::runMessagesUntil ([&] { return ! processor.hasBackgroundWork(); }));
+    ASSERT_TRUE (
+        vokra_test::runMessagesUntil ([&] { return ! processor.library().hasBackgroundWork(); }));
 
     EXPECT_GT (blocksDuringAnalysis, 0);
-    EXPECT_EQ (processor.scanProgress (0).analysed.load(), kHits);
+    EXPECT_EQ (processor.library().scanProgress (0).analysed.load(), kHits);
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
 }

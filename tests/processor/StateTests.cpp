@@ -23,10 +23,12 @@ void restore (VokraProcessor& processor, const juce::MemoryBlock& blob)
     processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
 }
 
-std::array<int, 4> bandsOf (const VokraProcessor& processor)
+std::array<int, 4> bandsOf (VokraProcessor& processor)
 {
-    return { processor.slotState (0).band.load(), processor.slotState (1).band.load(),
-             processor.slotState (2).band.load(), processor.slotState (3).band.load() };
+    return { processor.library().slotState (0).band.load(),
+             processor.library().slotState (1).band.load(),
+             processor.library().slotState (2).band.load(),
+             processor.library().slotState (3).band.load() };
 }
 
 TEST (SessionState, BandsAreClampedAndTheFourthSlotIsAlwaysUnfiltered)
@@ -56,12 +58,12 @@ TEST (SessionState, BandsAreClampedAndTheFourthSlotIsAlwaysUnfiltered)
 TEST (SessionState, TheCropComesBackWithTheSession)
 {
     VokraProcessor saved;
-    saved.setExportCrop (0.05f);
+    saved.session().setExportCrop (0.05f);
     juce::MemoryBlock blob;
     saved.getStateInformation (blob);
     VokraProcessor restored;
     restore (restored, blob);
-    EXPECT_FLOAT_EQ (restored.exportCrop(), 0.05f);
+    EXPECT_FLOAT_EQ (restored.session().exportCrop(), 0.05f);
 
     const struct
     {
@@ -71,11 +73,11 @@ TEST (SessionState, TheCropComesBackWithTheSession)
     for (const auto& c : cases)
     {
         VokraProcessor processor;
-        processor.setExportCrop (0.3f);
+        processor.session().setExportCrop (0.3f);
         const juce::String attribute =
             c.crop != nullptr ? " crop=\"" + juce::String (c.crop) + "\"" : "";
         restore (processor, blobFromXml ("<VokraState" + attribute + "/>"));
-        EXPECT_FLOAT_EQ (processor.exportCrop(), c.expected)
+        EXPECT_FLOAT_EQ (processor.session().exportCrop(), c.expected)
             << (c.crop != nullptr ? c.crop : "none");
     }
 }
@@ -83,11 +85,11 @@ TEST (SessionState, TheCropComesBackWithTheSession)
 TEST (SessionState, AStateWithoutSlotsKeepsTheSlotRecords)
 {
     VokraProcessor processor;
-    processor.setSlotBand (1, 0);
-    processor.setCustomTag ("before");
+    processor.library().setSlotBand (1, 0);
+    processor.session().setCustomTag ("before");
     restore (processor, blobFromXml ("<VokraState customTag=\"after\"/>"));
-    EXPECT_EQ (processor.slotState (1).band.load(), 0);
-    EXPECT_EQ (processor.customTag(), "after");
+    EXPECT_EQ (processor.library().slotState (1).band.load(), 0);
+    EXPECT_EQ (processor.session().customTag(), "after");
 }
 
 TEST (SessionState, RestoredSlotsReloadTheirFilesOrFallSilent)
@@ -122,12 +124,12 @@ TEST (SessionState, RestoredSlotsReloadTheirFilesOrFallSilent)
     restore (processor, blob);
     ASSERT_TRUE (vokra_test::settle (processor));
 
-    EXPECT_EQ (processor.slotState (0).file, records[0].second);
-    ASSERT_NE (processor.slot (0).getSample(), nullptr);
+    EXPECT_EQ (processor.library().slotState (0).file, records[0].second);
+    ASSERT_NE (processor.layers().slot (0).getSample(), nullptr);
     for (int i = 1; i < 4; ++i)
     {
-        EXPECT_TRUE (processor.slotState (i).file.isEmpty()) << i;
-        EXPECT_EQ (processor.slot (static_cast<size_t> (i)).getSample(), nullptr) << i;
+        EXPECT_TRUE (processor.library().slotState (i).file.isEmpty()) << i;
+        EXPECT_EQ (processor.layers().slot (static_cast<size_t> (i)).getSample(), nullptr) << i;
     }
 }
 
@@ -138,10 +140,10 @@ TEST (SessionState, RestoringFromAHostThreadIsHandedToTheMessageThread)
                                              vokra_test::sine (60.0, 48000.0)));
 
     VokraProcessor source;
-    source.setSlotFolder (0, temp.path().getFullPathName());
-    source.setSlotFile (0, temp.file ("Kick_A.wav").getFullPathName());
-    source.setSlotBand (0, 2);
-    source.setCustomTag ("from the host");
+    source.library().setSlotFolder (0, temp.path().getFullPathName());
+    source.library().setSlotFile (0, temp.file ("Kick_A.wav").getFullPathName());
+    source.library().setSlotBand (0, 2);
+    source.session().setCustomTag ("from the host");
     vokra_test::setParameter (source, "slot1_vol", 0.4f);
     juce::MemoryBlock blob;
     source.getStateInformation (blob);
@@ -164,10 +166,10 @@ TEST (SessionState, RestoringFromAHostThreadIsHandedToTheMessageThread)
                temp.file ("Kick_A.wav").getFullPathName());
 
     ASSERT_TRUE (vokra_test::settle (processor));
-    EXPECT_EQ (processor.customTag(), "from the host");
-    EXPECT_EQ (processor.slotState (0).band.load(), 2);
-    EXPECT_EQ (processor.slotState (0).file, temp.file ("Kick_A.wav").getFullPathName());
-    EXPECT_NE (processor.slot (0).getSample(), nullptr);
+    EXPECT_EQ (processor.session().customTag(), "from the host");
+    EXPECT_EQ (processor.library().slotState (0).band.load(), 2);
+    EXPECT_EQ (processor.library().slotState (0).file, temp.file ("Kick_A.wav").getFullPathName());
+    EXPECT_NE (processor.layers().slot (0).getSample(), nullptr);
 }
 
 } // namespace

@@ -296,8 +296,8 @@ bool runMessagesUntil (const std::function<bool()>& done)
 // Waits for the loader, then says which rolled files failed and were replaced by others.
 bool waitForLoader (VokraProcessor& processor)
 {
-    const bool done = runMessagesUntil ([&] { return ! processor.hasBackgroundWork(); });
-    for (const auto& warning : processor.takeLoadWarnings())
+    const bool done = runMessagesUntil ([&] { return ! processor.library().hasBackgroundWork(); });
+    for (const auto& warning : processor.library().takeLoadWarnings())
         std::cerr << "vokra: warning: " << cv::vokra::text::plain (warning) << "\n";
     return done;
 }
@@ -314,49 +314,23 @@ juce::File pinnedFile (const Options& options, int slot)
     return path.isEmpty() ? juce::File() : juce::File (path);
 }
 
-struct FolderScan
-{
-    juce::File folder;
-    juce::Array<juce::File> files;
-    juce::Array<double> durations;
-    std::vector<cv::vokra::SampleFacts> facts;
-    std::vector<cv::vokra::UnusableFile> unusable;
-    std::atomic<int> progress { 0 }, analysed { 0 };
-};
-
 // What the scans left out of each folder's pool, for the reasons a take gives when it finds no
 // file.
 std::map<juce::String, std::vector<cv::vokra::UnusableFile>> unusableFiles;
 
-// Scans every distinct folder once on the loader and hands the result to each slot that uses it.
-// The running count is shown only on a terminal: a log gets the totals.
+// Scans every distinct folder once on the slot library's worker; each folder's pool goes to every
+// slot that uses it. The running count is shown only on a terminal: a log gets the totals.
 void scanSlots (VokraProcessor& processor, const Options& options)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    juce::ThreadPool scanner { 1 };
-    std::map<juce::String, std::unique_ptr<FolderScan>> scans;
+    auto& library = processor.library();
+    std::array<juce::File, kSlots> folders;
+    std::map<juce::String, int> firstSlotOf; // whose progress counters the folder's scan moves
     for (int slot = 0; slot < kSlots; ++slot)
     {
-        auto& scan = scans[slotFolder (options, slot).getFullPathName()];
-        if (scan != nullptr)
-            continue;
-        scan = std::make_unique<FolderScan>();
-        scan->folder = slotFolder (options, slot);
-        scanner.addJob (
-            [&formats, &options, raw = scan.get()]
-            {
-                auto* index = options.matching == cv::vokra::tags::Matching::words
-                                  ? nullptr
-                                  : &cv::vokra::SoundIndex::shared();
-                cv::vokra::SamplePool::scanFolder (raw->folder, formats, raw->files, raw->durations,
-                                                   raw->facts,
-                                                   { options.matching, index, &raw->analysed },
-                                                   &raw->progress, nullptr, {}, &raw->unusable);
-                if (index != nullptr)
-                    index->save();
-            });
+        folders[static_cast<size_t> (slot)] = slotFolder (options, slot);
+        firstSlotOf.emplace (slotFolder (options, slot).getFullPathName(), slot);
     }
+    library.scanFolders (folders);
 
     const bool live = isTerminal (stderr);
     int shown = -1;
@@ -364,10 +338,10 @@ void scanSlots (VokraProcessor& processor, const Options& options)
         [&]
         {
             int found = 0, analysed = 0;
-            for (const auto& [path, scan] : scans)
+            for (const auto& [path, slot] : firstSlotOf)
             {
-                found += scan->progress.load();
-                analysed += scan->analysed.load();
+                found += library.scanProgress (slot).scanProgress.load();
+                analysed += library.scanProgress (slot).analysed.load();
             }
             if (live && found + analysed != shown)
             {
@@ -377,26 +351,21 @@ void scanSlots (VokraProcessor& processor, const Options& options)
                     std::cerr << ", " << analysed << " sounds analysed";
                 std::cerr << std::flush;
             }
-            return scanner.getNumJobs() == 0;
+            return ! library.hasBackgroundWork();
         });
     if (live)
         std::cerr << "\r" << std::string (72, ' ') << "\r" << std::flush;
 
-    for (const auto& [path, scan] : scans)
+    for (const auto& [path, slot] : firstSlotOf)
     {
-        *say << "scanned " << cv::vokra::text::plain (path) << ": " << scan->files.size()
-             << (scan->files.size() == 1 ? " audio file\n" : " audio files\n");
-        for (const auto& file : scan->unusable)
+        const auto count = library.source (slot).pool.files.size();
+        *say << "scanned " << cv::vokra::text::plain (path) << ": " << count
+             << (count == 1 ? " audio file\n" : " audio files\n");
+        for (const auto& file : library.unusableFiles (slot))
             std::cerr << "vokra: warning: skipped "
                       << cv::vokra::text::plain (file.file.getFullPathName()) << " ("
                       << cv::vokra::text::plain (file.problem) << ")\n";
-        unusableFiles[path] = scan->unusable;
-    }
-    for (int slot = 0; slot < kSlots; ++slot)
-    {
-        const auto& scan = *scans[slotFolder (options, slot).getFullPathName()];
-        processor.installScannedPool (slot, scan.folder, scan.files, scan.durations, scan.facts,
-                                      options.matching);
+        unusableFiles[path] = library.unusableFiles (slot);
     }
 }
 
@@ -415,10 +384,10 @@ juce::String loadPreset (VokraProcessor& processor, const juce::String& name)
                                            PresetManager::sanitize (leaf), preset);
     if (! found || ! state.fromBase64Encoding (preset.state))
         return "no readable preset of that name in " + presets.getRoot().getFullPathName();
-    const int refusals = processor.stateRefusals();
+    const int refusals = processor.session().stateRefusals();
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    if (processor.stateRefusals() != refusals)
-        return processor.stateRefusal();
+    if (processor.session().stateRefusals() != refusals)
+        return processor.session().stateRefusal();
     return waitForLoader (processor) ? juce::String()
                                      : juce::String ("loading its samples timed out");
 }
@@ -488,7 +457,7 @@ struct BaseSound
         for (auto* parameter : processor.getParameters())
             values.push_back (parameter->getValue());
         for (int slot = 0; slot < kSlots; ++slot)
-            bands[static_cast<size_t> (slot)] = processor.slotState (slot).band;
+            bands[static_cast<size_t> (slot)] = processor.library().slotState (slot).band;
     }
 
     void restore (VokraProcessor& processor) const
@@ -498,7 +467,7 @@ struct BaseSound
             if (parameters[i]->getValue() != values[static_cast<size_t> (i)])
                 parameters[i]->setValueNotifyingHost (values[static_cast<size_t> (i)]);
         for (int slot = 0; slot < kSlots; ++slot)
-            processor.setSlotBand (slot, bands[static_cast<size_t> (slot)]);
+            processor.library().setSlotBand (slot, bands[static_cast<size_t> (slot)]);
     }
 };
 
@@ -506,7 +475,7 @@ void seedDice (VokraProcessor& processor, juce::int64 seed)
 {
     juce::Random mixer (seed);
     for (int slot = 0; slot < kSlots; ++slot)
-        processor.source (slot).rng.setSeed (mixer.nextInt64());
+        processor.library().source (slot).rng.setSeed (mixer.nextInt64());
     processor.dice().setSeed (mixer.nextInt64());
 }
 
@@ -518,9 +487,9 @@ void rollSamples (VokraProcessor& processor, const Options& options)
         if (pinnedFile (options, slot) != juce::File() ||
             cv::vokra::isSlotLocked (processor.parameterTree(), slot))
             continue;
-        processor.source (slot).pool.index = -1; // the pick depends on the seed alone
-        if (! processor.rollSample (slot))
-            processor.emptySlot (slot);
+        processor.library().source (slot).pool.index = -1; // the pick depends on the seed alone
+        if (! processor.library().rollSample (slot))
+            processor.library().emptySlot (slot);
     }
 }
 
@@ -531,10 +500,7 @@ void pinFiles (VokraProcessor& processor, const Options& options)
         const auto file = pinnedFile (options, slot);
         if (file == juce::File())
             continue;
-        auto& pool = processor.source (slot).pool;
-        pool.index = pool.filtered.indexOf (file);
-        processor.setSlotFile (slot, file.getFullPathName());
-        processor.enqueueLoad (slot, file, false);
+        processor.library().pinFile (slot, file);
     }
 }
 
@@ -581,7 +547,7 @@ juce::String whyEmpty (VokraProcessor& processor, cv::vokra::tags::Matching matc
     const auto tag = static_cast<cv::vokra::tags::TagChoice> (processor.currentTag());
     for (int slot = 0; slot < cv::vokra::kBandpassSlot; ++slot)
     {
-        const auto& pool = processor.source (slot).pool;
+        const auto& pool = processor.library().source (slot).pool;
         reasons.addIfNotAlreadyThere (
             pool.folder == juce::File()
                 ? juce::String ("slot has no folder")
@@ -596,10 +562,10 @@ juce::String checkSlots (VokraProcessor& processor, cv::vokra::tags::Matching ma
     bool anyOfFirstThree = false;
     for (int slot = 0; slot < kSlots; ++slot)
     {
-        const auto path = processor.slotState (slot).file;
+        const auto path = processor.library().slotState (slot).file;
         if (path.isEmpty())
             continue;
-        const auto sample = processor.slot (slot).getSample();
+        const auto sample = processor.layers().slot (slot).getSample();
         if (sample == nullptr || sample->path != path)
             return "slot " + juce::String (slot + 1) + ": cannot decode " + path + " (" +
                    whyNotDecoded (juce::File (path)) + ")";
@@ -611,7 +577,7 @@ juce::String checkSlots (VokraProcessor& processor, cv::vokra::tags::Matching ma
 bool anySampleLoaded (VokraProcessor& processor)
 {
     for (int slot = 0; slot < kSlots; ++slot)
-        if (processor.slot (slot).getSample() != nullptr)
+        if (processor.layers().slot (slot).getSample() != nullptr)
             return true;
     return false;
 }
@@ -660,7 +626,7 @@ std::string jsonLine (VokraProcessor& processor, const ExportRenderer::Outcome& 
     juce::Array<juce::var> slots;
     for (int slot = 0; slot < kSlots; ++slot)
     {
-        const auto& state = processor.slotState (slot);
+        const auto& state = processor.library().slotState (slot);
         auto* entry = new juce::DynamicObject();
         entry->setProperty ("file", state.file.isEmpty() ? juce::var() : juce::var (state.file));
         entry->setProperty ("band", bandName (state.band));
@@ -685,11 +651,11 @@ std::string jsonLine (VokraProcessor& processor, const ExportRenderer::Outcome& 
     return jsonOf (juce::var (take));
 }
 
-void reportSlots (const VokraProcessor& processor)
+void reportSlots (VokraProcessor& processor)
 {
     for (int slot = 0; slot < kSlots; ++slot)
     {
-        const auto& file = processor.slotState (slot).file;
+        const auto& file = processor.library().slotState (slot).file;
         *say << "  slot " << slot + 1 << ": "
              << (file.isEmpty() ? std::string ("(no file fits)")
                                 : cv::vokra::text::plain (cv::vokra::audiofiles::fileNameOf (file)))
@@ -847,6 +813,7 @@ int render (const Options& options)
     processor.userSettings().persistent = false;
     // The level is the command line's own choice: whole words unless --match says otherwise.
     processor.userSettings().matching = options.matching;
+    processor.library().startWith (options.matching);
     processor.setRateAndBufferSizeDetails (kRate, kBlockSize);
     processor.prepareToPlay (kRate, kBlockSize);
 

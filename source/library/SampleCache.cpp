@@ -1,4 +1,4 @@
-#include "processor/SampleCache.h"
+#include "library/SampleCache.h"
 
 #include <iomanip>
 #include <locale>
