@@ -244,11 +244,10 @@ def collect(build):
         write_fixtures(synth_folder)
         kit_folders = {}
         for bank in SOUNDFONTS:
-            if os.path.isfile(bank):
-                kit_folders[bank] = os.path.join(scratch, os.path.splitext(os.path.basename(bank))[0])
-                os.mkdir(kit_folders[bank])
-                write_soundfont_hits(bank, kit_folders[bank])
-        sources = [f for f in SOURCES if os.path.isdir(f)]
+            kit_folders[bank] = os.path.join(scratch, os.path.splitext(os.path.basename(bank))[0])
+            os.mkdir(kit_folders[bank])
+            write_soundfont_hits(bank, kit_folders[bank])
+        sources = SOURCES
         rows = read_features(build, sources + [synth_folder] + list(kit_folders.values()))
         labelled = []
         for path, features in rows:
@@ -402,6 +401,10 @@ inline constexpr Hit kHits[] = {{
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(REPO, "build")
+    # A source left out would make another model than the one in the repository.
+    missing = [s for s in SOURCES + SOUNDFONTS if not os.path.exists(s)]
+    if missing:
+        sys.exit("missing %s: install the sound_model_packages of scripts/lib.sh" % ", ".join(missing))
     rows = collect(build)
     results = held_out(rows)
     thresholds = {kind: choose_threshold(results, kind) for kind in TYPES}
