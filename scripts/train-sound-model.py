@@ -37,13 +37,13 @@ OTHER = -1
 NEIGHBOURS = 7
 # A slot that takes a wrong file costs the user more than one that misses a file: a type's
 # confidence threshold is where held-out misses plus this many times the wrong picks are fewest.
-# Only drum hits count: sounds that are no drum hit shape the model (their points make the answer
-# unsure), but a library of drums is what the level is for.
+# A sound that is no drum hit taken as one is as wrong as a snare taken as a tom: libraries hold
+# basses, effects and instruments without a word for them in their names.
 WRONG_PICK_COST = 3
 THRESHOLDS = [x / 100 for x in range(40, 100, 5)]
 # A hit farther from every training hit than nearly all held-out hits are is like none of them.
 NEAREST_QUANTILE = 0.98
-FIXTURES_PER_TYPE = 24
+FIXTURES_PER_TYPE = 48
 FIXTURE_RATE = 44100
 
 # File-name rules, first match wins. Loops are left out: their first second looks like a hit.
@@ -327,13 +327,12 @@ def held_out(rows):
 
 
 def choose_threshold(results, kind):
-    """The confidence above which answering kind costs least on held-out drum hits."""
-    drums = [r for r in results if r[0] != OTHER]
+    """The confidence above which answering kind costs least on held-out hits."""
 
     def cost(threshold):
-        said = [r for r in drums if r[1] == kind and r[2] >= threshold]
+        said = [r for r in results if r[1] == kind and r[2] >= threshold]
         wrong = sum(1 for r in said if r[0] != kind)
-        missed = sum(1 for r in drums if r[0] == kind) - (len(said) - wrong)
+        missed = sum(1 for r in results if r[0] == kind) - (len(said) - wrong)
         return missed + WRONG_PICK_COST * wrong
 
     return min(THRESHOLDS, key=lambda threshold: (cost(threshold), threshold))
@@ -347,7 +346,7 @@ def report(rows, results, thresholds):
     print("held out, leaving one source out at a time:")
     for kind in sorted(TYPES, key=TYPES.get):
         mine = [r for r in results if r[0] == kind]
-        said = [r for r in results if r[0] != OTHER and r[1] == kind and r[2] >= thresholds[kind]]
+        said = [r for r in results if r[1] == kind and r[2] >= thresholds[kind]]
         right = sum(1 for r in said if r[0] == kind)
         print("  %-14s %3d hits, %3.0f%% found, %3.0f%% of its answers wrong (confidence %.2f)" % (
             kind, len(mine), 100.0 * right / max(1, len(mine)),
