@@ -11,9 +11,9 @@ build_packages=(build-essential cmake ninja-build pkg-config ccache git juce-mod
 test_packages=(xvfb xauth matchbox-window-manager ardour lilv-utils sordi serdi jalv jackd2 clang-format
                lintian)
 demo_packages=(sonic-pi-samples)
-# The sound model learns from the drums of the first three (scripts/train-sound-model.py) and is
+# The sound model learns from the drums of the first four (scripts/train-sound-model.py) and is
 # measured on the Hydrogen kits of the last two (scripts/measure-sound-model.py), never trained on.
-sound_model_packages=(sonic-pi-samples lmms-common exadrums hydrogen-drumkits hydrogen-data)
+sound_model_packages=(sonic-pi-samples lmms-common exadrums avldrums.lv2-soundfont hydrogen-drumkits hydrogen-data)
 
 # The six embedded faces live outside the repository; CMake reads them from this folder.
 font_dir=${VOKRA_FONT_DIR:-$HOME/.cache/vokra/fonts}

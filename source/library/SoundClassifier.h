@@ -5,17 +5,18 @@
 
 #include <optional>
 
-// The sample type a hit's sound gives: the nearest of a few centres per type, in features scaled
-// to the spread of the training hits. The centres are data (SoundModelData.h), made by
-// scripts/train-sound-model.py. A pure function, any thread.
+// The sample type a hit's sound gives: the type most of its nearest training hits have, in
+// features scaled to the spread of the training hits, each vote weighed by nearness and by how
+// rare its type is among the hits. The hits and each type's confidence threshold are data
+// (SoundModelData.h), made by scripts/train-sound-model.py. A pure function, any thread.
 namespace cv::vokra::sound
 {
 
 struct Verdict
 {
-    tags::TagChoice nearest = tags::TagChoice::perc; // the type of the nearest centre
-    float confidence = 0.0f; // 1 - (distance to the nearest type / to the next type), 0 to 1
-    bool sure = false;       // confident enough, and near enough to any centre, to be used
+    tags::TagChoice nearest = tags::TagChoice::perc; // the type with the most votes
+    float confidence = 0.0f;                         // its share of the votes, 0 to 1
+    bool sure = false; // confident enough for its type, and near enough to a hit, to be used
 
     std::optional<tags::TagChoice> type() const
     {

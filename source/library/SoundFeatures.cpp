@@ -20,7 +20,8 @@ constexpr double kEnvelopeHopSeconds = 0.005;
 constexpr double kOnsetDropDb = -20.0;   // the onset is where the envelope first comes this near
 constexpr double kDecayDropDb = -20.0;   // the decay ends this far below the peak
 constexpr double kAudibleRangeDb = 60.0; // from a full-scale peak to where it is no longer heard
-constexpr double kLowEdgeHz = 150.0, kHighEdgeHz = 5000.0;
+constexpr double kLowEdgeHz = 150.0, kBodyEdgeHz = 1000.0, kHighEdgeHz = 5000.0;
+constexpr double kLateSeconds = 0.1; // past the strike: a drum's noise has gone, metal rings on
 constexpr double kLowestPitchHz = 40.0, kHighestPitchHz = 1000.0;
 constexpr float kShortestTime = 0.001f; // keeps the logarithms finite
 constexpr double kTiny = 1.0e-12;
@@ -104,8 +105,21 @@ double decaySecondsOf (const Envelope& envelope, double audible)
 
 struct Spectrum
 {
-    double centroid = 0.0, spread = 0.0, low = 0.0, high = 0.0, flatness = 0.0;
+    double centroid = 0.0, spread = 0.0, low = 0.0, body = 0.0, high = 0.0, flatness = 0.0;
+    double lateCentroid = 0.0;
 };
+
+// The power-weighted mean frequency of the bins, 0 for silence.
+double centroidOf (const std::vector<double>& power, double binHz)
+{
+    double total = 0.0, weighted = 0.0;
+    for (size_t bin = 1; bin < power.size(); ++bin)
+    {
+        total += power[bin];
+        weighted += static_cast<double> (bin) * binHz * power[bin];
+    }
+    return total > kTiny ? weighted / total : 0.0;
+}
 
 Spectrum spectrumOf (const std::vector<float>& samples, size_t from, double rate)
 {
@@ -113,7 +127,8 @@ Spectrum spectrumOf (const std::vector<float>& samples, size_t from, double rate
     juce::dsp::WindowingFunction<float> window (kFftSize, juce::dsp::WindowingFunction<float>::hann,
                                                 false);
     std::vector<float> frame (2 * kFftSize);
-    std::vector<double> power (kFftSize / 2 + 1, 0.0);
+    std::vector<double> power (kFftSize / 2 + 1, 0.0), late (power.size(), 0.0);
+    const auto lateStart = from + static_cast<size_t> (kLateSeconds * rate);
     double flatnessSum = 0.0, energySum = 0.0;
 
     for (auto start = from; start < samples.size(); start += kHop)
@@ -129,6 +144,7 @@ Spectrum spectrumOf (const std::vector<float>& samples, size_t from, double rate
         {
             const double p = static_cast<double> (frame[bin]) * frame[bin];
             power[bin] += p;
+            late[bin] += start >= lateStart ? p : 0.0;
             energy += p;
             logSum += std::log (p + kTiny);
         }
@@ -139,19 +155,19 @@ Spectrum spectrumOf (const std::vector<float>& samples, size_t from, double rate
     }
 
     Spectrum spectrum;
-    double total = 0.0, weighted = 0.0;
+    double total = 0.0;
     const double binHz = rate / kFftSize;
     for (size_t bin = 1; bin < power.size(); ++bin)
     {
         const double hz = static_cast<double> (bin) * binHz;
         total += power[bin];
-        weighted += hz * power[bin];
         spectrum.low += hz < kLowEdgeHz ? power[bin] : 0.0;
+        spectrum.body += hz >= kLowEdgeHz && hz < kBodyEdgeHz ? power[bin] : 0.0;
         spectrum.high += hz > kHighEdgeHz ? power[bin] : 0.0;
     }
     if (total <= kTiny)
         return spectrum;
-    spectrum.centroid = weighted / total;
+    spectrum.centroid = centroidOf (power, binHz);
     double deviation = 0.0;
     for (size_t bin = 1; bin < power.size(); ++bin)
     {
@@ -160,7 +176,11 @@ Spectrum spectrumOf (const std::vector<float>& samples, size_t from, double rate
     }
     spectrum.spread = std::sqrt (deviation / total);
     spectrum.low /= total;
+    spectrum.body /= total;
     spectrum.high /= total;
+    // A hit over before then rings with what it struck with.
+    const double lateCentroid = centroidOf (late, binHz);
+    spectrum.lateCentroid = lateCentroid > 0.0 ? lateCentroid : spectrum.centroid;
     spectrum.flatness = energySum > kTiny ? flatnessSum / energySum : 0.0;
     return spectrum;
 }
@@ -257,6 +277,8 @@ std::optional<Features> measure (juce::AudioFormatReader& reader, double audible
     features[pitchConfidence] = static_cast<float> (pitchConfidenceOf (samples, peakSample, rate));
     features[logZeroCrossing] = log2Of (zeroCrossingsPerSecond (samples, onsetSample, rate));
     features[logAudible] = log2Of (audible);
+    features[bodyShare] = static_cast<float> (spectrum.body);
+    features[logLateCentroid] = log2Of (spectrum.lateCentroid);
     return features;
 }
 

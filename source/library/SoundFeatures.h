@@ -24,14 +24,17 @@ enum Feature
     pitchConfidence, // the strongest normalised autocorrelation in the pitch range
     logZeroCrossing, // log2 of the zero crossings per second
     logAudible,      // log2 of the audible seconds
+    bodyShare,       // share of the energy between 150 Hz and 1 kHz, where a drum's shell sings
+    logLateCentroid, // log2 of the spectral centroid from 0.1 s after the onset: what rings on
     kNumFeatures
 };
 
 using Features = std::array<float, kNumFeatures>;
 
 inline constexpr std::array<const char*, kNumFeatures> kFeatureNames {
-    "log_centroid", "log_spread", "low_share",        "high_share",         "flatness",
-    "log_attack",   "log_decay",  "pitch_confidence", "log_zero_crossings", "log_audible"
+    "log_centroid",       "log_spread",  "low_share",  "high_share",
+    "flatness",           "log_attack",  "log_decay",  "pitch_confidence",
+    "log_zero_crossings", "log_audible", "body_share", "log_late_centroid"
 };
 
 // Asked while decoding; true abandons the work.

@@ -49,12 +49,14 @@ namespace
 // "bdayparty" name nothing. A trailing "#" asks for a number glued on: "t1" is a tom, a lone "t"
 // is nothing. Plurals name a folder's worth of the same type.
 const std::array<juce::StringArray, kNumTagChoices> kAbbreviations {
-    juce::StringArray { "snares", "snd", "rs", "rim", "rimshot", "sidestick" },
+    juce::StringArray { "snares", "snd", "rs", "rim", "rimshot", "rim shot", "sidestick",
+                        "side stick", "crossstick", "cross stick", "xstick", "x stick" },
     juce::StringArray { "kicks", "kd", "bassdrums" },
     juce::StringArray { "lt", "mt", "ht", "ft", "tm", "hitom", "midtom", "lowtom", "t#" },
     juce::StringArray { "claps", "hclap" },
     juce::StringArray { "hats", "hihats", "chh", "ohh", "phh", "hhc", "hho", "hhp", "pedalhat" },
-    juce::StringArray { "cy", "cr", "rd", "cymbals", "crashes", "crsh", "ridebell" },
+    juce::StringArray { "cy", "cr", "rd", "cymb", "cymbals", "crashes", "crsh", "ridebell",
+                        "chinese", "sizzle" },
     juce::StringArray { "cb", "wb", "percs" },
     juce::StringArray {},
     juce::StringArray {},
@@ -232,6 +234,12 @@ bool startsNewLoosePart (char previous, char next, char afterNext)
     return letterMeetsDigit || lowerMeetsUpper || runMeetsWord;
 }
 
+// Hyphens and underscores join the words of a name as a space does ("Side-Stick", "cross_stick").
+char looseSeparator (char c)
+{
+    return c == '-' || c == '_' ? ' ' : c;
+}
+
 // The name with a space wherever loose names cut it; the keywords are ASCII, so the cuts only
 // need to be found between ASCII characters.
 juce::String splitLoosely (const juce::String& fileName)
@@ -244,7 +252,7 @@ juce::String splitLoosely (const juce::String& fileName)
         const char afterNext = i + 1 < name.size() ? name[i + 1] : '\0';
         if (i > 0 && startsNewLoosePart (name[i - 1], name[i], afterNext))
             split += ' ';
-        split += name[i];
+        split += looseSeparator (name[i]);
     }
     return juce::String (juce::CharPointer_UTF8 (split.data()),
                          juce::CharPointer_UTF8 (split.data() + split.size()));

@@ -100,7 +100,8 @@ const Hit kHits[] = {
       } },
 };
 
-void writeHit (const juce::File& file, const Hit& hit, int seed, double padSeconds = 0.0)
+void writeHit (const juce::File& file, const Hit& hit, int seed, double padSeconds = 0.0,
+               float peak = 0.8f)
 {
     juce::Random random (seed);
     auto shape = hit.shape;
@@ -109,7 +110,7 @@ void writeHit (const juce::File& file, const Hit& hit, int seed, double padSecon
     ASSERT_TRUE (vokra_test::writeAudioFile (
         file, kRate, frames, 1,
         [&] (int, int i)
-        { return i < sounding ? 0.8f * shape (static_cast<double> (i) / kRate, random) : 0.0f; },
+        { return i < sounding ? peak * shape (static_cast<double> (i) / kRate, random) : 0.0f; },
         24));
 }
 
@@ -227,6 +228,55 @@ TEST (SoundFeatures, ToneAndNoiseLieAtOppositeEnds)
     EXPECT_NEAR (std::exp2 (tone[logCentroid]), 220.0, 30.0);
     EXPECT_GT (noise[highShare], 0.4f);
     EXPECT_GT (noise[logZeroCrossing], tone[logZeroCrossing] + 4.0f);
+}
+
+// What the sound of one file gives, as the pool's worker measures it.
+cv::vokra::sound::Verdict verdictOf (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+    const auto audible = cv::vokra::sound::audibleSeconds (*reader, cv::vokra::kAudibleFloorDb);
+    const auto features = cv::vokra::sound::measure (*reader, audible.value_or (0.0));
+    return features.has_value() ? cv::vokra::sound::classify (*features)
+                                : cv::vokra::sound::Verdict {};
+}
+
+// A drummer plays soft and loud: a hit 18 dB down is still the same drum.
+TEST (SoundClassifier, AHitKeepsItsTypeWhenPlayedSofter)
+{
+    const TempFolder temp;
+    int seed = 0;
+    for (const auto& hit : kHits)
+    {
+        ++seed; // the same noise at every strength: only the level differs
+        for (const float peak : { 0.9f, 0.5f, 0.11f })
+        {
+            const auto file = temp.file ("take " + juce::String (peak) + ".wav");
+            writeHit (file, hit, seed, 0.0, peak);
+            const auto verdict = verdictOf (file);
+            EXPECT_EQ (verdict.type(), std::optional<TagChoice> (hit.type))
+                << label (hit.type) << " at " << peak << ": " << label (verdict.nearest) << ", "
+                << verdict.confidence;
+        }
+    }
+}
+
+// A held note of an instrument is no drum hit, whatever it comes nearest to.
+TEST (SoundClassifier, AHeldToneIsNoDrum)
+{
+    const TempFolder temp;
+    for (const double hz : { 110.0, 440.0, 1760.0 })
+    {
+        const auto file = temp.file ("note.wav");
+        ASSERT_TRUE (vokra_test::writeAudioFile (file, kRate, juce::roundToInt (3.0 * kRate), 1,
+                                                 vokra_test::sine (hz, kRate)));
+        const auto verdict = verdictOf (file);
+        EXPECT_FALSE (verdict.type().has_value())
+            << hz << " Hz: " << label (verdict.nearest) << ", " << verdict.confidence;
+    }
 }
 
 TEST (SoundClassifier, AVerdictIsSureOnlyOfASoundType)

@@ -369,6 +369,12 @@ TEST (TagClassifier, AnyNameFormReadsTheShortNamesOfDrumMachinesAndPacks)
         { "t1.wav", "", "Tom" },
         { "T12 Hard.wav", "", "Tom" },
         { "RS.wav", "", "Snare" },
+        { "Side Stick.wav", "", "Snare" },
+        { "XStick 2.wav", "", "Snare" },
+        { "cross-stick_soft.wav", "", "Snare" },
+        { "Chinese 18.wav", "", "Cymbal / Ride" },
+        { "Cymb2.wav", "", "Cymbal / Ride" },
+        { "Sizzle.wav", "", "Cymbal / Ride" },
         { "Toms.wav", "Tom", "Tom" },
         { "Hats.wav", "", "Hat" },
         { "CR78 Kick.wav", "Kick", "Kick" }, // a whole word outweighs a short name
@@ -380,6 +386,8 @@ TEST (TagClassifier, AnyNameFormReadsTheShortNamesOfDrumMachinesAndPacks)
         { "Ftp.wav", "", "" },
         { "beats_06-38.wav", "", "" },
         { "Cardboard.wav", "", "" },
+        { "Crossfade.wav", "", "" },
+        { "Joystick.wav", "", "" },
     };
 
     for (const auto& c : cases)

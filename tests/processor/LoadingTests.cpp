@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace cv::vokra
 {
@@ -273,10 +274,17 @@ TEST (Loading, TheSoundLevelScansAgainKeepsFilesAndFillsEmptySlots)
     TempFolder temp;
     ASSERT_TRUE (writeAudioFile (temp.file ("Kick.wav"), 48000.0, 4800, 1,
                                  vokra_test::sine (60.0, 48000.0)));
+    // A short bright hiss, which the fourth slot takes at the sound level: the difference of
+    // white noise leaves its highs.
     juce::Random random (5);
-    ASSERT_TRUE (writeAudioFile (
-        temp.file ("take 1.wav"), 48000.0, 24000, 1,
-        [&random] (int, int i) { return (random.nextFloat() - 0.5f) * std::exp (-i / 3000.0f); }));
+    float previous = 0.0f;
+    ASSERT_TRUE (writeAudioFile (temp.file ("take 1.wav"), 48000.0, 24000, 1,
+                                 [&random, &previous] (int, int i)
+                                 {
+                                     const float white = random.nextFloat() - 0.5f;
+                                     const float bright = white - std::exchange (previous, white);
+                                     return bright * std::exp (-i / 3000.0f);
+                                 }));
 
     VokraProcessor processor;
     processor.userSettings().persistent = false;
