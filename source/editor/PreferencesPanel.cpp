@@ -73,6 +73,7 @@ SettingsPage::SettingsPage (VokraSettings& userSettings)
     : settings (userSettings), colour (userSettings.accent)
 {
     titleLabel.setText ("BACKGROUND COLOUR", juce::dontSendNotification);
+    titleLabel.setComponentID ("titleLabel");
     setUpColourRow();
     setUpExportRows();
     setUpMatchingChoice();
@@ -144,6 +145,7 @@ void SettingsPage::setUpChoice (juce::ComboBox& box, const juce::StringArray& na
 void SettingsPage::setUpExportRows()
 {
     folderLabel.setText ("EXPORT FOLDER", juce::dontSendNotification);
+    folderLabel.setComponentID ("folderLabel");
     folderButton.setComponentID ("folderButton");
     folderButton.setButtonText (settings.exportFolder.isEmpty() ? juce::String ("CHOOSE...")
                                                                 : settings.exportFolder);
@@ -152,6 +154,9 @@ void SettingsPage::setUpExportRows()
     formatLabel.setText ("FORMAT", juce::dontSendNotification);
     bitDepthLabel.setText ("BIT DEPTH", juce::dontSendNotification);
     rateLabel.setText ("SAMPLE RATE", juce::dontSendNotification);
+    formatLabel.setComponentID ("formatLabel");
+    bitDepthLabel.setComponentID ("bitDepthLabel");
+    rateLabel.setComponentID ("rateLabel");
     formatBox.setComponentID ("formatBox");
     bitDepthBox.setComponentID ("bitDepthBox");
     rateBox.setComponentID ("rateBox");
@@ -369,6 +374,11 @@ PreferencesTabs::PreferencesTabs (VokraSettings& settings)
 PreferencesTabs::~PreferencesTabs()
 {
     clearTabs();
+}
+
+juce::Component* SettingsPage::colourSelector() const
+{
+    return colourBox.content();
 }
 
 } // namespace cv::vokra

@@ -66,6 +66,10 @@ public:
     // After the matching choice changed the settings, before onSettingsChanged.
     std::function<void (tags::Matching)> onMatchingChanged;
 
+    // The open colour selector, or null while it is closed.
+    juce::Component* colourSelector() const;
+
+private:
     VokraSettings& settings;
     juce::Label titleLabel;
     juce::TextButton swatchButton;
@@ -99,7 +103,6 @@ public:
     // The open colour selector; it goes when the page goes.
     CallOutHandle colourBox;
 
-private:
     void setUpColourRow();
     void setUpExportRows();
     void setUpMatchingChoice();

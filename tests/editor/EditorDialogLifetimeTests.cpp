@@ -144,7 +144,7 @@ TEST (EditorDialogs, PreferencesAndTheColourSelectorGoWithTheEditorAndPendingCha
     auto* tabs = dynamic_cast<cv::vokra::PreferencesTabs*> (e.open->editor->preferencesContent());
     ASSERT_NE (tabs, nullptr);
     tabs->page.openColourPicker();
-    juce::Component::SafePointer<juce::Component> selector (tabs->page.colourBox.content());
+    juce::Component::SafePointer<juce::Component> selector (tabs->page.colourSelector());
     ASSERT_NE (selector, nullptr);
     juce::Component::SafePointer<juce::Component> window (tabs->getTopLevelComponent());
     // A change whose message is still queued when the editor goes.
@@ -164,7 +164,7 @@ TEST (EditorDialogs, AColourPickedAfterTheEditorWentIsNotApplied)
     e.open->editor->openPreferences();
     auto* tabs = dynamic_cast<cv::vokra::PreferencesTabs*> (e.open->editor->preferencesContent());
     ASSERT_NE (tabs, nullptr);
-    press (tabs->page.pipetteButton);
+    press (control<cv::vokra::PipetteButton> (tabs->page, "pipetteButton"));
     auto* overlay = waitForColourPicker ({ 5, 5 });
     ASSERT_NE (overlay, nullptr);
 

@@ -9,6 +9,16 @@
 namespace vokra_test
 {
 
+// A control among a part's children, found by its component ID, as a test operates it the way a
+// user would; throws when there is none of that type.
+template <typename Type> Type& control (juce::Component& parent, const juce::String& componentId)
+{
+    auto* found = dynamic_cast<Type*> (parent.findChildWithID (componentId));
+    if (found == nullptr)
+        throw std::runtime_error (("no control " + componentId).toStdString());
+    return *found;
+}
+
 // A processor with its editor open, closed the way a host closes it.
 struct OpenEditor
 {

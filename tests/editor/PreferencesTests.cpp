@@ -36,21 +36,29 @@ TEST (SettingsPage, RowsAtTheirPlaces)
     PageOnSettings p;
     auto& page = *p.page;
     const std::pair<juce::Component*, juce::Rectangle<int>> expected[] {
-        { &page.titleLabel, { 18, 16, 504, 16 } },     { &page.swatchButton, { 18, 33, 26, 26 } },
-        { &page.hexEditor, { 52, 34, 92, 24 } },       { &page.pasteButton, { 152, 34, 64, 24 } },
-        { &page.pipetteButton, { 224, 33, 28, 26 } },  { &page.resetButton, { 260, 34, 64, 24 } },
-        { &page.folderLabel, { 18, 74, 504, 16 } },    { &page.folderButton, { 18, 90, 504, 26 } },
-        { &page.formatLabel, { 18, 126, 504, 16 } },   { &page.formatBox, { 18, 142, 504, 26 } },
-        { &page.bitDepthLabel, { 18, 178, 504, 16 } }, { &page.bitDepthBox, { 18, 194, 504, 26 } },
-        { &page.rateLabel, { 18, 230, 504, 16 } },     { &page.rateBox, { 18, 246, 504, 26 } },
+        { &control<juce::Label> (page, "titleLabel"), { 18, 16, 504, 16 } },
+        { &control<juce::TextButton> (page, "swatchButton"), { 18, 33, 26, 26 } },
+        { &control<juce::TextEditor> (page, "hexEditor"), { 52, 34, 92, 24 } },
+        { &control<juce::TextButton> (page, "pasteButton"), { 152, 34, 64, 24 } },
+        { &control<cv::vokra::PipetteButton> (page, "pipetteButton"), { 224, 33, 28, 26 } },
+        { &control<juce::TextButton> (page, "resetButton"), { 260, 34, 64, 24 } },
+        { &control<juce::Label> (page, "folderLabel"), { 18, 74, 504, 16 } },
+        { &control<juce::TextButton> (page, "folderButton"), { 18, 90, 504, 26 } },
+        { &control<juce::Label> (page, "formatLabel"), { 18, 126, 504, 16 } },
+        { &control<juce::ComboBox> (page, "formatBox"), { 18, 142, 504, 26 } },
+        { &control<juce::Label> (page, "bitDepthLabel"), { 18, 178, 504, 16 } },
+        { &control<juce::ComboBox> (page, "bitDepthBox"), { 18, 194, 504, 26 } },
+        { &control<juce::Label> (page, "rateLabel"), { 18, 230, 504, 16 } },
+        { &control<juce::ComboBox> (page, "rateBox"), { 18, 246, 504, 26 } },
     };
     for (const auto& [component, bounds] : expected)
         EXPECT_EQ (component->getBounds(), bounds) << component->getComponentID();
 
     // A short page gives the last rows what is left.
     page.setSize (540, 200);
-    EXPECT_EQ (page.bitDepthBox.getBounds(), juce::Rectangle<int> (18, 184, 504, 0));
-    EXPECT_EQ (page.rateBox.getHeight(), 0);
+    EXPECT_EQ (control<juce::ComboBox> (page, "bitDepthBox").getBounds(),
+               juce::Rectangle<int> (18, 184, 504, 0));
+    EXPECT_EQ (control<juce::ComboBox> (page, "rateBox").getHeight(), 0);
 
     PreferencesTabs tabs (p.settings);
     tabs.setSize (540, 330);
@@ -75,10 +83,10 @@ TEST (SettingsPage, TypedHexAppliesSixDigitsAndOtherwiseShowsTheColourAgain)
     for (const auto& c : cases)
     {
         PageOnSettings p;
-        p.page->hexEditor.setText (c.typed, false);
+        control<juce::TextEditor> (*p.page, "hexEditor").setText (c.typed, false);
         p.page->applyHexInput();
         EXPECT_EQ (p.settings.accent, c.accent) << c.typed;
-        EXPECT_EQ (p.page->hexEditor.getText(), c.shown) << c.typed;
+        EXPECT_EQ (control<juce::TextEditor> (*p.page, "hexEditor").getText(), c.shown) << c.typed;
         EXPECT_EQ (p.colours.size(), c.accent != 0xffebebeb ? 1u : 0u) << c.typed;
     }
 }
@@ -86,11 +94,13 @@ TEST (SettingsPage, TypedHexAppliesSixDigitsAndOtherwiseShowsTheColourAgain)
 TEST (SettingsPage, ReturnInTheHexFieldApplies)
 {
     PageOnSettings p;
-    p.page->hexEditor.setText ("#1a2b3c", false);
-    p.page->hexEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    control<juce::TextEditor> (*p.page, "hexEditor").setText ("#1a2b3c", false);
+    control<juce::TextEditor> (*p.page, "hexEditor")
+        .keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     runPendingMessages();
     EXPECT_EQ (p.settings.accent, 0xff1a2b3cu);
-    EXPECT_EQ (p.page->swatchButton.findColour (juce::TextButton::buttonColourId),
+    EXPECT_EQ (control<juce::TextButton> (*p.page, "swatchButton")
+                   .findColour (juce::TextButton::buttonColourId),
                juce::Colour (0xff1a2b3c));
     EXPECT_EQ (p.settingsChanges, 1);
 }
@@ -106,7 +116,7 @@ TEST (SettingsPage, PasteTakesSixHexDigitsAndIgnoresAnythingElse)
         PageOnSettings p;
         p.page->applyPastedText (pasted);
         EXPECT_EQ (p.settings.accent, accent) << pasted;
-        EXPECT_EQ (p.page->hexEditor.getText(),
+        EXPECT_EQ (control<juce::TextEditor> (*p.page, "hexEditor").getText(),
                    cv::vokra::SettingsPage::hexText (juce::Colour (accent)))
             << pasted;
     }
@@ -118,7 +128,7 @@ TEST (SettingsPage, PasteButtonReadsTheClipboard)
         GTEST_SKIP() << "no display";
     PageOnSettings p;
     juce::SystemClipboard::copyTextToClipboard (" #00ff00 ");
-    press (p.page->pasteButton);
+    press (control<juce::TextButton> (*p.page, "pasteButton"));
     EXPECT_EQ (p.settings.accent, 0xff00ff00u);
 }
 
@@ -129,19 +139,22 @@ TEST (SettingsPage, OutOfRangeIndicesSelectNothing)
     odd.bitDepth = -1;
     odd.rate = 2;
     PageOnSettings p (odd);
-    EXPECT_EQ (p.page->formatBox.getSelectedId(), 0);
-    EXPECT_EQ (p.page->bitDepthBox.getSelectedId(), 0);
-    EXPECT_EQ (p.page->rateBox.getText(), "96 KHZ");
-    EXPECT_EQ (p.page->formatBox.getNumItems(), 3);
-    EXPECT_EQ (p.page->bitDepthBox.getNumItems(), 2);
+    EXPECT_EQ (control<juce::ComboBox> (*p.page, "formatBox").getSelectedId(), 0);
+    EXPECT_EQ (control<juce::ComboBox> (*p.page, "bitDepthBox").getSelectedId(), 0);
+    EXPECT_EQ (control<juce::ComboBox> (*p.page, "rateBox").getText(), "96 KHZ");
+    EXPECT_EQ (control<juce::ComboBox> (*p.page, "formatBox").getNumItems(), 3);
+    EXPECT_EQ (control<juce::ComboBox> (*p.page, "bitDepthBox").getNumItems(), 2);
 }
 
 TEST (SettingsPage, EachChoiceWritesItsSettingAndReportsOnce)
 {
     PageOnSettings p;
-    p.page->formatBox.setSelectedItemIndex (2, juce::sendNotificationSync);
-    p.page->bitDepthBox.setSelectedItemIndex (1, juce::sendNotificationSync);
-    p.page->rateBox.setSelectedItemIndex (1, juce::sendNotificationSync);
+    control<juce::ComboBox> (*p.page, "formatBox")
+        .setSelectedItemIndex (2, juce::sendNotificationSync);
+    control<juce::ComboBox> (*p.page, "bitDepthBox")
+        .setSelectedItemIndex (1, juce::sendNotificationSync);
+    control<juce::ComboBox> (*p.page, "rateBox")
+        .setSelectedItemIndex (1, juce::sendNotificationSync);
     EXPECT_EQ (p.settings.format, 2);
     EXPECT_EQ (p.settings.bitDepth, 1);
     EXPECT_EQ (p.settings.rate, 1);
@@ -161,10 +174,10 @@ TEST (SettingsPage, MatchingChoiceShowsWritesAndReportsTheLevel)
         p.page->onMatchingChanged = [&] (Matching level) { reported.push_back (level); };
         p.page->setSize (PreferencesTabs::kWidth, PreferencesTabs::kPageHeight);
 
-        auto& box = p.page->matchingBox;
+        auto& box = control<juce::ComboBox> (*p.page, "matchingBox");
         EXPECT_EQ (box.getSelectedItemIndex(), static_cast<int> (initially));
         EXPECT_TRUE (p.page->getLocalBounds().contains (box.getBounds()));
-        EXPECT_GE (box.getY(), p.page->rateBox.getBottom());
+        EXPECT_GE (box.getY(), control<juce::ComboBox> (*p.page, "rateBox").getBottom());
 
         const auto next = static_cast<Matching> ((static_cast<int> (initially) + 1) % 3);
         box.setSelectedItemIndex (static_cast<int> (next), juce::sendNotificationSync);
@@ -177,21 +190,23 @@ TEST (SettingsPage, MatchingChoiceShowsWritesAndReportsTheLevel)
 TEST (SettingsPage, ExportFolderButtonAndChooserStart)
 {
     PageOnSettings none;
-    EXPECT_EQ (none.page->folderButton.getButtonText(), "CHOOSE...");
+    EXPECT_EQ (control<juce::TextButton> (*none.page, "folderButton").getButtonText(), "CHOOSE...");
     EXPECT_EQ (none.page->chooserStartFolder(),
                juce::File::getSpecialLocation (juce::File::userMusicDirectory));
 
     TempFolder temp;
     none.page->folderChosen (temp.path());
     EXPECT_EQ (none.settings.exportFolder, temp.path().getFullPathName());
-    EXPECT_EQ (none.page->folderButton.getButtonText(), temp.path().getFullPathName());
+    EXPECT_EQ (control<juce::TextButton> (*none.page, "folderButton").getButtonText(),
+               temp.path().getFullPathName());
     EXPECT_EQ (none.page->chooserStartFolder(), temp.path());
     EXPECT_EQ (none.settingsChanges, 1);
 
     VokraSettings chosen;
     chosen.exportFolder = temp.path().getFullPathName();
     PageOnSettings some (chosen);
-    EXPECT_EQ (some.page->folderButton.getButtonText(), chosen.exportFolder);
+    EXPECT_EQ (control<juce::TextButton> (*some.page, "folderButton").getButtonText(),
+               chosen.exportFolder);
 }
 
 TEST (SettingsPage, ColourSelectorChangesApplyOpaqueAndReportEachTime)
@@ -202,8 +217,8 @@ TEST (SettingsPage, ColourSelectorChangesApplyOpaqueAndReportEachTime)
     p.page->addToDesktop (0);
     p.page->setVisible (true);
     p.page->openColourPicker();
-    ASSERT_TRUE (p.page->colourBox.isOpen());
-    auto& selector = dynamic_cast<juce::ColourSelector&> (*p.page->colourBox.content());
+    ASSERT_TRUE (p.page->colourSelector() != nullptr);
+    auto& selector = dynamic_cast<juce::ColourSelector&> (*p.page->colourSelector());
     EXPECT_EQ (selector.getCurrentColour(), juce::Colour (0xffebebeb));
 
     selector.setCurrentColour (juce::Colour (0x80102030));
@@ -276,19 +291,21 @@ TEST (Preferences, ResetReThemesTheEditorAndRewritesTheSettingsFile)
     EXPECT_EQ (e.open.processor.userSettings().accent, 0xff202020u);
     EXPECT_EQ (dynamic_cast<cv::vokra::VokraLookAndFeel&> (e.open.editor->getLookAndFeel()).ink(),
                juce::Colours::white);
-    EXPECT_EQ (page->titleLabel.findColour (juce::Label::textColourId), juce::Colours::white);
+    EXPECT_EQ (control<juce::Label> (*page, "titleLabel").findColour (juce::Label::textColourId),
+               juce::Colours::white);
     EXPECT_EQ (page->getTopLevelComponent()->findColour (juce::ResizableWindow::backgroundColourId),
                juce::Colour (0xff202020));
 
-    press (page->resetButton);
+    press (control<juce::TextButton> (*page, "resetButton"));
     EXPECT_EQ (e.open.processor.userSettings().accent, 0xffebebebu);
     EXPECT_EQ (e.editorAccent(), juce::Colour (0xffebebeb));
-    EXPECT_EQ (page->hexEditor.getText(), "#EBEBEB");
+    EXPECT_EQ (control<juce::TextEditor> (*page, "hexEditor").getText(), "#EBEBEB");
     const auto xml = juce::parseXML (settingsFile);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (static_cast<juce::uint32> (xml->getDoubleAttribute ("accent")), 0xffebebebu);
 
-    page->formatBox.setSelectedItemIndex (1, juce::sendNotificationSync);
+    control<juce::ComboBox> (*page, "formatBox")
+        .setSelectedItemIndex (1, juce::sendNotificationSync);
     EXPECT_EQ (juce::parseXML (settingsFile)->getIntAttribute ("format"), 1);
 }
 
@@ -298,7 +315,7 @@ TEST (Preferences, TheEyedropperClosesTheWindowAndAPickedColourIsAppliedAndSaved
         GTEST_SKIP() << "no display";
     EditorWithPreferences e;
     ASSERT_NE (e.page(), nullptr);
-    press (e.page()->pipetteButton);
+    press (control<cv::vokra::PipetteButton> (*e.page(), "pipetteButton"));
     runPendingMessages();
     EXPECT_EQ (e.page(), nullptr);
 
@@ -381,7 +398,7 @@ TEST (ScreenColourPicker, TheEyedropperSeesTheEditorWhereThePreferencesWere)
     const auto painted =
         e.open.editor->createComponentSnapshot ({ local.x, local.y, 1, 1 }).getPixelAt (0, 0);
 
-    press (e.page()->pipetteButton);
+    press (control<cv::vokra::PipetteButton> (*e.page(), "pipetteButton"));
     auto* overlay = waitForColourPicker (where);
     ASSERT_NE (overlay, nullptr);
     overlay->mouseDown (mouseEvent (*overlay, juce::ModifierKeys::leftButtonModifier,
