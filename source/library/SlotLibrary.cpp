@@ -208,18 +208,23 @@ bool SlotLibrary::hasBackgroundWork() const
                         [] (const ScanStatus& status) { return status.scanning.load(); });
 }
 
-void SlotLibrary::queueScan (int slot, const ScanRequest& request)
+int SlotLibrary::startScanOf (int slot)
 {
-    if (! juce::isPositiveAndBelow (slot, kNumSlots))
-        return;
     auto& status = scanStatus[static_cast<size_t> (slot)];
     status.scanProgress = 0;
     status.scanTotal = 0;
     status.analysed = 0;
     status.scanning = true;
-    ++sampleChangeCount;
     // A newer scan of the slot supersedes this one, whether it still waits or already runs.
-    const int generation = ++scanGeneration[static_cast<size_t> (slot)];
+    return ++scanGeneration[static_cast<size_t> (slot)];
+}
+
+void SlotLibrary::queueScan (int slot, const ScanRequest& request)
+{
+    if (! juce::isPositiveAndBelow (slot, kNumSlots))
+        return;
+    ++sampleChangeCount;
+    const int generation = startScanOf (slot);
     auto queued = request;
     queued.matching = currentMatching;
     worker.addJob ([this, slot, queued, generation] { runScanJob (slot, queued, generation); });
@@ -238,14 +243,7 @@ void SlotLibrary::scanFolders (const std::array<juce::File, kNumSlots>& folders)
     {
         juce::Array<int> generations;
         for (const int slot : slots)
-        {
-            auto& status = scanStatus[static_cast<size_t> (slot)];
-            status.scanProgress = 0;
-            status.scanTotal = 0;
-            status.analysed = 0;
-            status.scanning = true;
-            generations.add (++scanGeneration[static_cast<size_t> (slot)]);
-        }
+            generations.add (startScanOf (slot));
         ++sampleChangeCount;
         const ScanRequest request {
             folders[static_cast<size_t> (slots[0])], {}, ScanThen::keepSample, currentMatching

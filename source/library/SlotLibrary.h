@@ -165,6 +165,8 @@ private:
     };
 
     bool isMelodic() const;
+    // Shows the slot as scanning and returns the generation the new scan carries.
+    int startScanOf (int slot);
     void queueScan (int slot, const ScanRequest& request);
     void queueDrop (int slot);
     void queueRateRefresh();
