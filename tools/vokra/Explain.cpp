@@ -2,7 +2,7 @@
 
 #include "library/AudioFiles.h"
 #include "library/SoundIndex.h"
-#include "vokra/Text.h"
+#include "files/Text.h"
 
 #include <algorithm>
 #include <chrono>

@@ -10,7 +10,7 @@
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 #include "vokra/Explain.h"
-#include "vokra/Text.h"
+#include "files/Text.h"
 
 #include <cstdio>
 #include <cstdlib>
