@@ -1,8 +1,8 @@
 #include "vokra/Explain.h"
 
+#include "files/Text.h"
 #include "library/AudioFiles.h"
 #include "library/SoundIndex.h"
-#include "files/Text.h"
 
 #include <algorithm>
 #include <chrono>
