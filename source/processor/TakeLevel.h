@@ -7,10 +7,10 @@
 namespace cv::vokra
 {
 
-// The level of a take as the loudness standard measures it (ITU-R BS.1770 through libebur128):
-// integrated loudness and true peak, oversampled. A take shorter than one 400 ms gating block is
-// measured padded with silence to one block, so that every take has a loudness. Any thread; the
-// measure allocates, so never the audio thread.
+// The level of a take as the loudness standard measures it: integrated loudness through
+// libebur128 (ITU-R BS.1770), and the true peak between samples, read 4x oversampled. A take
+// shorter than one 400 ms gating block is measured padded with silence to one block, so that every
+// take has a loudness. Any thread; the measure allocates, so never the audio thread.
 struct TakeLevel
 {
     static constexpr double kBlockSeconds = 0.4;

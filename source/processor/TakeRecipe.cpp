@@ -3,6 +3,9 @@
 #include "files/SafeFiles.h"
 #include "files/Text.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace cv::vokra
 {
 namespace
@@ -12,9 +15,16 @@ constexpr juce::int64 kMaxRecipeFileBytes = 256LL * 1024 * 1024;
 constexpr int kFlacVorbisComment = 4;
 constexpr unsigned char kFlacLastBlock = 0x80;
 constexpr size_t kFlacMaxBlockBytes = (1u << 24) - 1;
-constexpr int kParameterDigits = 9; // enough for a float to read back as the same float
 
 const char* const kBandNames[] = { "low", "mid", "high", "full" };
+
+// The shortest text that reads back as the very same float.
+juce::String exactText (float value)
+{
+    char buffer[32];
+    std::snprintf (buffer, sizeof (buffer), "%.9g", static_cast<double> (value));
+    return buffer;
+}
 
 juce::String escaped (const juce::String& value)
 {
@@ -212,7 +222,7 @@ juce::String TakeRecipe::toText() const
         lines.add ("seed=" + juce::String (*seed));
     lines.add ("type=" + escaped (type));
     lines.add ("render_rate=" + juce::String (renderRate));
-    lines.add ("crop=" + juce::String (crop, kParameterDigits));
+    lines.add ("crop=" + exactText (crop));
     if (level.isNotEmpty())
         lines.add ("level=" + escaped (level));
     for (int slot = 0; slot < kSlots; ++slot)
@@ -223,7 +233,7 @@ juce::String TakeRecipe::toText() const
         lines.add (slotKey (slot, "_band=") + bandName (source.band));
     }
     for (const auto& [id, value] : parameters)
-        lines.add ("param." + id + "=" + juce::String (value, kParameterDigits));
+        lines.add ("param." + id + "=" + exactText (value));
     return lines.joinIntoString ("\n");
 }
 
@@ -250,11 +260,12 @@ std::optional<TakeRecipe> TakeRecipe::fromText (const juce::String& text)
         else if (key == "render_rate")
             recipe.renderRate = value.getDoubleValue();
         else if (key == "crop")
-            recipe.crop = value.getFloatValue();
+            recipe.crop = std::strtof (value.toRawUTF8(), nullptr);
         else if (key == "level")
             recipe.level = value;
         else if (key.startsWith ("param."))
-            recipe.parameters.emplace_back (key.substring (6), value.getFloatValue());
+            recipe.parameters.emplace_back (key.substring (6),
+                                            std::strtof (value.toRawUTF8(), nullptr));
         else if (key.startsWith ("slot"))
         {
             const int slot = key.substring (4, 5).getIntValue() - 1;

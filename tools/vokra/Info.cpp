@@ -3,6 +3,7 @@
 #include "vokra/Commands.h"
 #include "vokra/Options.h"
 
+#include <cstdio>
 #include <iostream>
 
 // "vokra info FILE...": the recipe a take carries, as the tool wrote it into the file.
@@ -10,6 +11,13 @@ namespace cv::vokra::cli
 {
 namespace
 {
+std::string exactText (float value)
+{
+    char buffer[32];
+    std::snprintf (buffer, sizeof (buffer), "%.9g", static_cast<double> (value));
+    return buffer;
+}
+
 void printPlain (const juce::File& file, const TakeRecipe& recipe)
 {
     std::cout << text::plain (file.getFullPathName()) << "\n";
@@ -42,7 +50,7 @@ void printJson (const juce::File& file, const TakeRecipe& recipe)
                  ", \"folder\": " + text::json (source.folder) + "}";
     for (const auto& [id, value] : recipe.parameters)
         parameters += std::string (parameters.empty() ? "" : ", ") + text::json (id) + ": " +
-                      juce::String (value, 9).toStdString();
+                      exactText (value);
     std::cout << "{\"file\": " << text::json (file.getFullPathName())
               << ", \"software\": " << text::json (recipe.software) << ", \"seed\": "
               << (recipe.seed.has_value() ? std::to_string (*recipe.seed) : std::string ("null"))

@@ -72,8 +72,8 @@ options:
   --bits B             24 or 32 (32-bit float; FLAC and AIFF stay 24-bit) (default 24)
   --rate R             44100, 48000 or 96000 (default 44100)
   --crop C             the part of the hit to keep, 0.05 to 1 (default 0.13)
-  --peak DBFS          bring each take's true peak (4x oversampled below 96 kHz) to this
-                       level, -70 to 0
+  --peak DBFS          bring each take's true peak (read 4x oversampled) to this level,
+                       -70 to 0
   --loudness LUFS      bring each take's integrated loudness (ITU-R BS.1770) to this level,
                        -70 to 0; a take shorter than one 400 ms block is measured padded
                        with silence to one block. With --peak too, the loudness is lowered
