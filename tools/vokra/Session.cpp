@@ -7,6 +7,7 @@
 #include "library/SoundIndex.h"
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
+#include "processor/PresetState.h"
 
 #include <iostream>
 #include <sstream>
@@ -310,18 +311,15 @@ struct Session::State
     {
         PresetManager presets;
         PresetManager::Preset preset;
-        juce::MemoryBlock bytes;
         const auto [category, leaf] = presetParts (name);
         // As "vokra presets" lists it, or as it was typed when it was saved.
         const bool found = presets.loadPreset (category, leaf, preset) ||
                            presets.loadPreset (PresetManager::sanitize (category),
                                                PresetManager::sanitize (leaf), preset);
-        if (! found || ! bytes.fromBase64Encoding (preset.state))
+        if (! found)
             return "no readable preset of that name in " + presets.getRoot().getFullPathName();
-        const int refusals = processor.stateRefusals();
-        processor.setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
-        if (processor.stateRefusals() != refusals)
-            return processor.stateRefusal();
+        if (const auto refused = presetstate::apply (processor, preset); refused.isNotEmpty())
+            return refused;
         return waitForLoader (output.err) ? juce::String()
                                           : juce::String ("loading its samples timed out");
     }
@@ -643,12 +641,11 @@ juce::String Session::presetName() const
 bool Session::savePreset (Output output)
 {
     auto& s = *state;
-    juce::MemoryBlock bytes;
-    s.processor.getStateInformation (bytes);
     PresetManager presets;
     const auto [category, leaf] = presetParts (s.options.savePreset);
     const auto saved = PresetManager::savedName (category, leaf);
-    if (! presets.savePreset ({ leaf, category, bytes.toBase64Encoding() }, s.options.overwrite))
+    if (! presets.savePreset (presetstate::capture (s.processor, category, leaf),
+                              s.options.overwrite))
     {
         const bool exists = presets.presetFile (category, leaf).exists();
         output.err << "vokra: could not save the preset " << text::plain (saved)
