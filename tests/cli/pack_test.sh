@@ -219,4 +219,8 @@ CON|_CON_2.wav
  ..hidden {preset}. |hidden_3.wav
 {nothing}{n}|{nothing}001.wav
 TABLE
+# Bytes that are not UTF-8 and control characters in a template become their escapes.
+rm -rf "$work/names"
+run "$work/names.log" render --slot "$drums" --seed 3 --name $'caf\xe9 {n}\tx' --out "$work/names"
+[ -f "$work/names/caf_xe9 001_tx.wav" ] || { ls -A "$work/names" | od -c; fail "a name that is not UTF-8 was not made safe"; }
 echo "pack test passed"

@@ -1,5 +1,9 @@
 #include "vokra/Names.h"
 
+#include "files/Text.h"
+
+#include "files/Text.h"
+
 namespace cv::vokra::cli
 {
 namespace
@@ -44,17 +48,25 @@ juce::String numberText (const NameFields& fields)
     const int digits = std::max (kMinNumberDigits, juce::String (fields.count).length());
     return juce::String (fields.number).paddedLeft ('0', digits);
 }
+// Valid UTF-8 whatever the bytes: a byte that is not UTF-8 or a control character becomes its
+// escape ("\xe9", "\n"), whose backslash the name then makes "_".
+juce::String validText (const juce::String& text)
+{
+    // A backslash of the text stays one, which the name then makes one "_".
+    return juce::String::fromUTF8 (text::plain (text).c_str()).replace ("\\\\", "\\");
+}
 } // namespace
 
 juce::String nameFromTemplate (const juce::String& nameTemplate, const NameFields& fields)
 {
     const auto name =
-        nameTemplate.replace ("{type}", fields.type)
+        validText (nameTemplate)
+            .replace ("{type}", validText (fields.type))
             .replace ("{n}", numberText (fields))
             .replace ("{seed}", juce::String (fields.seed))
             .replace ("{date}", fields.stamp.upToFirstOccurrenceOf ("_", false, false))
             .replace ("{time}", fields.stamp.fromFirstOccurrenceOf ("_", false, false))
-            .replace ("{preset}", fields.preset);
+            .replace ("{preset}", validText (fields.preset));
     return safeName (name);
 }
 
