@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ParameterIds.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
@@ -15,7 +17,7 @@ namespace cv::vokra
 // command-line tool prints it back and renders the take again from it. Plain data, any thread.
 struct TakeRecipe
 {
-    static constexpr int kSlots = 4;
+    static constexpr int kSlots = kNumSlots;
 
     struct Source
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/TagClassifier.h"
-#include "processor/TakeLevel.h"
+#include "processor/ExportRenderer.h"
 
 #include <juce_core/juce_core.h>
 
@@ -40,7 +40,7 @@ struct RenderOptions
     int format = 0;
     int bitDepth = 0;
     int rate = 0;
-    float crop = 0.13f;
+    float crop = ExportRenderer::kDefaultCrop;
     juce::String preset, savePreset;
     juce::String nameTemplate; // empty: TYPE_STAMP, TYPE_STAMP_RRnnn in a batch
     LevelTarget level;

@@ -187,11 +187,16 @@ public:
     bool run (const FolderScans& scans, juce::int64 runSeed)
     {
         const auto tags = batchTags (options);
+        bool going = true;
         for (size_t batch = 0; batch < tags.size(); ++batch)
-            if (! runBatch (scans, tags[batch], static_cast<int> (batch) + 1, runSeed))
-                return false;
+        {
+            if (going)
+                going = runBatch (scans, tags[batch], static_cast<int> (batch) + 1, runSeed);
+            else
+                publisher.skipped (static_cast<int> (shareOf (options, {}).size()));
+        }
         publisher.finish();
-        return true;
+        return going;
     }
 
 private:
