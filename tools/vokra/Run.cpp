@@ -5,8 +5,12 @@
 #include "vokra/Session.h"
 #include "vokra/Workers.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <iostream>
+#include <linux/fs.h>
 #include <sstream>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace cv::vokra::cli
@@ -50,6 +54,27 @@ private:
     bool live, shown = false;
     double started;
 };
+
+// Gives the staged file its name unless that name exists: 0, or the error. A hard link is the
+// check and the naming in one step; a file system without links is asked to rename without
+// replacing, and one that cannot do that either gets a look and a rename.
+int publishWithoutReplacing (const char* staged, const char* name)
+{
+    if (::link (staged, name) == 0)
+    {
+        ::unlink (staged);
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    if (::syscall (SYS_renameat2, AT_FDCWD, staged, AT_FDCWD, name, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return EEXIST;
+    if (::access (name, F_OK) == 0)
+        return EEXIST;
+    return ::rename (staged, name) == 0 ? 0 : errno;
+}
 
 // Where the takes of one process's share are named, published and counted.
 class Publisher
@@ -110,9 +135,9 @@ private:
         for (int race = 0; race < kMaxNameRaces; ++race)
         {
             const auto file = namer.candidate (fields);
-            if (::link (staged, file.getFullPathName().toRawUTF8()) == 0)
+            const int result = publishWithoutReplacing (staged, file.getFullPathName().toRawUTF8());
+            if (result == 0)
             {
-                ::unlink (staged);
                 namer.published();
                 say() << "  wrote " << text::plain (file.getFullPathName()) << "\n";
                 if (options.json)
@@ -120,7 +145,7 @@ private:
                               << report.jsonTail << std::endl;
                 return true;
             }
-            if (errno != EEXIST)
+            if (result != EEXIST)
                 break;
             namer.skip();
         }
