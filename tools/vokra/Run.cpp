@@ -240,6 +240,7 @@ private:
         }
 
         TakeNamer namer (options.out, options.nameTemplate, extensionForFormat (options.format));
+        TakeSeeds seeds (runSeed);
         const NameFields base { session.typeWord(),  1, options.count, 0, options.stamp,
                                 session.presetName() };
         for (size_t i = 0; i < numbers.size(); ++i)
@@ -250,7 +251,7 @@ private:
                 return false;
             }
             const int number = numbers[i];
-            const auto seed = takeSeed (runSeed, number);
+            const auto seed = seeds.of (number);
             auto fields = base;
             fields.number = number;
             fields.seed = seed;
@@ -300,9 +301,10 @@ void runAsWorker (const RenderOptions& options, juce::int64 runSeed)
             continue;
 
         TakeNamer namer (options.out, options.nameTemplate, extensionForFormat (options.format));
+        TakeSeeds seeds (runSeed);
         for (int number : shareOf (options, *options.worker))
         {
-            const auto seed = takeSeed (runSeed, number);
+            const auto seed = seeds.of (number);
             const NameFields fields { session.typeWord(), number,
                                       options.count,      seed,
                                       options.stamp,      session.presetName() };

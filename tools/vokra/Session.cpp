@@ -183,13 +183,15 @@ float exactNormalised (const juce::RangedAudioParameter& parameter, float plain)
 }
 } // namespace
 
-juce::int64 takeSeed (juce::int64 runSeed, int number)
+TakeSeeds::TakeSeeds (juce::int64 runSeed) : first (runSeed), last (runSeed), sequence (runSeed) {}
+
+juce::int64 TakeSeeds::of (int number)
 {
-    juce::Random sequence (runSeed);
-    auto seed = runSeed;
-    for (int i = 1; i < number; ++i)
-        seed = sequence.nextInt64() & kSeedMask;
-    return seed;
+    if (number < lastNumber)
+        *this = TakeSeeds (first);
+    for (; lastNumber < number; ++lastNumber)
+        last = sequence.nextInt64() & kSeedMask;
+    return number <= 1 ? first : last;
 }
 
 juce::int64 randomSeed()

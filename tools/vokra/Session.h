@@ -54,9 +54,21 @@ struct TakeReport
     std::string jsonTail; // the take's JSON object after its "file" member, from ", "
 };
 
-// The seed of the take of that number: the first is the run's seed, the rest follow from it, so
-// that every take is the same whichever process renders it and whatever came before.
-juce::int64 takeSeed (juce::int64 runSeed, int number);
+// The seeds of a batch's takes: the first is the run's seed, the rest follow from it, so that every
+// take is the same whichever process renders it and whatever came before. Asked in rising order
+// of take numbers, each seed costs one step.
+class TakeSeeds
+{
+public:
+    explicit TakeSeeds (juce::int64 runSeed);
+    juce::int64 of (int number);
+
+private:
+    juce::int64 first, last;
+    juce::Random sequence;
+    int lastNumber = 1;
+};
+
 juce::int64 randomSeed();
 
 class Session
