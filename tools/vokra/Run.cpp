@@ -455,7 +455,15 @@ bool runTakes (const RenderOptions& given, const juce::StringArray& arguments, T
                          ? 1
                          : std::min (options.jobs > 0 ? options.jobs : defaultJobs(), takes);
     if (jobs > 1)
+    {
+        // Sounds are analysed here once and kept in the index, so the workers only read them.
+        if (options.matching == tags::Matching::sound)
+        {
+            std::ostringstream quiet;
+            scanFolders (options, { quiet, quiet });
+        }
         return ParallelRun (options, totals, total).run (arguments, jobs, runSeed);
+    }
 
     const auto scans = scanFolders (options, { options.json ? std::cerr : std::cout, std::cerr });
     return LocalRun (options, totals, total).run (scans, runSeed);
