@@ -77,7 +77,9 @@ int main (int argc, char** argv)
     }
     catch (const UsageError& error)
     {
-        std::cerr << "vokra: " << error.message << "\n\n" << kUsage;
+        const auto help = commandHelp().find (args[0]);
+        std::cerr << "vokra: " << error.message << "\n\n"
+                  << (help != commandHelp().end() ? help->second : kUsage);
         return 2;
     }
     catch (const std::exception& error)
