@@ -188,6 +188,14 @@ grep -q "^done: 0 takes written, 1 failed, 5 skipped" "$work/fast.log" || { cat 
 grep -q "^done: 0 takes written, 4 failed, 0 skipped" "$work/none.log" || { cat "$work/none.log"; fail "no summary from the workers"; }
 grep -q $'\r' "$work/none.log" && fail "progress written to a log"
 
+# On a terminal one line tells the progress; with --json there is none.
+if command -v script >/dev/null; then
+    script -qc "'$vokra' render --slot '$drums' --count 3 --jobs 1 --out '$work/tty' 2>&1 >/dev/null" /dev/null >"$work/tty.log"
+    grep -q $'\r3/3 takes, .* takes/s, .* s left' "$work/tty.log" || { od -c "$work/tty.log" | head; fail "no progress on a terminal"; }
+    script -qc "'$vokra' render --slot '$drums' --count 3 --json --out '$work/tty' 2>&1 >/dev/null" /dev/null >"$work/tty.log"
+    grep -q 'takes/s' "$work/tty.log" && fail "progress shown with --json"
+fi
+
 # Parallel and sharded runs give one run's files, names and order.
 args=(render --slot "$drums" --type Kick,Snare --count 12 --seed 99 --randomize all --name "{type}_{n}_{seed}")
 run "$work/one.log" "${args[@]}" --jobs 1 --json --out "$work/par/one"
