@@ -301,6 +301,7 @@ void VokraEditor::buildWaveform()
     waveform.onExport = [this] { exportFromWaveform(); };
     waveform.onRrExportToggled = [this] (bool on) { rrExport = on; };
     waveform.tagText = [this] { return currentTagText(); };
+    waveform.recipe = [this] { return exportRenderer.recipe(); };
     waveform.summaryText = [this] { return processor.userSettings().exportSummary(); };
     waveform.onSummaryClick = [this] { run (actions.openPreferences); };
     waveform.onPlayClick = [this] { startPreview(); };

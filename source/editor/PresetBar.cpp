@@ -3,6 +3,7 @@
 #include "editor/PresetBrowser.h"
 #include "editor/SavePresetDialog.h"
 #include "processor/PluginProcessor.h"
+#include "processor/PresetState.h"
 #include "processor/SoundHistory.h"
 
 namespace cv::vokra
@@ -157,9 +158,7 @@ void PresetBar::applyPreset (const PresetManager::Preset& preset)
 {
     // What the user changed before the load stays a step of its own.
     processor.history().record();
-    juce::MemoryBlock state;
-    if (state.fromBase64Encoding (preset.state))
-        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    presetstate::apply (processor, preset);
     nameCurrentPreset (preset.category, preset.name, false);
     if (onPresetApplied)
         onPresetApplied();
@@ -176,20 +175,12 @@ void PresetBar::nameCurrentPreset (const juce::String& category, const juce::Str
     showPreset (processor.session().presetIdentity());
 }
 
-juce::String PresetBar::currentStateAsText() const
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state.toBase64Encoding();
-}
-
 bool PresetBar::saveCurrentAs (const juce::String& category, const juce::String& name)
 {
     // The preset's own state names it, so loading it into a session names it there too.
     processor.history().record();
     const auto previous = processor.session().presetIdentity();
-    processor.session().setPresetIdentity ({ category, name, false });
-    if (! presetManager->savePreset ({ name, category, currentStateAsText() }))
+    if (! presetManager->savePreset (presetstate::capture (processor, category, name)))
     {
         // Nothing was written: the sound keeps its old name, and an open dialog its text.
         processor.session().setPresetIdentity (previous);

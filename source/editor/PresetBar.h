@@ -78,7 +78,6 @@ public:
 private:
     void updateSaveOverButton();
     juce::String currentTagText() const;
-    juce::String currentStateAsText() const;
     // Names the saved or loaded preset, unmodified, as the sound's current step.
     void nameCurrentPreset (const juce::String& category, const juce::String& name, bool saved);
 

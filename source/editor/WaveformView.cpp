@@ -383,7 +383,9 @@ juce::File WaveformView::writeDragOutFile() const
         return {};
     const auto file = folder.getChildFile (tagWord (tagText ? tagText() : juce::String()) + "_" +
                                            exportTimeStamp (juce::Time::getCurrentTime()) + ".wav");
-    if (! writeAudioFile (file, kept, sampleRate, kDragOutFormat, kDragOutBitDepth))
+    const auto made = recipe ? std::optional<TakeRecipe> (recipe()) : std::nullopt;
+    if (! writeAudioFile (file, kept, sampleRate, kDragOutFormat, kDragOutBitDepth, true,
+                          made.has_value() ? &*made : nullptr))
         return {};
     return file;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/IconButtons.h"
+#include "processor/TakeRecipe.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -72,6 +73,8 @@ public:
     std::function<void()> onExport;
     std::function<void (bool)> onRrExportToggled;
     std::function<juce::String()> tagText;
+    // What the sound shown was made from, carried inside a dragged-out file.
+    std::function<TakeRecipe()> recipe;
     std::function<juce::String()> summaryText;
     std::function<void()> onSummaryClick;
     std::function<void()> onPlayClick;

@@ -2,11 +2,6 @@
 
 namespace cv::vokra
 {
-namespace
-{
-constexpr double kRateTolerance = 0.5;
-} // namespace
-
 void OfflineComposite::bindAndLoad (const CompositeSetup& setup)
 {
     chain.bindParameters (setup.parameters);
@@ -23,11 +18,9 @@ void OfflineComposite::bindAndLoad (const CompositeSetup& setup)
 float OfflineComposite::render (const CompositeSetup& setup, juce::AudioBuffer<float>& output,
                                 double sampleRate, int numSamples)
 {
-    if (preparedRate == 0.0 || std::abs (sampleRate - preparedRate) >= kRateTolerance)
-    {
-        chain.prepare (sampleRate, kOfflineChunk);
-        preparedRate = sampleRate;
-    }
+    // Every render starts from a fresh chain: no voice, filter, smoother or limiter state of the
+    // render before reaches it, so the same settings and samples always give the same sound.
+    chain.prepare (sampleRate, kOfflineChunk);
 
     bindAndLoad (setup);
     LayerChain::BlockSettings settings;

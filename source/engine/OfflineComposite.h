@@ -36,7 +36,6 @@ private:
     void bindAndLoad (const CompositeSetup& setup);
 
     LayerChain chain;
-    double preparedRate = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OfflineComposite)
 };

@@ -253,6 +253,18 @@ void SlotLibrary::scanFolders (const std::array<juce::File, kNumSlots>& folders)
     }
 }
 
+void SlotLibrary::installScannedPool (int slot, const juce::File& folder,
+                                      juce::Array<juce::File> files, juce::Array<double> durations,
+                                      std::vector<SampleFacts> facts, tags::Matching scannedFor)
+{
+    if (! juce::isPositiveAndBelow (slot, kNumSlots))
+        return;
+    ++scanGeneration[static_cast<size_t> (slot)]; // a scan still on its way would undo this
+    setSlotFolder (slot, folder.getFullPathName());
+    completeScan (slot, { folder, {}, ScanThen::keepSample, scannedFor },
+                  { std::move (files), std::move (durations), std::move (facts), {} });
+}
+
 //==============================================================================
 void SlotLibrary::runLoadJob (int slot, const juce::File& file, bool requirePitch)
 {

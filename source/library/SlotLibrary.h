@@ -87,6 +87,11 @@ public:
     // Scans each distinct folder of the list once and gives its pool to every slot that names it;
     // the slots keep their samples. The scans' unusable files are kept for unusableFiles().
     void scanFolders (const std::array<juce::File, kNumSlots>& folders);
+    // Gives the slot a pool scanned elsewhere, as if its own scan of the folder had just finished;
+    // the slot keeps its sample. The tool scans each folder once for every batch of a run.
+    void installScannedPool (int slot, const juce::File& folder, juce::Array<juce::File> files,
+                             juce::Array<double> durations, std::vector<SampleFacts> facts = {},
+                             tags::Matching scannedFor = tags::Matching::words);
     // What the last scanFolders() found in the slot's folder that no slot can play.
     const std::vector<UnusableFile>& unusableFiles (int slot) const noexcept
     {

@@ -66,14 +66,15 @@ std::unique_ptr<juce::AudioFormat> formatFor (int format)
 // The whole file in memory first: the writers finish their headers only when they are
 // destroyed, where no failure can be seen, and an export is a few megabytes at most.
 bool encodeAudio (juce::MemoryBlock& bytes, const juce::AudioBuffer<float>& buffer,
-                  double sampleRate, int format, int bitDepth)
+                  double sampleRate, int format, int bitDepth,
+                  const juce::StringPairArray& metadata)
 {
     auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
     const auto audioFormat = formatFor (format);
     const int bits = bitsForExport (*audioFormat, bitDepth);
     std::unique_ptr<juce::AudioFormatWriter> writer (audioFormat->createWriterFor (
-        stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {},
-        0));
+        stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bits,
+        metadata, 0));
     if (writer == nullptr)
         return false;
     stream.release(); // the writer owns it now
@@ -283,11 +284,29 @@ juce::File batchFile (const juce::File& folder, const juce::String& tag, const j
                                 extensionForFormat (format));
 }
 
+bool encodeAudioFile (juce::MemoryBlock& bytes, const juce::AudioBuffer<float>& buffer,
+                      double sampleRate, int format, int bitDepth, const TakeRecipe* recipe)
+{
+    // WAV's writer writes the LIST/INFO and bext chunks itself; the FLAC and AIFF writers take no
+    // such text, so their comments are added to the finished bytes.
+    const bool wav = format != 1 && format != 2;
+    const auto metadata =
+        recipe != nullptr && wav ? recipefiles::wavMetadata (*recipe) : juce::StringPairArray();
+    if (! encodeAudio (bytes, buffer, sampleRate, format, bitDepth, metadata))
+        return false;
+    if (recipe != nullptr && format == 2)
+        bytes = recipefiles::withFlacComments (bytes, *recipe);
+    else if (recipe != nullptr && format == 1)
+        bytes = recipefiles::withAiffAnnotation (bytes, *recipe);
+    return true;
+}
+
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
-                     double sampleRate, int format, int bitDepth, bool replaceExisting)
+                     double sampleRate, int format, int bitDepth, bool replaceExisting,
+                     const TakeRecipe* recipe)
 {
     juce::MemoryBlock bytes;
-    if (! encodeAudio (bytes, buffer, sampleRate, format, bitDepth))
+    if (! encodeAudioFile (bytes, buffer, sampleRate, format, bitDepth, recipe))
         return false;
     return safefiles::writeAtomically (file, bytes, replaceExisting);
 }
@@ -314,7 +333,39 @@ juce::File dragOutFolder()
 }
 
 //==============================================================================
-ExportRenderer::ExportRenderer (VokraProcessor& owner) : processor (owner) {}
+ExportRenderer::ExportRenderer (VokraProcessor& owner)
+    : software (juce::String (JucePlugin_Name) + " " + JucePlugin_VersionString + " plug-in"),
+      processor (owner)
+{
+}
+
+TakeRecipe ExportRenderer::recipe() const
+{
+    TakeRecipe made;
+    made.software = software;
+    made.seed = seed;
+    made.type = currentTagText();
+    made.renderRate = shown.sampleRate;
+    made.crop = shown.crop;
+    made.level = levelTarget.describe();
+    for (int slot = 0; slot < TakeRecipe::kSlots; ++slot)
+    {
+        auto& source = made.slots[static_cast<size_t> (slot)];
+        const auto& state = processor.library().slotState (slot);
+        const auto folder = processor.library().source (slot).pool.folder;
+        const juce::File file (state.file);
+        source.folder = folder == juce::File() ? juce::String() : folder.getFullPathName();
+        source.file = state.file.isEmpty() || ! file.isAChildOf (folder)
+                          ? state.file
+                          : file.getRelativePathFrom (folder);
+        source.band = state.band.load();
+    }
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            made.parameters.emplace_back (ranged->getParameterID(),
+                                          ranged->convertFrom0to1 (ranged->getValue()));
+    return made;
+}
 
 double ExportRenderer::renderRate() const
 {
@@ -379,16 +430,16 @@ juce::File ExportRenderer::resolveExportFolder()
 ExportRenderer::Outcome ExportRenderer::doExport()
 {
     if (exporting)
-        return { {}, "an export is already running" };
+        return Outcome::failure ({}, "an export is already running");
 
     const auto folder = resolveExportFolder();
     const juce::ScopedValueSetter<bool> busy (exporting, true);
     renderOfflineToWaveform();
 
     if (folder == juce::File() || ! folder.isDirectory())
-        return { {},
-                 "the export folder \"" + processor.userSettings().exportFolder +
-                     "\" is not a folder" };
+        return Outcome::failure ({}, "the export folder \"" +
+                                         processor.userSettings().exportFolder +
+                                         "\" is not a folder");
 
     const auto choice = processor.userSettings().exportChoice();
     const auto file =
@@ -402,18 +453,28 @@ ExportRenderer::Outcome ExportRenderer::writeRender (const juce::File& file,
                                                      bool replaceExisting) const
 {
     if (renderBuffer.getNumSamples() < 1)
-        return { file, "nothing has been rendered yet" };
+        return Outcome::failure (file, "nothing has been rendered yet");
     if (! replaceExisting && file.exists())
-        return { file, file.getFullPathName() + " exists" };
+        return Outcome::failure (file, file.getFullPathName() + " exists");
 
     const auto range = exportRange (renderBuffer.getNumSamples(), shown.startSample, shown.crop);
     const double rate = targetRateForIndex (choice.rate);
     auto converted = convertSampleRate (copyRange (renderBuffer, range), shown.sampleRate, rate);
+    if (levelTarget.any())
+        converted.applyGain (levelTarget.gainFor (TakeLevel::measure (converted, rate)));
     fadeOutCutEnd (converted, rate);
-    if (! writeAudioFile (file, converted, rate, choice.format, choice.bitDepth, replaceExisting))
-        return { file, "could not write " + file.getFullPathName() +
-                           " (the disk may be full or the folder not writable)" };
-    return { file, {}, peakOf (converted), converted.getNumSamples() };
+    const auto made = recipe();
+    if (! writeAudioFile (file, converted, rate, choice.format, choice.bitDepth, replaceExisting,
+                          &made))
+        return Outcome::failure (file, "could not write " + file.getFullPathName() +
+                                           " (the disk may be full or the folder not writable)");
+    Outcome outcome;
+    outcome.file = file;
+    outcome.peak = peakOf (converted);
+    outcome.length = converted.getNumSamples();
+    if (levelTarget.any() || measureLevel)
+        outcome.level = TakeLevel::measure (converted, rate);
+    return outcome;
 }
 
 } // namespace cv::vokra

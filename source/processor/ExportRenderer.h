@@ -2,6 +2,8 @@
 
 #include "engine/OfflineComposite.h"
 #include "files/VokraSettings.h"
+#include "processor/TakeLevel.h"
+#include "processor/TakeRecipe.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -55,9 +57,13 @@ juce::File batchFile (const juce::File& folder, const juce::String& tag, const j
 // name, so a full disk or a file-size limit never leaves a short file behind or damages the
 // file it was to replace. Without replaceExisting an existing file of that name is refused.
 // format: 0 WAV, 1 AIFF, 2 FLAC; bitDepth: 0 24-bit, 1 32-bit float (WAV only; the others
-// fall back to 24-bit).
+// fall back to 24-bit). The recipe, when given, goes into the file's metadata.
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
-                     double sampleRate, int format, int bitDepth, bool replaceExisting = true);
+                     double sampleRate, int format, int bitDepth, bool replaceExisting = true,
+                     const TakeRecipe* recipe = nullptr);
+// The file's bytes as writeAudioFile writes them; false when the writer refused.
+bool encodeAudioFile (juce::MemoryBlock& bytes, const juce::AudioBuffer<float>& buffer,
+                      double sampleRate, int format, int bitDepth, const TakeRecipe* recipe);
 
 // The folder a dragged-out file is written to: private to the user (mode 0700) under the user's
 // runtime or cache folder, where no other local user can put a link in its place. Creates it;
@@ -89,8 +95,16 @@ public:
         juce::File file;
         juce::String error;
         float peak = 0.0f;
-        int length = 0; // frames at the file's rate
+        int length = 0;                 // frames at the file's rate
+        std::optional<TakeLevel> level; // measured when levelling or asked to
         bool succeeded() const { return error.isEmpty(); }
+        static Outcome failure (const juce::File& file, const juce::String& why)
+        {
+            Outcome outcome;
+            outcome.file = file;
+            outcome.error = why;
+            return outcome;
+        }
     };
 
     explicit ExportRenderer (VokraProcessor& owner);
@@ -104,6 +118,17 @@ public:
     // from the rate that render used. The folder in choice is not consulted.
     Outcome writeRender (const juce::File& file, const VokraSettings::ExportChoice& choice,
                          bool replaceExisting) const;
+
+    // What the next export is made from, as its file will carry it.
+    TakeRecipe recipe() const;
+    // Who made the take and from which seed, for the recipe; the plug-in's name and no seed
+    // unless told otherwise.
+    void setSoftware (const juce::String& name) { software = name; }
+    void setSeed (std::optional<juce::int64> takeSeed) { seed = takeSeed; }
+    // The level exports are brought to after the render, before the cut end's fade; and whether
+    // an export measures its level even when it levels nothing.
+    void setLevelTarget (const LevelTarget& target) { levelTarget = target; }
+    void setMeasureLevel (bool on) noexcept { measureLevel = on; }
 
     // The label of the current sample type, upper-cased.
     juce::String currentTagText() const;
@@ -122,6 +147,10 @@ private:
     juce::AudioBuffer<float> renderBuffer;
     Waveform shown;
     bool rrExport = false;
+    juce::String software;
+    std::optional<juce::int64> seed;
+    LevelTarget levelTarget;
+    bool measureLevel = false;
 
     CompositeSetup makeSetup() const;
     juce::File resolveExportFolder();

@@ -164,7 +164,7 @@ expect_exit 2 "unknown sample type" explain "$samples" --type Bongo
 expect_exit 2 "at least one folder" explain --loose-names
 expect_exit 1 "does not exist" explain "$work/nowhere"
 # Each command's own help.
-for command in render explain presets; do
+for command in render explain presets pack info; do
     "$vokra" "$command" --help >"$work/help.log" 2>&1 || fail "$command --help failed"
     grep -q "^usage: vokra $command" "$work/help.log" || { cat "$work/help.log"; fail "no help for $command"; }
 done

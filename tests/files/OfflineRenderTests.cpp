@@ -110,6 +110,62 @@ TEST (OfflineRender, MutedOrUnsoloedSlotsAreSilentAndTheMasterDecayEndsTheSound)
     EXPECT_EQ (render.getMagnitude (afterDecay, render.getNumSamples() - afterDecay), 0.0f);
 }
 
+// A render is the sound of its settings and samples alone: what was rendered before it, with other
+// settings, leaves nothing behind in it.
+TEST (OfflineRender, ARenderDependsOnNothingRenderedBefore)
+{
+    auto processor = layeredProcessor();
+    ExportRenderer renderer (*processor);
+    renderer.renderOfflineToWaveform();
+    const auto first = renderer.lastRender();
+
+    const std::pair<const char*, float> changes[] = { { "slot0_vol", 0.2f },
+                                                      { "master_decay", 40.0f },
+                                                      { "xover_low", 300.0f },
+                                                      { "voices", 1.0f } };
+    for (const auto& [id, value] : changes)
+    {
+        auto* parameter = processor->parameterTree().getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        const float before = parameter->getValue();
+        vokra_test::setParameter (*processor, id, value);
+        renderer.renderOfflineToWaveform();
+        parameter->setValueNotifyingHost (before);
+        renderer.renderOfflineToWaveform();
+        const auto& again = renderer.lastRender();
+        ASSERT_EQ (again.getNumSamples(), first.getNumSamples());
+        for (int channel = 0; channel < first.getNumChannels(); ++channel)
+            for (int i = 0; i < first.getNumSamples(); ++i)
+                ASSERT_EQ (again.getSample (channel, i), first.getSample (channel, i))
+                    << "after a render with " << id << " at sample " << i;
+    }
+}
+
+// The export button's file says what it was made from: the plug-in, the type, every parameter.
+TEST (Export, TheExportCarriesItsRecipe)
+{
+    vokra_test::TempFolder temp;
+    auto processor = layeredProcessor();
+    processor->userSettings().exportFolder = temp.path().getFullPathName();
+    ExportRenderer renderer (*processor);
+    const auto outcome = renderer.doExport();
+    ASSERT_TRUE (outcome.succeeded()) << outcome.error;
+
+    juce::String text;
+    ASSERT_TRUE (recipefiles::readRecipeText (outcome.file, text).wasOk());
+    const auto recipe = TakeRecipe::fromText (text);
+    ASSERT_TRUE (recipe.has_value()) << text;
+    EXPECT_TRUE (recipe->software.endsWith ("plug-in")) << recipe->software;
+    EXPECT_FALSE (recipe->seed.has_value());
+    EXPECT_EQ (recipe->type, "KICK");
+    EXPECT_EQ (recipe->parameters.size(), static_cast<size_t> (processor->getParameters().size()));
+    const auto saturation =
+        std::find_if (recipe->parameters.begin(), recipe->parameters.end(),
+                      [] (const auto& entry) { return entry.first == "slot1_sat"; });
+    ASSERT_NE (saturation, recipe->parameters.end());
+    EXPECT_FLOAT_EQ (saturation->second, 0.4f);
+}
+
 TEST (Export, WritesTheCroppedRenderAtTheChosenRateAndFormat)
 {
     vokra_test::TempFolder temp;
@@ -231,7 +287,8 @@ TEST (Export, ACropInsideTheSoundFadesOutAndOneInSilenceIsUntouched)
         copyRange (renderer.lastRender(),
                    exportRange (renderer.lastRender().getNumSamples(), shown.startSample, 1.0f)),
         shown.sampleRate, 48000.0);
-    ASSERT_TRUE (writeAudioFile (temp.file ("plain.wav"), plain, 48000.0, 0, 1));
+    const auto recipe = renderer.recipe();
+    ASSERT_TRUE (writeAudioFile (temp.file ("plain.wav"), plain, 48000.0, 0, 1, true, &recipe));
     juce::MemoryBlock written, expected;
     whole.file.loadFileAsData (written);
     temp.file ("plain.wav").loadFileAsData (expected);

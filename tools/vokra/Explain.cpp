@@ -1,8 +1,8 @@
 #include "vokra/Explain.h"
 
+#include "files/Text.h"
 #include "library/AudioFiles.h"
 #include "library/SoundIndex.h"
-#include "vokra/Text.h"
 
 #include <algorithm>
 #include <chrono>

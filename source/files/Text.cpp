@@ -1,5 +1,6 @@
-#include "vokra/Text.h"
+#include "files/Text.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <string_view>
@@ -121,6 +122,43 @@ std::string plain (const juce::String& text)
                 out += sequence;
         },
         [] (std::string& out, unsigned char stray) { out += hexEscape ("\\x", stray); });
+}
+
+bool unplain (const std::string& text, juce::String& bytes)
+{
+    std::string out;
+    out.reserve (text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '\\')
+        {
+            out += text[i];
+            continue;
+        }
+        if (++i >= text.size())
+            return false;
+        const char kind = text[i];
+        if (kind == '\\')
+            out += '\\';
+        else if (kind == 'n')
+            out += '\n';
+        else if (kind == 't')
+            out += '\t';
+        else if (kind == 'r')
+            out += '\r';
+        else if (kind == 'x' && i + 2 < text.size() &&
+                 std::isxdigit (static_cast<unsigned char> (text[i + 1])) != 0 &&
+                 std::isxdigit (static_cast<unsigned char> (text[i + 2])) != 0)
+        {
+            out += static_cast<char> (std::stoi (text.substr (i + 1, 2), nullptr, 16));
+            i += 2;
+        }
+        else
+            return false;
+    }
+    // As the command line reads its arguments: bytes that are not UTF-8 stay as they are.
+    bytes = juce::String::fromUTF8 (out.data(), static_cast<int> (out.size()));
+    return true;
 }
 
 bool parseWholeNumber (const juce::String& text, juce::int64 low, juce::int64 high,

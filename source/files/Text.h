@@ -19,6 +19,9 @@ std::string json (const juce::String& text);
 // escape sequences) as "\n", "\t" or "\xNN", bytes that are not UTF-8 as "\xNN", and the
 // backslash doubled, so that every line of output is one line and says which bytes it means.
 std::string plain (const juce::String& text);
+// The bytes plain() was given, from what it wrote; false when the text holds an escape plain()
+// never writes.
+bool unplain (const std::string& text, juce::String& bytes);
 
 // A whole number from the whole of the text, or nothing: no sign, no spaces, no trailing
 // characters, no value beyond the range.
