@@ -24,8 +24,8 @@ A file that cannot be a sample (one the user may not read, a FIFO or device, an 
 truncated or damaged file, a header claiming more than 64 channels, a rate outside 1000 to
 768000 Hz or more than ten minutes) is left out of its pool with a warning naming it and
 why, and another is rolled. A take whose first three slots all stay empty, or in which a
-file given as --slot cannot be decoded, is an error: nothing is written and the exit status
-is reported, nothing of it is written and the run goes on with the next take; the run ends
+file given as --slot cannot be decoded, fails: it is reported, nothing of it is written
+and the run goes on with the next take (--fail-fast stops there); the run ends
 with a summary (takes written, failed, skipped, time) and exits 1 when any take failed.
 A take that comes out silent although samples loaded is rolled again, up to ten times.
 Takes are named TYPE_STAMP, or TYPE_STAMP_RRnnn in a batch, or as --name says, taking
