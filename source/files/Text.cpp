@@ -157,8 +157,14 @@ bool unplain (const std::string& text, juce::String& bytes)
             return false;
     }
     // As the command line reads its arguments: bytes that are not UTF-8 stay as they are.
-    bytes = juce::String::fromUTF8 (out.data(), static_cast<int> (out.size()));
+    bytes = fromBytes (out);
     return true;
+}
+
+juce::String fromBytes (const char* data, size_t size)
+{
+    // From UTF-8 to UTF-8 the framework copies the bytes between the two pointers as they are.
+    return juce::String (juce::CharPointer_UTF8 (data), juce::CharPointer_UTF8 (data + size));
 }
 
 bool parseWholeNumber (const juce::String& text, juce::int64 low, juce::int64 high,

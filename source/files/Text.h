@@ -23,6 +23,15 @@ std::string plain (const juce::String& text);
 // never writes.
 bool unplain (const std::string& text, juce::String& bytes);
 
+// A string holding exactly these bytes, valid UTF-8 or not. The framework's own conversions
+// check the bytes (and assert in a debug build) or walk them by their lead bytes, which can step
+// past the end of a name cut inside a character.
+juce::String fromBytes (const char* data, size_t size);
+inline juce::String fromBytes (const std::string& bytes)
+{
+    return fromBytes (bytes.data(), bytes.size());
+}
+
 // A whole number from the whole of the text, or nothing: no sign, no spaces, no trailing
 // characters, no value beyond the range.
 bool parseWholeNumber (const juce::String& text, juce::int64 low, juce::int64 high,

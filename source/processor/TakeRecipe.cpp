@@ -2,6 +2,7 @@
 
 #include "files/SafeFiles.h"
 #include "files/Text.h"
+#include "library/AudioFiles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,7 @@ juce::String exactText (float value)
 
 juce::String escaped (const juce::String& value)
 {
-    return juce::String::fromUTF8 (text::plain (value).c_str());
+    return text::fromBytes (text::plain (value));
 }
 
 juce::String bandName (int band)
@@ -102,7 +103,7 @@ juce::String stringAt (const juce::MemoryBlock& bytes, size_t at, size_t length)
     auto end = length;
     while (end > 0 && start[end - 1] == '\0')
         --end; // the chunk's padding
-    return juce::String::fromUTF8 (start, static_cast<int> (end));
+    return text::fromBytes (start, end);
 }
 
 // Walks chunks from begin to end; sizes are big-endian in AIFF and little-endian in RIFF.
@@ -295,7 +296,7 @@ juce::String TakeRecipe::summary() const
     juce::StringArray names;
     for (const auto& source : slots)
         names.add (source.file.isEmpty() ? juce::String ("-")
-                                         : source.file.fromLastOccurrenceOf ("/", false, false));
+                                         : audiofiles::fileNameOf (source.file));
     auto line = software + ": " + type +
                 (seed.has_value() ? ", seed " + juce::String (*seed) : "") + ", from " +
                 names.joinIntoString (" + ");

@@ -1,3 +1,4 @@
+#include "files/Text.h"
 #include "processor/ExportRenderer.h"
 #include "processor/TakeLevel.h"
 #include "processor/TakeRecipe.h"
@@ -36,7 +37,7 @@ TakeRecipe recipeFrom (const juce::String& fileName)
 
 juce::String bytes (const char* raw)
 {
-    return juce::String::fromUTF8 (raw, static_cast<int> (std::strlen (raw)));
+    return cv::vokra::text::fromBytes (raw, std::strlen (raw));
 }
 
 bool sameRecipe (const TakeRecipe& a, const TakeRecipe& b)
