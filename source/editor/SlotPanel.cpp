@@ -396,6 +396,7 @@ juce::String SlotPanel::getTooltip()
 //==============================================================================
 void SlotPanel::paint (juce::Graphics& g)
 {
+    noteShownState (g);
     paintCard (g);
     const auto r = rows();
     const auto ink = themeInk (*this);
@@ -545,6 +546,20 @@ void SlotPanel::paintSampleBox (juce::Graphics& g, const Rows& r)
     g.drawText (sampleText(), text, juce::Justification::centredLeft, true);
     if (showsFile)
         fileNameArea = text;
+}
+
+// What is on screen is what the tick compares with. A paint that another repaint brings (a
+// preset load repaints the whole window) may show a state the tick never saw, such as a scan
+// that starts and ends between two ticks; a paint of a part of the card (its padlock, its dice)
+// leaves the rest showing what it showed, so a state it paints there that differs from the
+// rest's has the next tick repaint the whole card.
+void SlotPanel::noteShownState (juce::Graphics& g)
+{
+    auto state = shownState();
+    if (g.getClipBounds().contains (getLocalBounds()))
+        lastShown = std::move (state);
+    else if (state != lastShown)
+        lastShown.clear();
 }
 
 // Everything the card shows that changes without telling it; an idle window repaints nothing.

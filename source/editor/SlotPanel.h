@@ -177,6 +177,9 @@ private:
     juce::String levelHint, levelHintKey;
     tags::Matching hintLevel = tags::Matching::names;
     juce::String shownState() const;
+    void noteShownState (juce::Graphics& g);
+    // What the card shows on screen, or what a repaint already asked for; empty when parts of
+    // it show different states.
     juce::String lastShown;
     juce::Rectangle<int> fileNameArea;
     // The open chooser; closes with the card.

@@ -1,4 +1,5 @@
 #include "editor/EditorTestSupport.h"
+#include "editor/WindowTestSupport.h"
 
 #include "TestSupport.h"
 
@@ -25,17 +26,6 @@ void runMessageLoopFor (int milliseconds)
                                  [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
     juce::MessageManager::getInstance()->runDispatchLoop();
 }
-
-// The window the stand-alone application puts the editor in.
-struct HostWindow : juce::DocumentWindow
-{
-    HostWindow()
-        : juce::DocumentWindow ("vokra", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (true);
-    }
-    void closeButtonPressed() override {}
-};
 
 // Needs a display with a window manager (scripts/test.sh provides one under Xvfb).
 TEST (EditorWindow, StandaloneWindowTakesTheEditorsLookAndGivesItBack)
