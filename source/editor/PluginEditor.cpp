@@ -7,6 +7,7 @@
 #include "processor/SoundHistory.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace cv::vokra
@@ -144,19 +145,24 @@ VokraEditor::VokraEditor (VokraProcessor& p)
     dragConstrainer.setFixedAspectRatio (static_cast<double> (Canvas::kWidth) / Canvas::kHeight);
     zoomCorner.setComponentID ("zoomCorner");
     zoomCorner.setAlwaysOnTop (true);
+    zoomCorner.onDragStart = [this] { fitToScreen(); };
     zoomCorner.onDragEnd = [this] { rememberZoom(); };
     addAndMakeVisible (zoomCorner);
-    setSize (juce::roundToInt (Canvas::kWidth * processor.userSettings().zoom),
-             juce::roundToInt (Canvas::kHeight * processor.userSettings().zoom));
+    // The remembered zoom stays the user's choice: a smaller screen opens a smaller window without
+    // forgetting it.
+    sizeToZoom (fittingZoom (processor.userSettings().zoom));
     startTimer (kTimerIntervalMs);
 
-    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
-        juce::MessageManager::callAsync (
-            [safeThis = juce::Component::SafePointer<VokraEditor> (this)]
-            {
-                if (safeThis != nullptr)
-                    safeThis->styleStandaloneWindow();
-            });
+    // Once in its window, whose frame takes room of its own.
+    juce::MessageManager::callAsync (
+        [safeThis = juce::Component::SafePointer<VokraEditor> (this)]
+        {
+            if (safeThis == nullptr)
+                return;
+            if (safeThis->processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+                safeThis->styleStandaloneWindow();
+            safeThis->fitToScreen();
+        });
 }
 
 VokraEditor::~VokraEditor()
@@ -382,10 +388,62 @@ void VokraEditor::resized()
 
 void VokraEditor::setZoom (float zoom)
 {
-    zoom = juce::jlimit (VokraSettings::kMinZoom, VokraSettings::kMaxZoom, zoom);
+    sizeToZoom (
+        fittingZoom (juce::jlimit (VokraSettings::kMinZoom, VokraSettings::kMaxZoom, zoom)));
+    rememberZoom();
+}
+
+void VokraEditor::sizeToZoom (float zoom)
+{
     setSize (juce::jlimit (kMinWidth, kMaxWidth, juce::roundToInt (Canvas::kWidth * zoom)),
              juce::jlimit (kMinHeight, kMaxHeight, juce::roundToInt (Canvas::kHeight * zoom)));
-    rememberZoom();
+}
+
+juce::Point<int> VokraEditor::roomOnScreen() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* window = getTopLevelComponent();
+    const auto* display = window->isOnDesktop()
+                              ? displays.getDisplayForRect (window->getScreenBounds())
+                              : displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return { kMaxWidth, kMaxHeight };
+    const auto frame = window != this ? juce::Point<int> (window->getWidth() - getWidth(),
+                                                          window->getHeight() - getHeight())
+                                      : juce::Point<int>();
+    return { display->userArea.getWidth() - juce::jmax (0, frame.x),
+             display->userArea.getHeight() - juce::jmax (0, frame.y) };
+}
+
+bool VokraEditor::zoomFits (float zoom) const
+{
+    const auto room = roomOnScreen();
+    return juce::roundToInt (Canvas::kWidth * zoom) <= room.x &&
+           juce::roundToInt (Canvas::kHeight * zoom) <= room.y;
+}
+
+float VokraEditor::fittingZoom (float zoom) const
+{
+    if (zoomFits (zoom))
+        return zoom;
+    for (auto step = kZoomSteps.rbegin(); step != kZoomSteps.rend(); ++step)
+        if (*step < zoom && zoomFits (*step))
+            return *step;
+    const auto room = roomOnScreen();
+    // Rounded down, so that the window's last pixel stays on the screen.
+    const auto filling = juce::jmin (static_cast<float> (room.x) / Canvas::kWidth,
+                                     static_cast<float> (room.y) / Canvas::kHeight);
+    return std::floor (filling * 1000.0f) / 1000.0f;
+}
+
+void VokraEditor::fitToScreen()
+{
+    const auto room = roomOnScreen();
+    dragConstrainer.setSizeLimits (kMinWidth, kMinHeight,
+                                   juce::jlimit (kMinWidth, kMaxWidth, room.x),
+                                   juce::jlimit (kMinHeight, kMaxHeight, room.y));
+    if (getWidth() > room.x || getHeight() > room.y)
+        sizeToZoom (fittingZoom (canvasScale()));
 }
 
 void VokraEditor::rememberZoom()
@@ -400,9 +458,16 @@ juce::PopupMenu VokraEditor::zoomMenu()
     menu.addSectionHeader ("ZOOM");
     const float current = canvasScale();
     for (const float step : kZoomSteps)
-        menu.addItem (juce::String (juce::roundToInt (step * 100.0f)) + " %", true,
+        menu.addItem (juce::String (juce::roundToInt (step * 100.0f)) + " %", zoomFits (step),
                       std::abs (step - current) < 0.005f, [this, step] { setZoom (step); });
     return menu;
+}
+
+void VokraEditor::ZoomCorner::mouseDown (const juce::MouseEvent& e)
+{
+    if (onDragStart)
+        onDragStart();
+    juce::ResizableCornerComponent::mouseDown (e);
 }
 
 void VokraEditor::ZoomCorner::mouseUp (const juce::MouseEvent& e)

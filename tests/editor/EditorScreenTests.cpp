@@ -73,5 +73,95 @@ TEST (EditorScreen, CardsShowTheirFileOnScreenOnceAPresetHasLoaded)
                    "KICK_" + juce::String (slot) + ".WAV");
 }
 
+// The zoom menu's steps with their actions; a step's value is read from its text.
+struct ZoomStep
+{
+    float zoom;
+    bool enabled;
+    std::function<void()> choose;
+};
+
+std::vector<ZoomStep> zoomSteps (cv::vokra::VokraEditor& editor)
+{
+    std::vector<ZoomStep> steps;
+    const auto menu = editor.zoomMenu();
+    for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+        if (item.getItem().action)
+            steps.push_back ({ item.getItem().text.getFloatValue() / 100.0f,
+                               item.getItem().isEnabled, item.getItem().action });
+    return steps;
+}
+
+juce::Rectangle<int> usableArea (juce::Component& window)
+{
+    return juce::Desktop::getInstance()
+        .getDisplays()
+        .getDisplayForRect (window.getScreenBounds())
+        ->userArea;
+}
+
+// Every step the menu offers gives a window inside the screen's usable area, frame included; a
+// step it disables would not fit there.
+TEST (EditorScreen, TheWindowNeverExceedsTheScreenAtAnyZoomStep)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    WindowedEditor shown;
+    const auto usable = usableArea (shown.window);
+    const auto frame = juce::Point<int> (shown.window.getWidth() - shown.editor->getWidth(),
+                                         shown.window.getHeight() - shown.editor->getHeight());
+
+    const auto steps = zoomSteps (*shown.editor);
+    ASSERT_EQ (steps.size(), cv::vokra::VokraEditor::kZoomSteps.size());
+    int offered = 0;
+    for (const auto& step : steps)
+    {
+        const auto designed = juce::Point<int> (juce::roundToInt (1400.0f * step.zoom),
+                                                juce::roundToInt (1036.0f * step.zoom));
+        if (! step.enabled)
+        {
+            EXPECT_TRUE (designed.x + frame.x > usable.getWidth() ||
+                         designed.y + frame.y > usable.getHeight())
+                << step.zoom << " is disabled though it fits";
+            continue;
+        }
+        ++offered;
+        step.choose();
+        EXPECT_EQ (shown.editor->getWidth(), designed.x) << step.zoom;
+        EXPECT_EQ (shown.editor->getHeight(), designed.y) << step.zoom;
+        EXPECT_LE (shown.window.getWidth(), usable.getWidth()) << step.zoom;
+        EXPECT_LE (shown.window.getHeight(), usable.getHeight()) << step.zoom;
+    }
+    EXPECT_GT (offered, 0);
+    // Asked for more than fits, the window takes the largest step that does.
+    shown.editor->setZoom (cv::vokra::VokraSettings::kMaxZoom);
+    EXPECT_LE (shown.window.getWidth(), usable.getWidth());
+    EXPECT_LE (shown.window.getHeight(), usable.getHeight());
+}
+
+// The remembered zoom stays the user's choice; a window that the screen cannot hold at it opens
+// at the largest step that fits.
+TEST (EditorScreen, ARememberedZoomThatNoLongerFitsOpensAtTheLargestStepThatDoes)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    const auto usable = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    for (const float remembered : { 0.75f, 1.0f, 1.5f, 2.0f })
+    {
+        float expected = 0.0f;
+        for (const float step : cv::vokra::VokraEditor::kZoomSteps)
+            if (step <= remembered && 1400.0f * step <= static_cast<float> (usable.getWidth()) &&
+                1036.0f * step <= static_cast<float> (usable.getHeight()))
+                expected = step;
+
+        cv::vokra::VokraProcessor processor;
+        processor.userSettings().zoom = remembered;
+        cv::vokra::VokraEditor editor (processor);
+        EXPECT_EQ (editor.getWidth(), juce::roundToInt (1400.0f * expected)) << remembered;
+        EXPECT_FLOAT_EQ (processor.userSettings().zoom, remembered);
+        processor.editorBeingDeleted (&editor);
+    }
+}
+
 } // namespace
 } // namespace vokra_test

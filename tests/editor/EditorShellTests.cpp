@@ -161,28 +161,28 @@ TEST (EditorShell, TheCornerAndTheZoomMenuSizeTheWindowAndAreRemembered)
 
         const auto menu = open.editor->zoomMenu();
         std::vector<juce::String> steps;
-        std::function<void()> choose150;
+        std::function<void()> choose100;
         for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
             if (item.getItem().action)
             {
                 steps.push_back (item.getItem().text);
-                if (item.getItem().text == "150 %")
-                    choose150 = item.getItem().action;
+                if (item.getItem().text == "100 %")
+                    choose100 = item.getItem().action;
             }
         ASSERT_FALSE (steps.empty());
         EXPECT_EQ (steps.front(), "75 %");
         EXPECT_EQ (steps.back(), "200 %");
-        ASSERT_TRUE (choose150);
-        choose150();
-        EXPECT_EQ (open.editor->getWidth(), 2100);
-        EXPECT_EQ (open.editor->getHeight(), 1554);
+        ASSERT_TRUE (choose100);
+        choose100();
+        EXPECT_EQ (open.editor->getWidth(), 1400);
+        EXPECT_EQ (open.editor->getHeight(), 1036);
     }
     cv::vokra::VokraSettings stored;
     stored.load();
-    EXPECT_FLOAT_EQ (stored.zoom, 1.5f);
+    EXPECT_FLOAT_EQ (stored.zoom, 1.0f);
     {
         OpenEditor reopened;
-        EXPECT_EQ (reopened.editor->getWidth(), 2100);
+        EXPECT_EQ (reopened.editor->getWidth(), 1400);
     }
     // The tests that follow under this home open at the default size.
     stored.zoom = cv::vokra::VokraSettings::kDefaultZoom;
