@@ -706,6 +706,18 @@ void VokraEditor::followCrop()
     }
 }
 
+// Without a compositor the display server leaves what a closed menu, dialog or message box
+// covered for the window to repaint, and its notice does not always reach the window: a window
+// fewer on the desktop repaints the whole window once. The canvas keeps its image, so this costs
+// one copy of it.
+void VokraEditor::repaintWhenUncovered()
+{
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    if (windows < desktopWindows)
+        getTopLevelComponent()->repaint();
+    desktopWindows = windows;
+}
+
 void VokraEditor::followPlayhead()
 {
     const auto length = juce::jmax (1, processor.previewPlayhead().length);
@@ -727,6 +739,7 @@ void VokraEditor::timerCallback()
     if (scheduler.advanceCountdowns() && mayAudition)
         startPreview();
 
+    repaintWhenUncovered();
     followPlayhead();
     followCrop();
     followSampleType();

@@ -156,6 +156,7 @@ private:
     void followSampleType();
     void fadeTuningForMelodicTypes (bool melodic);
     void followPlayhead();
+    void repaintWhenUncovered();
     void followCrop();
     void playComputerKey (int position);
     void connectActions();
@@ -175,6 +176,8 @@ private:
     std::array<bool, 13> heldKeys {};
     int lastSampleChange = 0;
     int lastTag = -2;
+    // The desktop's windows (menus, dialogs, message boxes, tooltips) at the last tick.
+    int desktopWindows = 0;
 
     Canvas canvas;
     // Dragging the corner keeps the design's proportions; a size the host or the window manager

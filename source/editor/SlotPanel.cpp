@@ -738,7 +738,12 @@ void SlotPanel::openSystemChooser (int chooserFlags)
                           [safeThis = juce::Component::SafePointer<SlotPanel> (this)] (
                               const juce::FileChooser& finished)
                           {
-                              if (safeThis != nullptr && finished.getResult() != juce::File())
+                              if (safeThis == nullptr)
+                                  return;
+                              // The desktop's chooser is another program's window: what it
+                              // covered is ours to paint again.
+                              safeThis->getTopLevelComponent()->repaint();
+                              if (finished.getResult() != juce::File())
                                   safeThis->sourceChosen (finished.getResult());
                           });
 }

@@ -163,5 +163,89 @@ TEST (EditorScreen, ARememberedZoomThatNoLongerFitsOpensAtTheLargestStepThatDoes
     }
 }
 
+// The visible desktop windows other than the editor's: menus, dialogs, message boxes.
+std::vector<juce::Component*> otherWindows (const juce::Component& window)
+{
+    std::vector<juce::Component*> others;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != &window && c->isVisible())
+            others.push_back (c);
+    return others;
+}
+
+// The share of an image's pixels that are black: the window draws no black of its own.
+float blackShare (const juce::Image& image)
+{
+    int black = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            black += image.getPixelAt (x, y).getBrightness() < 0.05f ? 1 : 0;
+    return static_cast<float> (black) / static_cast<float> (image.getWidth() * image.getHeight());
+}
+
+// A window that opens over the editor and closes without the mouse moving.
+struct Cover
+{
+    const char* what;
+    std::function<void (cv::vokra::VokraEditor&)> open, close;
+};
+
+// What a menu, a call-out or a message box covered shows again as soon as it closes, the mouse
+// never moving; no part of a call-out is black.
+TEST (EditorScreen, WhatADialogOrMenuCoveredRepaintsAsItCloses)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    const Cover covers[] {
+        { "menu",
+          [] (cv::vokra::VokraEditor& editor)
+          {
+              editor.getSlotPanel (0).sourceMenu().showMenuAsync (
+                  juce::PopupMenu::Options().withTargetComponent (&editor.getSlotPanel (1)));
+          },
+          [] (cv::vokra::VokraEditor&) { juce::PopupMenu::dismissAllActiveMenus(); } },
+        { "save dialog",
+          [] (cv::vokra::VokraEditor& editor) { editor.getPresetBar().openSaveDialog(); },
+          [] (cv::vokra::VokraEditor& editor) { editor.getPresetBar().closeDialogs(); } },
+        { "browser",
+          [] (cv::vokra::VokraEditor& editor) { editor.getPresetBar().openPresetBrowser(); },
+          [] (cv::vokra::VokraEditor& editor) { editor.getPresetBar().closeDialogs(); } },
+        { "message box",
+          [] (cv::vokra::VokraEditor&)
+          {
+              juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                      "Covering", "A message over the window");
+          },
+          [] (cv::vokra::VokraEditor&) { closeAlerts(); } },
+    };
+    TempFolder temp;
+    WindowedEditor shown;
+    shown.editor->getPresetBar().usePresetStore (
+        std::make_unique<PresetManager> (temp.file ("presets")));
+    for (const auto& cover : covers)
+    {
+        cover.open (*shown.editor);
+        EXPECT_TRUE (runMessagesUntil (
+            [&]
+            {
+                return juce::Component::getCurrentlyModalComponent() != nullptr ||
+                       ! otherWindows (shown.window).empty();
+            },
+            2000))
+            << "the " << cover.what << " is not open";
+        runMessagesFor (300);
+        EXPECT_LT (blackShare (screenOf (*shown.editor)), 0.01f) << cover.what;
+
+        cover.close (*shown.editor);
+        runMessagesFor (300);
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << cover.what;
+        EXPECT_LT (
+            staleShare (*shown.editor, screenOf (*shown.editor), shown.editor->getLocalBounds()),
+            kStaleShare)
+            << "under the " << cover.what;
+    }
+}
+
 } // namespace
 } // namespace vokra_test

@@ -44,6 +44,9 @@ WindowedEditor::WindowedEditor()
     // The window manager places and sizes the window before it holds still.
     runMessagesUntil ([this] { return editor->isShowing(); }, kSettleMs);
     runMessagesFor (kSettleMs);
+    // A menu closes at once in a process that does not have the focus.
+    window.toFront (true);
+    runMessagesUntil ([this] { return juce::Process::isForegroundProcess(); }, kSettleMs);
 }
 
 WindowedEditor::~WindowedEditor()
