@@ -4,6 +4,7 @@
 
 #include "editor/BandNames.h"
 #include "editor/DescribedGroup.h"
+#include "editor/MenuPlacement.h"
 #include "editor/VokraLookAndFeel.h"
 #include "files/SafeFiles.h"
 #include "library/AudioFiles.h"
@@ -685,7 +686,7 @@ void SlotPanel::mouseDown (const juce::MouseEvent& e)
     if (e.eventComponent != this || ! sampleBoxArea().contains (e.getPosition()))
         return;
     if (e.mods.isPopupMenu())
-        sourceMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+        sourceMenu().showMenuAsync (menuAtClick (e));
     else if (launchChooser)
         launchChooser (kChooseFolderOrFile);
 }

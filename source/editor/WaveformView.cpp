@@ -1,6 +1,7 @@
 #include "editor/WaveformView.h"
 
 #include "editor/DescribedGroup.h"
+#include "editor/MenuPlacement.h"
 #include "editor/VokraLookAndFeel.h"
 #include "processor/ExportRenderer.h"
 
@@ -271,7 +272,7 @@ void WaveformView::mouseDown (const juce::MouseEvent& e)
     menuShown = e.mods.isPopupMenu();
     if (menuShown)
     {
-        dragOutMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+        dragOutMenu().showMenuAsync (menuAtClick (e));
         return;
     }
     dragStarted = false;

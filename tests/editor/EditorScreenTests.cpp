@@ -1,4 +1,5 @@
 #include "editor/DialogTestSupport.h"
+#include "editor/EditorTestSupport.h"
 #include "editor/PresetBar.h"
 #include "editor/WindowTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
@@ -245,6 +246,50 @@ TEST (EditorScreen, WhatADialogOrMenuCoveredRepaintsAsItCloses)
             kStaleShare)
             << "under the " << cover.what;
     }
+}
+
+// A right-click on a card's sample box or on the waveform opens its menu at the click, whatever
+// the canvas's scale. The editor stands alone on the desktop, where no window manager sizes it.
+TEST (EditorScreen, ARightClickMenuOpensAtTheClickAtEveryZoom)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    // The menu's nearest edge lies within this many pixels of the click.
+    constexpr float kReach = 8.0f;
+    OpenEditor open;
+    auto& editor = *open.editor;
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
+    editor.toFront (true);
+    runMessagesFor (300);
+
+    for (const float zoom : { 0.75f, 0.9f, 1.0f })
+    {
+        editor.setZoom (zoom);
+        runMessagesFor (100);
+        auto& card = editor.getSlotPanel (1);
+        auto& waveform = editor.getWaveform();
+        const std::pair<juce::Component*, juce::Point<float>> targets[] {
+            { &card, card.sampleBoxArea().getCentre().toFloat() },
+            { &waveform, waveform.getLocalBounds().getCentre().toFloat() },
+        };
+        for (const auto& [target, where] : targets)
+        {
+            const auto click = target->localPointToGlobal (where);
+            const auto mods = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+            target->mouseDown (mouseEvent (*target, mods, where, where));
+            ASSERT_TRUE (runMessagesUntil ([&] { return ! otherWindows (editor).empty(); }, 2000))
+                << zoom;
+            const auto menu = otherWindows (editor).front()->getScreenBounds().toFloat();
+            EXPECT_LE (click.getDistanceFrom (menu.getConstrainedPoint (click)), kReach)
+                << "zoom " << zoom << ": click at " << click.toString() << ", menu at "
+                << menu.toString();
+            target->mouseUp (mouseEvent (*target, mods.withoutMouseButtons(), where, where));
+            juce::PopupMenu::dismissAllActiveMenus();
+            runMessagesUntil ([&] { return otherWindows (editor).empty(); }, 2000);
+        }
+    }
+    editor.removeFromDesktop();
 }
 
 } // namespace
