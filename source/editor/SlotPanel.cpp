@@ -180,8 +180,9 @@ void SlotLockButton::paintButton (juce::Graphics& g, bool highlighted, bool)
                           .withBottomY (box.getBottom());
 
     const bool locked = getToggleState();
-    g.setColour (locked ? juce::Colour (kLockedColour)
-                        : themeInk (*this).withAlpha (highlighted ? 1.0f : 0.75f));
+    g.setColour (legibleOn (locked ? juce::Colour (kLockedColour)
+                                   : themeInk (*this).withAlpha (highlighted ? 1.0f : 0.75f),
+                            themeAccent (*this)));
 
     juce::Path shackle;
     shackle.addCentredArc (body.getCentreX(), body.getY() - 0.5f, 0.66f * body.getWidth() / 2.0f,
@@ -462,14 +463,14 @@ void SlotPanel::paintTitleAndRole (juce::Graphics& g, const Rows& r, juce::Colou
     g.addTransform (juce::AffineTransform::translation (0.0f, -axis)
                         .sheared (kRoleShear, 0.0f)
                         .translated (0.0f, axis));
-    g.setColour (hue.dark);
+    g.setColour (legibleOn (hue.dark, themeAccent (*this)));
     g.drawText (role, roleArea, juce::Justification::bottomLeft, true);
 }
 
 void SlotPanel::paintCounter (juce::Graphics& g, const Rows& r, juce::Colour ink)
 {
     const int width = juce::jmin (r.width, kCounterWidth);
-    g.setColour (ink.withAlpha (kCounterAlpha));
+    g.setColour (legibleOn (ink.withAlpha (kCounterAlpha), themeAccent (*this)));
     g.setFont (VokraLookAndFeel::inter (VokraLookAndFeel::kSmallestTextHeight, true));
     g.drawText (counterText(),
                 juce::Rectangle<int> (kPaddingX + r.width - width, r.counter.getY(),

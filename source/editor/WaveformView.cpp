@@ -154,7 +154,7 @@ void WaveformView::paint (juce::Graphics& g)
     const auto accent =
         theme != nullptr ? theme->accent : juce::Colour (VokraLookAndFeel::kInitialAccent);
     const auto ink = inkFor (accent);
-    const auto dim = ink.interpolatedWith (accent, kDimShare);
+    const auto dim = legibleOn (ink.interpolatedWith (accent, kDimShare), accent);
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
 
