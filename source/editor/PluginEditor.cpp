@@ -913,18 +913,22 @@ void VokraEditor::grabScreenColour()
     repaint();
     if (auto* peer = getPeer())
         peer->performAnyPendingRepaintsNow();
+    // The preferences come back once the pick is over, showing the colour picked or the one
+    // kept when the pick was cancelled.
     pickColorFromScreen (
         [safeThis = juce::Component::SafePointer<VokraEditor> (this)] (uint32_t picked)
         {
-            if (picked == 0)
-                return;
             juce::MessageManager::callAsync (
                 [safeThis, picked]
                 {
                     if (safeThis == nullptr)
                         return;
-                    safeThis->applyAccent (juce::Colour (picked));
-                    safeThis->processor.userSettings().save();
+                    if (picked != 0)
+                    {
+                        safeThis->applyAccent (juce::Colour (picked));
+                        safeThis->processor.userSettings().save();
+                    }
+                    safeThis->openPreferences();
                 });
         });
 }

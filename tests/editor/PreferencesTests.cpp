@@ -292,7 +292,7 @@ TEST (Preferences, ResetReThemesTheEditorAndRewritesTheSettingsFile)
     EXPECT_EQ (juce::parseXML (settingsFile)->getIntAttribute ("format"), 1);
 }
 
-TEST (Preferences, TheEyedropperClosesTheWindowAndAPickedColourIsAppliedAndSaved)
+TEST (Preferences, TheEyedropperClosesTheWindowAndComesBackWithThePickedColourApplied)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
@@ -314,6 +314,12 @@ TEST (Preferences, TheEyedropperClosesTheWindowAndAPickedColourIsAppliedAndSaved
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (static_cast<juce::uint32> (xml->getDoubleAttribute ("accent")),
                e.open.processor.userSettings().accent);
+    // The preferences are back, their swatch and field showing the picked colour.
+    ASSERT_NE (e.page(), nullptr);
+    EXPECT_EQ (e.page()->swatchButton.findColour (juce::TextButton::buttonColourId),
+               e.editorAccent());
+    EXPECT_EQ (e.page()->hexEditor.getText(),
+               "#" + e.editorAccent().toDisplayString (false).toUpperCase());
 }
 
 // A window of one colour, to be picked from the screen; left alone by the window manager.
