@@ -384,6 +384,7 @@ void VokraEditor::resized()
     constexpr int kCornerSize = 18;
     zoomCorner.setBounds (
         getLocalBounds().removeFromBottom (kCornerSize).removeFromRight (kCornerSize));
+    focusRing.follow (juce::Component::getCurrentlyFocusedComponent());
 }
 
 void VokraEditor::setZoom (float zoom)

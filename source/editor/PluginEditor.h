@@ -3,6 +3,7 @@
 #include "processor/ExportRenderer.h"
 
 #include "editor/Canvas.h"
+#include "editor/FocusRing.h"
 #include "editor/HistoryButtons.h"
 #include "editor/IconButtons.h"
 #include "editor/IntensityDragger.h"
@@ -215,6 +216,9 @@ private:
     IntensityDragger intensity;
     WaveformView waveform;
     MultibandVisualizer bandView;
+
+    // Over every panel, around the control that has the keyboard focus.
+    FocusRing focusRing { *this };
 
     // Last: parameter changes stop arriving before anything they touch goes.
     std::unique_ptr<ParameterWatcher> parameterWatcher;

@@ -202,6 +202,21 @@ void VokraLookAndFeel::updateThemeColours()
     setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
 }
 
+juce::Label* VokraLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* box = juce::LookAndFeel_V4::createSliderTextBox (slider);
+    const auto field = accent.interpolatedWith (ink().contrasting(), kFieldLift);
+    const auto fieldInk = inkFor (field);
+    box->setColour (juce::TextEditor::backgroundColourId, field);
+    box->setColour (juce::TextEditor::textColourId, fieldInk);
+    box->setColour (juce::TextEditor::highlightColourId, field.interpolatedWith (fieldInk, 0.25f));
+    box->setColour (juce::TextEditor::highlightedTextColourId, fieldInk);
+    box->setColour (juce::TextEditor::outlineColourId, fieldInk);
+    box->setColour (juce::TextEditor::focusedOutlineColourId, fieldInk);
+    box->setColour (juce::CaretComponent::caretColourId, fieldInk);
+    return box;
+}
+
 juce::Font VokraLookAndFeel::inter (float height, bool bold)
 {
     const auto& embedded = faces();

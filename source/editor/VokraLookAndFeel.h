@@ -80,6 +80,9 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
     juce::Font getLabelFont (juce::Label& label) override;
+    // The value box: while it is typed into, a field of the theme with its ink, never the
+    // framework's black.
+    juce::Label* createSliderTextBox (juce::Slider& slider) override;
     void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                            juce::Slider& slider) override;

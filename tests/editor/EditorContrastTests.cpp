@@ -1,4 +1,5 @@
 #include "editor/EditorTestSupport.h"
+#include "editor/FocusRing.h"
 #include "editor/SlotHue.h"
 #include "editor/VokraLookAndFeel.h"
 
@@ -62,6 +63,50 @@ TEST (EditorContrast, EveryTextStandsOutOnAnyBackgroundColour)
                     << "padlock of slot " << slot << (locked ? ", locked, " : ", open, ") << "on "
                     << background.toDisplayString (false);
             }
+        processor.editorBeingDeleted (&editor);
+    }
+}
+
+// A knob's value box, typed into after Tab reached it, is a field of the theme whose text stands
+// out from it; the ring around it stands out from the window.
+TEST (EditorContrast, TheFocusedValueBoxAndItsRingStandOut)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+    for (const auto background : backgroundTable())
+    {
+        cv::vokra::VokraProcessor processor;
+        processor.userSettings().accent = background.getARGB();
+        cv::vokra::VokraEditor editor (processor);
+        editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor.setVisible (true);
+        auto& slider = editor.getSlotPanel (0).getKnobs()[0]->getSlider();
+        juce::Label* box = nullptr;
+        for (auto* child : slider.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                box = label;
+        ASSERT_NE (box, nullptr);
+        box->showEditor();
+        auto* field = box->getCurrentTextEditor();
+        ASSERT_NE (field, nullptr);
+        const auto fill = field->findColour (juce::TextEditor::backgroundColourId);
+        EXPECT_TRUE (fill.isOpaque()) << background.toDisplayString (false);
+        EXPECT_GE (
+            cv::vokra::contrastRatio (field->findColour (juce::TextEditor::textColourId), fill),
+            kLeastContrast)
+            << background.toDisplayString (false);
+
+        auto* ring = editor.findChildWithID ("focusRing");
+        ASSERT_NE (ring, nullptr);
+        ring->setVisible (false);
+        // What the framework's notice of the moved focus does, a moment after it moved.
+        dynamic_cast<cv::vokra::FocusRing&> (*ring).follow (field);
+        EXPECT_TRUE (ring->isVisible());
+        EXPECT_TRUE (
+            ring->getBounds().contains (editor.getLocalArea (field, field->getLocalBounds())));
+        EXPECT_GE (strongestContrast (paintOf (*ring), background), kLeastContrast);
+        box->hideEditor (true);
+        editor.removeFromDesktop();
         processor.editorBeingDeleted (&editor);
     }
 }
