@@ -5,6 +5,7 @@
 #include "editor/BandNames.h"
 #include "editor/DescribedGroup.h"
 #include "editor/MenuPlacement.h"
+#include "editor/UpperCase.h"
 #include "editor/VokraLookAndFeel.h"
 #include "files/SafeFiles.h"
 #include "library/AudioFiles.h"
@@ -373,7 +374,7 @@ juce::String SlotPanel::sampleText() const
     if (! hasCurrentFile())
         return kDropHint;
     const auto& pool = processor.source (static_cast<size_t> (slotIndex)).pool;
-    return pool.filtered[pool.index].getFileName().toUpperCase();
+    return upperCased (pool.filtered[pool.index].getFileName());
 }
 
 juce::String SlotPanel::tooltipAt (juce::Point<int> position) const
