@@ -4,6 +4,7 @@
 
 #include "editor/BandNames.h"
 #include "editor/DescribedGroup.h"
+#include "editor/FileManager.h"
 #include "editor/MenuPlacement.h"
 #include "editor/UpperCase.h"
 #include "editor/VokraLookAndFeel.h"
@@ -720,10 +721,20 @@ juce::PopupMenu SlotPanel::sourceMenu()
     menu.addItem (juce::String::fromUTF8 ("Choose folder\xe2\x80\xa6"), choose (kChooseFolder));
     menu.addItem (juce::String::fromUTF8 ("Choose file\xe2\x80\xa6"), choose (kChooseFile));
     menu.addSeparator();
-    menu.addItem ("Show in file manager", hasFile, false, [file] { file.revealToUser(); });
+    menu.addItem ("Show in file manager", hasFile, false, [file] { showInFileManager (file); });
     menu.addItem ("Copy path", hasFile, false,
                   [file] { juce::SystemClipboard::copyTextToClipboard (file.getFullPathName()); });
     return menu;
+}
+
+// The slot's folder while it exists, else the user's home: never the folder the host or the
+// stand-alone happened to start in.
+juce::File SlotPanel::chooserStart() const
+{
+    if (const auto folder = existingFile (processor.slotState (slotIndex).folder);
+        folder.isDirectory())
+        return folder;
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 void SlotPanel::openSystemChooser (int chooserFlags)
@@ -733,10 +744,9 @@ void SlotPanel::openSystemChooser (int chooserFlags)
     const bool foldersAndFiles =
         (chooserFlags & juce::FileBrowserComponent::canSelectFiles) != 0 &&
         (chooserFlags & juce::FileBrowserComponent::canSelectDirectories) != 0;
-    chooser =
-        std::make_unique<juce::FileChooser> ("Samples for slot " + juce::String (slotIndex + 1),
-                                             existingFile (processor.slotState (slotIndex).folder),
-                                             audioFilePatterns(), ! foldersAndFiles);
+    chooser = std::make_unique<juce::FileChooser> (
+        "Samples for slot " + juce::String (slotIndex + 1), chooserStart(), audioFilePatterns(),
+        ! foldersAndFiles);
     chooser->launchAsync (chooserFlags,
                           [safeThis = juce::Component::SafePointer<SlotPanel> (this)] (
                               const juce::FileChooser& finished)

@@ -116,6 +116,8 @@ public:
     void sourceChosen (const juce::File& chosen);
     // The sample box's right-click menu: choose a folder or a file; show or copy the current file.
     juce::PopupMenu sourceMenu();
+    // Where the chooser opens.
+    juce::File chooserStart() const;
     // Where the file name or the invitation to drop one is drawn.
     juce::Rectangle<int> sampleBoxArea() const;
 

@@ -1,6 +1,7 @@
 #include "editor/WaveformView.h"
 
 #include "editor/DescribedGroup.h"
+#include "editor/FileManager.h"
 #include "editor/MenuPlacement.h"
 #include "editor/VokraLookAndFeel.h"
 #include "processor/ExportRenderer.h"
@@ -48,19 +49,28 @@ struct WaveformView::Geometry
     float centreY;
 };
 
+// With RR EXPORT on, the export button rolls a new round robin before it writes.
+juce::String WaveformView::exportTooltip (bool rrExport)
+{
+    return rrExport ? "Re-roll the round robin (RR EXPORT is on), then export the new sample to "
+                      "the export folder (set in Options)."
+                    : "Export your new sample to a folder (set in Options).";
+}
+
 WaveformView::WaveformView()
 {
-    exportButton.setTooltip ("Export your new sample to a folder (set in Options).");
+    exportButton.setTooltip (exportTooltip (false));
     exportButton.onClick = [this] { callIfSet (onExport); };
     addAndMakeVisible (exportButton);
 
-    rrExportButton.setTooltip ("RR EXPORT - while on, every RR (and this export button) also "
-                               "writes the sample to the export folder.");
+    rrExportButton.setTooltip ("RR EXPORT - while on, every RR writes the sample to the export "
+                               "folder, and the export button re-rolls the round robin first.");
     rrExportButton.setColour (juce::TextButton::buttonColourId, juce::Colours::white);
     rrExportButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kRrOnColour));
     rrExportButton.setClickingTogglesState (true);
     rrExportButton.onClick = [this]
     {
+        exportButton.setTooltip (exportTooltip (rrExportButton.getToggleState()));
         if (onRrExportToggled)
             onRrExportToggled (rrExportButton.getToggleState());
     };
@@ -363,7 +373,7 @@ juce::PopupMenu WaveformView::dragOutMenu()
         withFile ([] (const juce::File& file)
                   { juce::SystemClipboard::copyTextToClipboard (file.getFullPathName()); }));
     menu.addItem ("Show in file manager", rendered, false,
-                  withFile ([] (const juce::File& file) { file.revealToUser(); }));
+                  withFile ([] (const juce::File& file) { showInFileManager (file); }));
     return menu;
 }
 

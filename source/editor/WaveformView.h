@@ -67,6 +67,8 @@ public:
     static juce::File dragOutFolder();
 
     juce::Button& getExportButton() { return exportButton; }
+    // What the export button's tooltip says, with RR EXPORT on or off.
+    static juce::String exportTooltip (bool rrExport);
     juce::TextButton& getRrExportButton() { return rrExportButton; }
 
     std::function<void()> onExport;

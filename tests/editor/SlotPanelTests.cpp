@@ -531,5 +531,22 @@ TEST (BouncingDiceButton, BumpsOnceTo118PercentAndSettles)
     EXPECT_FLOAT_EQ (dice.currentScale (false), 1.0f);
 }
 
+// The chooser opens at the slot's folder while it exists, else in the user's home: never in the
+// folder the program happened to start in.
+TEST (SlotPanel, TheChooserOpensAtTheSlotsFolderElseAtHome)
+{
+    CardFixture card;
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    EXPECT_EQ (card.panel.chooserStart(), home);
+    const auto folder = card.temp.file ("kicks");
+    ASSERT_TRUE (folder.createDirectory());
+    card.processor.setSlotFolder (0, folder.getFullPathName());
+    EXPECT_EQ (card.panel.chooserStart(), folder);
+    ASSERT_TRUE (folder.deleteRecursively());
+    EXPECT_EQ (card.panel.chooserStart(), home);
+    card.processor.setSlotFolder (0, "relative/kicks");
+    EXPECT_EQ (card.panel.chooserStart(), home);
+}
+
 } // namespace
 } // namespace vokra_test

@@ -1,5 +1,6 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/WaveformView.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +346,17 @@ TEST (WaveformView, PaintsTheWaveOnlyWhereThereIsSound)
     EXPECT_EQ (darkPixelsInWave(), 0); // the empty state is only a faint line of text
     fixture.render (48000, 0);
     EXPECT_GT (darkPixelsInWave(), 1000);
+}
+
+// With RR EXPORT on, the export button says that it re-rolls first.
+TEST (WaveformView, TheExportButtonSaysWhenItReRollsFirst)
+{
+    cv::vokra::WaveformView view;
+    EXPECT_FALSE (view.getExportButton().getTooltip().containsIgnoreCase ("re-roll"));
+    view.getRrExportButton().triggerClick();
+    runMessagesUntil ([] { return false; }, 50);
+    EXPECT_TRUE (view.getRrExportButton().getToggleState());
+    EXPECT_TRUE (view.getExportButton().getTooltip().containsIgnoreCase ("re-roll"));
 }
 
 } // namespace
