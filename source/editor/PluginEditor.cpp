@@ -351,13 +351,14 @@ void VokraEditor::listenToParameters()
                                                            [this] { parameterChanged(); });
 }
 
-// The stand-alone application's window takes the editor's look: no native title bar, no title.
+// The stand-alone application's window takes the editor's look: no native title bar, and a
+// title that the task bar and the window switcher show, though its own bar draws none.
 void VokraEditor::styleStandaloneWindow()
 {
     if (auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent()))
     {
         window->setUsingNativeTitleBar (false);
-        window->setName ({});
+        window->setName (JucePlugin_Name);
         window->setLookAndFeel (&lookAndFeel);
         window->repaint();
     }

@@ -46,7 +46,7 @@ TEST (EditorWindow, StandaloneWindowTakesTheEditorsLookAndGivesItBack)
 
     EXPECT_TRUE (editor->isShowing());
     EXPECT_FALSE (window.isUsingNativeTitleBar());
-    EXPECT_TRUE (window.getName().isEmpty());
+    EXPECT_EQ (window.getName(), JucePlugin_Name);
     EXPECT_EQ (&window.getLookAndFeel(), &editor->getLookAndFeel());
 
     // Closed while still in the window, as the stand-alone application closes it.
