@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "editor/FileManager.h"
 #include "editor/PreferencesPanel.h"
 #include "editor/PresetBar.h"
 
@@ -310,6 +311,7 @@ void VokraEditor::buildWaveform()
     waveform.summaryText = [this] { return processor.userSettings().exportSummary(); };
     waveform.onSummaryClick = [this] { run (actions.openPreferences); };
     waveform.onPlayClick = [this] { startPreview(); };
+    waveform.onShowExport = [] (const juce::File& file) { showInFileManager (file); };
     // The crop is part of the session: a reopened window, a reloaded session and the stand-alone's
     // next start show the crop the user left.
     waveform.crop = processor.exportCrop();
@@ -561,7 +563,8 @@ void VokraEditor::connectActions()
         // The export keeps what the waveform shows: its crop, from its first audible sample.
         exportRenderer.setCrop (waveform.crop);
         exportRenderer.setRoundRobinExport (rrExport);
-        exportRenderer.doExport();
+        const auto outcome = exportRenderer.doExport();
+        waveform.showExport (outcome.file, outcome.error);
         showRender();
     };
 }

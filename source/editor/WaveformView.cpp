@@ -3,6 +3,7 @@
 #include "editor/DescribedGroup.h"
 #include "editor/FileManager.h"
 #include "editor/MenuPlacement.h"
+#include "editor/UpperCase.h"
 #include "editor/VokraLookAndFeel.h"
 #include "processor/ExportRenderer.h"
 
@@ -195,7 +196,22 @@ void WaveformView::paint (juce::Graphics& g)
     g.drawText (cropStripText(), wave.withHeight (kCropStripHeight), juce::Justification::centred,
                 true);
     g.setFont (VokraLookAndFeel::inter (13.0f, false));
-    g.drawText (kFootText, footArea(), juce::Justification::centred, true);
+    g.drawText (footText(), footArea(), juce::Justification::centred, true);
+}
+
+void WaveformView::showExport (const juce::File& file, const juce::String& error)
+{
+    exportedFile = error.isEmpty() ? file : juce::File();
+    exportLine = error.isEmpty()
+                     ? "SAVED " + upperCased (file.getFileName()) + " IN " +
+                           upperCased (file.getParentDirectory().getFileName()) + " - CLICK TO SHOW"
+                     : "NOT EXPORTED: " + error;
+    repaint();
+}
+
+juce::String WaveformView::footText() const
+{
+    return exportLine.isNotEmpty() ? exportLine : kFootText;
 }
 
 void WaveformView::paintHeader (juce::Graphics& g, const Geometry& geo, juce::Colour ink,
@@ -329,6 +345,8 @@ void WaveformView::mouseUp (const juce::MouseEvent& e)
         return;
     if (titleArea().contains (e.getPosition()) && onSummaryClick)
         onSummaryClick();
+    else if (footArea().contains (e.getPosition()) && exportedFile != juce::File() && onShowExport)
+        onShowExport (exportedFile);
     else
         callIfSet (onPlayClick);
 }
