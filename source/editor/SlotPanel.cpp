@@ -50,6 +50,7 @@ constexpr float kDashes[] = { 4.0f, 3.0f };
 
 const juce::String kNoFile { "NO FILE" };
 const juce::String kNoMatch { "NO MATCH" };
+const juce::String kNotListed { "-" };
 const juce::String kDropHint { "DROP SAMPLE / FOLDER" };
 const juce::String kDropToAdd { "+  DROP TO ADD" };
 const juce::String kScanningText { "ADDING SAMPLES" };
@@ -361,21 +362,32 @@ juce::String SlotPanel::counterText() const
     const auto& pool = processor.source (static_cast<size_t> (slotIndex)).pool;
     if (pool.filtered.isEmpty())
         return kNoMatch;
-    return juce::String (pool.index + 1) + "/" + juce::String (pool.filtered.size());
+    // A file the list does not offer (dropped against the filter, or left by another matching
+    // level) has no place in it.
+    const auto place = juce::isPositiveAndBelow (pool.index, pool.filtered.size())
+                           ? juce::String (pool.index + 1)
+                           : kNotListed;
+    return place + "/" + juce::String (pool.filtered.size());
+}
+
+juce::File SlotPanel::currentFile() const
+{
+    const auto& pool = processor.source (static_cast<size_t> (slotIndex)).pool;
+    if (juce::isPositiveAndBelow (pool.index, pool.filtered.size()))
+        return pool.filtered[pool.index];
+    const auto playing = existingFile (processor.slotState (slotIndex).file);
+    return playing.existsAsFile() ? playing : juce::File();
 }
 
 bool SlotPanel::hasCurrentFile() const
 {
-    const auto& pool = processor.source (static_cast<size_t> (slotIndex)).pool;
-    return juce::isPositiveAndBelow (pool.index, pool.filtered.size());
+    return currentFile() != juce::File();
 }
 
 juce::String SlotPanel::sampleText() const
 {
-    if (! hasCurrentFile())
-        return kDropHint;
-    const auto& pool = processor.source (static_cast<size_t> (slotIndex)).pool;
-    return upperCased (pool.filtered[pool.index].getFileName());
+    const auto file = currentFile();
+    return file != juce::File() ? upperCased (file.getFileName()) : kDropHint;
 }
 
 juce::String SlotPanel::tooltipAt (juce::Point<int> position) const

@@ -156,6 +156,8 @@ private:
     juce::Rectangle<int> contentArea() const;
     Rows rows() const;
     void buildKnobs();
+    // The file the card names: its place in the list, else the file the slot plays.
+    juce::File currentFile() const;
     bool hasCurrentFile() const;
     void paintCard (juce::Graphics& g);
     void paintTitleAndRole (juce::Graphics& g, const Rows& r, juce::Colour ink);
