@@ -34,6 +34,7 @@ const juce::Rectangle<int> kTagBoxBounds { 374, 948, 240, 34 };
 const juce::Rectangle<int> kPresetTitleBounds { 642, 904, 384, 40 };
 const juce::Rectangle<int> kIntensityBounds { 1099, 12, 230, 92 };
 const juce::Rectangle<int> kWaveformBounds { 326, 620, 524, 216 };
+const juce::Rectangle<int> kNoAudioNoticeBounds { 14, 12, 290, 92 };
 const juce::Rectangle<int> kBandViewBounds { 862, 620, 524, 216 };
 // The four slot cards side by side.
 constexpr int kSlotPanelLeft = 14;
@@ -129,6 +130,7 @@ VokraEditor::VokraEditor (VokraProcessor& p)
     buildPresetBar();
     buildHistoryButtons();
     buildLogoButton();
+    buildNoAudioNotice();
     buildSlotPanels();
     buildWaveform();
     buildBandEditors();
@@ -287,6 +289,31 @@ void VokraEditor::buildLogoButton()
     logoButton.setTitle ("Visit " + juce::URL (kMakerWebsite).getDomain());
     logoButton.setBounds (kLogoRight - width, kLogoTop, width, kLogoHeight);
     canvas.addAndMakeVisible (logoButton);
+}
+
+// Top left, beside the randomize bar, where nothing else is drawn.
+void VokraEditor::buildNoAudioNotice()
+{
+    noAudioNotice.setComponentID ("noAudioNotice");
+    noAudioNotice.setText ("NO AUDIO OUTPUT - choose a device under Options > Audio/MIDI Settings",
+                           juce::dontSendNotification);
+    noAudioNotice.setFont (VokraLookAndFeel::inter (VokraLookAndFeel::kSmallestTextHeight, true));
+    noAudioNotice.setJustificationType (juce::Justification::centredLeft);
+    noAudioNotice.setMinimumHorizontalScale (1.0f);
+    noAudioNotice.setInterceptsMouseClicks (false, false);
+    noAudioNotice.setBounds (kNoAudioNoticeBounds);
+    canvas.addChildComponent (noAudioNotice);
+    followAudioOutput();
+}
+
+// A stand-alone without an output device never prepares the processor, and one whose device
+// failed has it released: either way no audio plays. A plug-in's host owns its output.
+void VokraEditor::followAudioOutput()
+{
+    const bool silent = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone &&
+                        ! processor.isPrepared();
+    if (noAudioNotice.isVisible() != silent)
+        noAudioNotice.setVisible (silent);
 }
 
 void VokraEditor::buildSlotPanels()
@@ -745,6 +772,7 @@ void VokraEditor::timerCallback()
         startPreview();
 
     repaintWhenUncovered();
+    followAudioOutput();
     followPlayhead();
     followCrop();
     followSampleType();

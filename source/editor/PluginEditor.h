@@ -158,6 +158,9 @@ private:
     void fadeTuningForMelodicTypes (bool melodic);
     void followPlayhead();
     void repaintWhenUncovered();
+    // The stand-alone says in the window itself when it has no audio output.
+    void buildNoAudioNotice();
+    void followAudioOutput();
     void followCrop();
     void playComputerKey (int position);
     void connectActions();
@@ -212,6 +215,7 @@ private:
     HistoryButton redoButton { 1 };
     std::unique_ptr<juce::DialogWindow> prefsWindow;
     juce::TextButton logoButton;
+    juce::Label noAudioNotice;
     std::array<std::unique_ptr<SlotPanel>, 4> slotPanels;
     IntensityDragger intensity;
     WaveformView waveform;

@@ -145,10 +145,12 @@ void VokraProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     capturing = false;
     captureWritePosition = 0;
     playheadLength = 0;
+    prepared = true;
 }
 
 void VokraProcessor::releaseResources()
 {
+    prepared = false;
     chain.stop();
 }
 

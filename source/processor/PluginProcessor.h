@@ -124,6 +124,8 @@ public:
     bool isMelodic() const;
     // Whether the host's transport played during the last block. Any thread.
     bool isHostPlaying() const noexcept;
+    // Between prepareToPlay and releaseResources: an output plays the instrument. Any thread.
+    bool isPrepared() const noexcept { return prepared.load(); }
 
     // Message thread: how sample types are read (whole words, any name form, or name and
     // sound); refilters every pool, and scans again the folders whose scan did not measure what
@@ -331,6 +333,7 @@ private:
 
     juce::MidiBuffer keyboardMidi;
     std::atomic<bool> hostPlaying { false };
+    std::atomic<bool> prepared { false };
 
     // A sample-type change made off the message thread, waiting for the timer.
     static constexpr int kNoTagChange = 0, kTagChanged = 1, kTagRestored = 2;

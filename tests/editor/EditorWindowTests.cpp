@@ -114,6 +114,32 @@ TEST (EditorWindow, SizesOfOtherProportionsSettleAtOnce)
     delete editor;
 }
 
+// The stand-alone without an audio output says so in its window, until a device plays it; a
+// plug-in, whose host owns the output, never does.
+TEST (EditorWindow, TheStandaloneSaysWhenItHasNoAudioOutput)
+{
+    for (const bool standalone : { true, false })
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (
+            standalone ? juce::AudioProcessor::wrapperType_Standalone
+                       : juce::AudioProcessor::wrapperType_VST3);
+        cv::vokra::VokraProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        cv::vokra::VokraEditor editor (processor);
+        auto* notice = editor.findChildWithID ("canvas")->findChildWithID ("noAudioNotice");
+        ASSERT_NE (notice, nullptr);
+        EXPECT_EQ (notice->isVisible(), standalone);
+
+        processor.prepareToPlay (48000.0, 256);
+        static_cast<juce::Timer&> (editor).timerCallback();
+        EXPECT_FALSE (notice->isVisible());
+        processor.releaseResources(); // the device failed or was closed
+        static_cast<juce::Timer&> (editor).timerCallback();
+        EXPECT_EQ (notice->isVisible(), standalone);
+        processor.editorBeingDeleted (&editor);
+    }
+}
+
 double threadCpuSeconds()
 {
     timespec now {};
