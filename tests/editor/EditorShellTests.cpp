@@ -210,6 +210,29 @@ TEST (EditorShell, NoTextIsSmallerThanElevenPixelsAtTheDefaultSize)
     }
 }
 
+// Labels never run together or collide at any zoom from 75 % to 200 % nor in the smallest
+// window, whatever the sample type names the bands.
+TEST (EditorShell, NothingOverlapsAtAnyZoom)
+{
+    OpenEditor open;
+    namespace ids = cv::vokra::ids;
+    std::vector<juce::Point<int>> sizes;
+    for (const float zoom : cv::vokra::VokraEditor::kZoomSteps)
+        sizes.push_back ({ juce::roundToInt (1400.0f * zoom), juce::roundToInt (1036.0f * zoom) });
+    sizes.push_back ({ cv::vokra::VokraEditor::kMinWidth, cv::vokra::VokraEditor::kMinHeight });
+    for (const auto size : sizes)
+    {
+        open.editor->setSize (size.x, size.y);
+        for (int tag = 0; tag < cv::vokra::tags::kNumTagChoices; ++tag)
+        {
+            open.setRawValue (ids::globalTag, static_cast<float> (tag));
+            open.tick();
+            for (const auto& finding : textOverlaps (*open.editor))
+                ADD_FAILURE() << size.toString() << ", sample type " << tag << ": " << finding;
+        }
+    }
+}
+
 // No text is crossed by a line, a curve, a glyph or another text: over every sample type's
 // titles, locked segments, the band-pass and the crossovers at their ends, and a render with
 // its playhead over the crop hint.
