@@ -2,6 +2,8 @@
 
 #include "editor/VokraLookAndFeel.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 namespace cv::vokra
 {
 
@@ -28,13 +30,16 @@ CallOutHandle::~CallOutHandle()
     close();
 }
 
-void CallOutHandle::launch (std::unique_ptr<juce::Component> content,
-                            juce::Rectangle<int> screenArea)
+void CallOutHandle::launch (std::unique_ptr<juce::Component> content, juce::Component& target)
 {
     close();
     auto newHolder = std::make_unique<Holder> (std::move (content));
     holder = newHolder.get();
-    juce::CallOutBox::launchAsynchronously (std::move (newHolder), screenArea, nullptr);
+    juce::Component* parent = target.findParentComponentOfClass<juce::AudioProcessorEditor>();
+    if (parent == nullptr)
+        parent = target.getTopLevelComponent();
+    juce::CallOutBox::launchAsynchronously (
+        std::move (newHolder), parent->getLocalArea (&target, target.getLocalBounds()), parent);
 }
 
 void CallOutHandle::close()

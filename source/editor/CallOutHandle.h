@@ -17,8 +17,10 @@ public:
     ~CallOutHandle();
 
     // Closes any box this handle still has open, then shows content (at its current size) in a
-    // new box pointing at the screen area.
-    void launch (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea);
+    // new box pointing at the target. The box opens inside the plug-in's editor (else inside the
+    // target's window): a window of its own needs a compositor to show the desktop around its
+    // arrow, and without one comes in a black box and leaves what it covered unpainted.
+    void launch (std::unique_ptr<juce::Component> content, juce::Component& target);
     // Deletes the content now and dismisses its box; nothing when none is open.
     void close();
 

@@ -55,7 +55,7 @@ void Canvas::paint (juce::Graphics& g)
     const auto markWidth = productMarkWidth();
     paintHairlines (g, ink);
     paintProductMark (g, ink, markWidth);
-    paintMakerLine (g, ink.interpolatedWith (accent, kMakerFade), markWidth);
+    paintMakerLine (g, legibleOn (ink.interpolatedWith (accent, kMakerFade), accent), markWidth);
 }
 
 const juce::Image& Canvas::backgroundFor (juce::Colour accent)

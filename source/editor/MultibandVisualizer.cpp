@@ -33,6 +33,7 @@ constexpr float kLabelPadding = 6.0f;
 constexpr float kLabelRowGap = 3.0f;
 constexpr juce::uint8 kLabelBackingAlpha = 0xe6;
 constexpr float kFrequencyLabelHeight = 16.0f;
+constexpr float kFrequencyBackingAlpha = 0.85f;
 constexpr float kFrequencyLabelGap = 4.0f;
 } // namespace
 
@@ -339,10 +340,16 @@ void MultibandVisualizer::paintHandles (juce::Graphics& g, juce::Colour ink, juc
         boxes[left].setX (middle - kFrequencyLabelGap / 2.0f - boxes[left].getWidth());
         boxes[right].setX (middle + kFrequencyLabelGap / 2.0f);
     }
-    g.setColour (ink);
     g.setFont (font);
     for (size_t handle = 0; handle < 2; ++handle)
+    {
+        // On a backing of the theme colour: the bands' tints under them may be of the ink's
+        // lightness.
+        g.setColour (accent.withAlpha (kFrequencyBackingAlpha));
+        g.fillRoundedRectangle (boxes[handle], kFrequencyLabelHeight / 2.0f);
+        g.setColour (ink);
         g.drawText (texts[handle], boxes[handle], juce::Justification::centred, false);
+    }
 }
 
 } // namespace cv::vokra

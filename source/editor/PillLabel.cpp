@@ -1,5 +1,6 @@
 #include "editor/PillLabel.h"
 
+#include "editor/UpperCase.h"
 #include "editor/VokraLookAndFeel.h"
 
 namespace cv::vokra
@@ -21,7 +22,7 @@ void PillLabel::paint (juce::Graphics& g)
     const auto font = VokraLookAndFeel::inter (kFontHeight, true);
     g.setFont (font);
     const auto text =
-        fitted (getText().toUpperCase(), font, static_cast<float> (getWidth()) - corner);
+        fitted (upperCased (getText()), font, static_cast<float> (getWidth()) - corner);
     g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
 }
 

@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "editor/FileManager.h"
 #include "editor/PreferencesPanel.h"
 #include "editor/PresetBar.h"
 
@@ -7,6 +8,7 @@
 #include "processor/SoundHistory.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace cv::vokra
@@ -32,6 +34,7 @@ const juce::Rectangle<int> kTagBoxBounds { 374, 948, 240, 34 };
 const juce::Rectangle<int> kPresetTitleBounds { 642, 904, 384, 40 };
 const juce::Rectangle<int> kIntensityBounds { 1099, 12, 230, 92 };
 const juce::Rectangle<int> kWaveformBounds { 326, 620, 524, 216 };
+const juce::Rectangle<int> kNoAudioNoticeBounds { 14, 12, 290, 92 };
 const juce::Rectangle<int> kBandViewBounds { 862, 620, 524, 216 };
 // The four slot cards side by side.
 constexpr int kSlotPanelLeft = 14;
@@ -127,6 +130,7 @@ VokraEditor::VokraEditor (VokraProcessor& p)
     buildPresetBar();
     buildHistoryButtons();
     buildLogoButton();
+    buildNoAudioNotice();
     buildSlotPanels();
     buildWaveform();
     buildBandEditors();
@@ -144,19 +148,24 @@ VokraEditor::VokraEditor (VokraProcessor& p)
     dragConstrainer.setFixedAspectRatio (static_cast<double> (Canvas::kWidth) / Canvas::kHeight);
     zoomCorner.setComponentID ("zoomCorner");
     zoomCorner.setAlwaysOnTop (true);
+    zoomCorner.onDragStart = [this] { fitToScreen(); };
     zoomCorner.onDragEnd = [this] { rememberZoom(); };
     addAndMakeVisible (zoomCorner);
-    setSize (juce::roundToInt (Canvas::kWidth * processor.userSettings().zoom),
-             juce::roundToInt (Canvas::kHeight * processor.userSettings().zoom));
+    // The remembered zoom stays the user's choice: a smaller screen opens a smaller window without
+    // forgetting it.
+    sizeToZoom (fittingZoom (processor.userSettings().zoom));
     startTimer (kTimerIntervalMs);
 
-    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
-        juce::MessageManager::callAsync (
-            [safeThis = juce::Component::SafePointer<VokraEditor> (this)]
-            {
-                if (safeThis != nullptr)
-                    safeThis->styleStandaloneWindow();
-            });
+    // Once in its window, whose frame takes room of its own.
+    juce::MessageManager::callAsync (
+        [safeThis = juce::Component::SafePointer<VokraEditor> (this)]
+        {
+            if (safeThis == nullptr)
+                return;
+            if (safeThis->processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+                safeThis->styleStandaloneWindow();
+            safeThis->fitToScreen();
+        });
 }
 
 VokraEditor::~VokraEditor()
@@ -282,6 +291,31 @@ void VokraEditor::buildLogoButton()
     canvas.addAndMakeVisible (logoButton);
 }
 
+// Top left, beside the randomize bar, where nothing else is drawn.
+void VokraEditor::buildNoAudioNotice()
+{
+    noAudioNotice.setComponentID ("noAudioNotice");
+    noAudioNotice.setText ("NO AUDIO OUTPUT - choose a device under Options > Audio/MIDI Settings",
+                           juce::dontSendNotification);
+    noAudioNotice.setFont (VokraLookAndFeel::inter (VokraLookAndFeel::kSmallestTextHeight, true));
+    noAudioNotice.setJustificationType (juce::Justification::centredLeft);
+    noAudioNotice.setMinimumHorizontalScale (1.0f);
+    noAudioNotice.setInterceptsMouseClicks (false, false);
+    noAudioNotice.setBounds (kNoAudioNoticeBounds);
+    canvas.addChildComponent (noAudioNotice);
+    followAudioOutput();
+}
+
+// A stand-alone without an output device never prepares the processor, and one whose device
+// failed has it released: either way no audio plays. A plug-in's host owns its output.
+void VokraEditor::followAudioOutput()
+{
+    const bool silent = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone &&
+                        ! processor.isPrepared();
+    if (noAudioNotice.isVisible() != silent)
+        noAudioNotice.setVisible (silent);
+}
+
 void VokraEditor::buildSlotPanels()
 {
     for (int slot = 0; slot < kNumSlots; ++slot)
@@ -305,6 +339,7 @@ void VokraEditor::buildWaveform()
     waveform.summaryText = [this] { return processor.userSettings().exportSummary(); };
     waveform.onSummaryClick = [this] { run (actions.openPreferences); };
     waveform.onPlayClick = [this] { startPreview(); };
+    waveform.onShowExport = [] (const juce::File& file) { showInFileManager (file); };
     // The crop is part of the session: a reopened window, a reloaded session and the stand-alone's
     // next start show the crop the user left.
     waveform.crop = processor.session().exportCrop();
@@ -346,13 +381,14 @@ void VokraEditor::listenToParameters()
                                                            [this] { parameterChanged(); });
 }
 
-// The stand-alone application's window takes the editor's look: no native title bar, no title.
+// The stand-alone application's window takes the editor's look: no native title bar, and a
+// title that the task bar and the window switcher show, though its own bar draws none.
 void VokraEditor::styleStandaloneWindow()
 {
     if (auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent()))
     {
         window->setUsingNativeTitleBar (false);
-        window->setName ({});
+        window->setName (JucePlugin_Name);
         window->setLookAndFeel (&lookAndFeel);
         window->repaint();
     }
@@ -379,14 +415,67 @@ void VokraEditor::resized()
     constexpr int kCornerSize = 18;
     zoomCorner.setBounds (
         getLocalBounds().removeFromBottom (kCornerSize).removeFromRight (kCornerSize));
+    focusRing.follow (juce::Component::getCurrentlyFocusedComponent());
 }
 
 void VokraEditor::setZoom (float zoom)
 {
-    zoom = juce::jlimit (VokraSettings::kMinZoom, VokraSettings::kMaxZoom, zoom);
+    sizeToZoom (
+        fittingZoom (juce::jlimit (VokraSettings::kMinZoom, VokraSettings::kMaxZoom, zoom)));
+    rememberZoom();
+}
+
+void VokraEditor::sizeToZoom (float zoom)
+{
     setSize (juce::jlimit (kMinWidth, kMaxWidth, juce::roundToInt (Canvas::kWidth * zoom)),
              juce::jlimit (kMinHeight, kMaxHeight, juce::roundToInt (Canvas::kHeight * zoom)));
-    rememberZoom();
+}
+
+juce::Point<int> VokraEditor::roomOnScreen() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* window = getTopLevelComponent();
+    const auto* display = window->isOnDesktop()
+                              ? displays.getDisplayForRect (window->getScreenBounds())
+                              : displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return { kMaxWidth, kMaxHeight };
+    const auto frame = window != this ? juce::Point<int> (window->getWidth() - getWidth(),
+                                                          window->getHeight() - getHeight())
+                                      : juce::Point<int>();
+    return { display->userArea.getWidth() - juce::jmax (0, frame.x),
+             display->userArea.getHeight() - juce::jmax (0, frame.y) };
+}
+
+bool VokraEditor::zoomFits (float zoom) const
+{
+    const auto room = roomOnScreen();
+    return juce::roundToInt (Canvas::kWidth * zoom) <= room.x &&
+           juce::roundToInt (Canvas::kHeight * zoom) <= room.y;
+}
+
+float VokraEditor::fittingZoom (float zoom) const
+{
+    if (zoomFits (zoom))
+        return zoom;
+    for (auto step = kZoomSteps.rbegin(); step != kZoomSteps.rend(); ++step)
+        if (*step < zoom && zoomFits (*step))
+            return *step;
+    const auto room = roomOnScreen();
+    // Rounded down, so that the window's last pixel stays on the screen.
+    const auto filling = juce::jmin (static_cast<float> (room.x) / Canvas::kWidth,
+                                     static_cast<float> (room.y) / Canvas::kHeight);
+    return std::floor (filling * 1000.0f) / 1000.0f;
+}
+
+void VokraEditor::fitToScreen()
+{
+    const auto room = roomOnScreen();
+    dragConstrainer.setSizeLimits (kMinWidth, kMinHeight,
+                                   juce::jlimit (kMinWidth, kMaxWidth, room.x),
+                                   juce::jlimit (kMinHeight, kMaxHeight, room.y));
+    if (getWidth() > room.x || getHeight() > room.y)
+        sizeToZoom (fittingZoom (canvasScale()));
 }
 
 void VokraEditor::rememberZoom()
@@ -401,9 +490,16 @@ juce::PopupMenu VokraEditor::zoomMenu()
     menu.addSectionHeader ("ZOOM");
     const float current = canvasScale();
     for (const float step : kZoomSteps)
-        menu.addItem (juce::String (juce::roundToInt (step * 100.0f)) + " %", true,
+        menu.addItem (juce::String (juce::roundToInt (step * 100.0f)) + " %", zoomFits (step),
                       std::abs (step - current) < 0.005f, [this, step] { setZoom (step); });
     return menu;
+}
+
+void VokraEditor::ZoomCorner::mouseDown (const juce::MouseEvent& e)
+{
+    if (onDragStart)
+        onDragStart();
+    juce::ResizableCornerComponent::mouseDown (e);
 }
 
 void VokraEditor::ZoomCorner::mouseUp (const juce::MouseEvent& e)
@@ -495,7 +591,8 @@ void VokraEditor::connectActions()
         // The export keeps what the waveform shows: its crop, from its first audible sample.
         exportRenderer.setCrop (waveform.crop);
         exportRenderer.setRoundRobinExport (rrExport);
-        exportRenderer.doExport();
+        const auto outcome = exportRenderer.doExport();
+        waveform.showExport (outcome.file, outcome.error);
         showRender();
     };
 }
@@ -642,6 +739,18 @@ void VokraEditor::followCrop()
     }
 }
 
+// Without a compositor the display server leaves what a closed menu, dialog or message box
+// covered for the window to repaint, and its notice does not always reach the window: a window
+// fewer on the desktop repaints the whole window once. The canvas keeps its image, so this costs
+// one copy of it.
+void VokraEditor::repaintWhenUncovered()
+{
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    if (windows < desktopWindows)
+        getTopLevelComponent()->repaint();
+    desktopWindows = windows;
+}
+
 void VokraEditor::followPlayhead()
 {
     const auto length = juce::jmax (1, processor.audition().playhead().length);
@@ -664,6 +773,8 @@ void VokraEditor::timerCallback()
     if (scheduler.advanceCountdowns() && mayAudition)
         startPreview();
 
+    repaintWhenUncovered();
+    followAudioOutput();
     followPlayhead();
     followCrop();
     followSampleType();
@@ -837,18 +948,22 @@ void VokraEditor::grabScreenColour()
     repaint();
     if (auto* peer = getPeer())
         peer->performAnyPendingRepaintsNow();
+    // The preferences come back once the pick is over, showing the colour picked or the one
+    // kept when the pick was cancelled.
     pickColorFromScreen (
         [safeThis = juce::Component::SafePointer<VokraEditor> (this)] (uint32_t picked)
         {
-            if (picked == 0)
-                return;
             juce::MessageManager::callAsync (
                 [safeThis, picked]
                 {
                     if (safeThis == nullptr)
                         return;
-                    safeThis->applyAccent (juce::Colour (picked));
-                    safeThis->processor.userSettings().save();
+                    if (picked != 0)
+                    {
+                        safeThis->applyAccent (juce::Colour (picked));
+                        safeThis->processor.userSettings().save();
+                    }
+                    safeThis->openPreferences();
                 });
         });
 }

@@ -3,6 +3,7 @@
 #include "processor/ExportRenderer.h"
 
 #include "editor/Canvas.h"
+#include "editor/FocusRing.h"
 #include "editor/HistoryButtons.h"
 #include "editor/IconButtons.h"
 #include "editor/IntensityDragger.h"
@@ -88,8 +89,18 @@ public:
     float canvasScale() const;
     // Sizes the window to the design at this scale and remembers it as the user's choice.
     void setZoom (float zoom);
-    // The zoom steps, with the current one ticked; a choice calls setZoom.
+    // The zoom steps, with the current one ticked and those the screen cannot hold disabled; a
+    // choice calls setZoom.
     juce::PopupMenu zoomMenu();
+    // The editor's largest size that keeps its window, frame included, inside the usable area
+    // of the screen it is on (the main screen before it is shown); the largest editor when there
+    // is no screen.
+    juce::Point<int> roomOnScreen() const;
+    // Whether the window at this zoom fits the screen it is on.
+    bool zoomFits (float zoom) const;
+    // The zoom itself when it fits, else the largest step that fits, else the scale that fills
+    // the screen's room.
+    float fittingZoom (float zoom) const;
 
     // The label of the current sample type, upper-cased; empty without a "global_tag" choice.
     juce::String currentTagText() const;
@@ -133,6 +144,11 @@ private:
     void stepHistory (bool forward);
     void applyAccent (juce::Colour colour);
     void rememberZoom();
+    // Sizes the editor to the design at this scale, within its limits.
+    void sizeToZoom (float zoom);
+    // Shrinks a window that the screen cannot hold to a zoom that fits; the dragged corner never
+    // makes it larger than the screen.
+    void fitToScreen();
     void pickScreenColour();
     void grabScreenColour();
 
@@ -141,6 +157,10 @@ private:
     void followSampleType();
     void fadeTuningForMelodicTypes (bool melodic);
     void followPlayhead();
+    void repaintWhenUncovered();
+    // The stand-alone says in the window itself when it has no audio output.
+    void buildNoAudioNotice();
+    void followAudioOutput();
     void followCrop();
     void playComputerKey (int position);
     void connectActions();
@@ -160,6 +180,8 @@ private:
     std::array<bool, 13> heldKeys {};
     int lastSampleChange = 0;
     int lastTag = -2;
+    // The desktop's windows (menus, dialogs, message boxes, tooltips) at the last tick.
+    int desktopWindows = 0;
 
     Canvas canvas;
     // Dragging the corner keeps the design's proportions; a size the host or the window manager
@@ -168,8 +190,9 @@ private:
     struct ZoomCorner : juce::ResizableCornerComponent
     {
         using juce::ResizableCornerComponent::ResizableCornerComponent;
+        void mouseDown (const juce::MouseEvent& e) override;
         void mouseUp (const juce::MouseEvent& e) override;
-        std::function<void()> onDragEnd;
+        std::function<void()> onDragStart, onDragEnd;
     };
     ZoomCorner zoomCorner { this, &dragConstrainer };
     juce::Label randomizeTitle;
@@ -192,10 +215,14 @@ private:
     HistoryButton redoButton { 1 };
     std::unique_ptr<juce::DialogWindow> prefsWindow;
     juce::TextButton logoButton;
+    juce::Label noAudioNotice;
     std::array<std::unique_ptr<SlotPanel>, 4> slotPanels;
     IntensityDragger intensity;
     WaveformView waveform;
     MultibandVisualizer bandView;
+
+    // Over every panel, around the control that has the keyboard focus.
+    FocusRing focusRing { *this };
 
     // Last: parameter changes stop arriving before anything they touch goes.
     std::unique_ptr<ParameterWatcher> parameterWatcher;

@@ -294,7 +294,7 @@ void SettingsPage::openColourPicker()
             applyColour (changed->getCurrentColour().withAlpha (static_cast<juce::uint8> (0xff)));
     };
     selector->addChangeListener (colourListener.get());
-    colourBox.launch (std::move (selector), swatchButton.getScreenBounds());
+    colourBox.launch (std::move (selector), swatchButton);
 }
 
 void SettingsPage::lookAndFeelChanged()

@@ -16,6 +16,9 @@ namespace cv::vokra
 // thread, with the colour as opaque ARGB, or with 0 when nothing was picked (cancelled, or no
 // screen to sample, in which case the call comes at once).
 void pickColorFromScreen (std::function<void (uint32_t)> callback);
+// The whole screen as the display server holds it, in physical pixels; null without a screen to
+// read.
+juce::Image grabScreen();
 
 // The eyedropper button of the preferences. Message thread only.
 class PipetteButton : public juce::Button

@@ -243,7 +243,7 @@ void PresetBar::openSaveDialog()
     dialog->onSave = [safeThis = juce::Component::SafePointer<PresetBar> (this)] (
                          const juce::String& category, const juce::String& name)
     { return safeThis != nullptr && safeThis->saveCurrentAs (category, name); };
-    saveBox.launch (std::move (dialog), saveButton.getScreenBounds());
+    saveBox.launch (std::move (dialog), saveButton);
 }
 
 void PresetBar::openPresetBrowser()
@@ -260,7 +260,7 @@ void PresetBar::openPresetBrowser()
         if (safeThis != nullptr)
             safeThis->presetLoadedInBrowser (preset);
     };
-    browserBox.launch (std::move (browser), presetName.getScreenBounds());
+    browserBox.launch (std::move (browser), presetName);
 }
 
 // The browser opens on the category named like the current sample type.

@@ -1,6 +1,7 @@
 #include "editor/PresetBrowser.h"
 
 #include "editor/CallOutHandle.h"
+#include "editor/UpperCase.h"
 #include "editor/VokraLookAndFeel.h"
 
 #include <cmath>
@@ -154,8 +155,8 @@ void PresetBrowser::ListModel::paintListBoxItem (int row, juce::Graphics& g, int
 
     g.setColour (rowTextColour.withAlpha (kRowTextAlpha));
     g.setFont (VokraLookAndFeel::inter (12.0f, false));
-    g.drawText (rows[row].toUpperCase(), 6, 0, width - 32, height, juce::Justification::centredLeft,
-                true);
+    g.drawText (cv::vokra::upperCased (rows[row]), 6, 0, width - 32, height,
+                juce::Justification::centredLeft, true);
 
     if (paintOverlay)
         paintOverlay (row, g, width, height, selected);

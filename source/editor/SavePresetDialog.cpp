@@ -131,7 +131,7 @@ void SavePresetDialog::newFolderClicked()
         if (safeThis != nullptr)
             safeThis->addCategory (text);
     };
-    folderInput.launch (std::move (input), newFolderButton.getScreenBounds());
+    folderInput.launch (std::move (input), newFolderButton);
 }
 
 void SavePresetDialog::addCategory (const juce::String& text)

@@ -105,15 +105,6 @@ private:
     Display* display = nullptr;
 };
 
-juce::Image grabScreen()
-{
-    return X11Screen().grab();
-}
-#else
-juce::Image grabScreen()
-{
-    return {};
-}
 #endif
 
 // A frozen picture of the screen laid over all of it: a click picks the pixel under the mouse,
@@ -212,6 +203,15 @@ private:
     bool hovering = false;
 };
 } // namespace
+
+juce::Image grabScreen()
+{
+#if JUCE_LINUX || JUCE_BSD
+    return X11Screen().grab();
+#else
+    return {};
+#endif
+}
 
 void pickColorFromScreen (std::function<void (uint32_t)> callback)
 {

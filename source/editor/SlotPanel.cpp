@@ -4,6 +4,9 @@
 
 #include "editor/BandNames.h"
 #include "editor/DescribedGroup.h"
+#include "editor/FileManager.h"
+#include "editor/MenuPlacement.h"
+#include "editor/UpperCase.h"
 #include "editor/VokraLookAndFeel.h"
 #include "files/SafeFiles.h"
 #include "library/AudioFiles.h"
@@ -47,6 +50,7 @@ constexpr float kDashes[] = { 4.0f, 3.0f };
 
 const juce::String kNoFile { "NO FILE" };
 const juce::String kNoMatch { "NO MATCH" };
+const juce::String kNotListed { "-" };
 const juce::String kDropHint { "DROP SAMPLE / FOLDER" };
 const juce::String kDropToAdd { "+  DROP TO ADD" };
 const juce::String kScanningText { "ADDING SAMPLES" };
@@ -179,8 +183,9 @@ void SlotLockButton::paintButton (juce::Graphics& g, bool highlighted, bool)
                           .withBottomY (box.getBottom());
 
     const bool locked = getToggleState();
-    g.setColour (locked ? juce::Colour (kLockedColour)
-                        : themeInk (*this).withAlpha (highlighted ? 1.0f : 0.75f));
+    g.setColour (legibleOn (locked ? juce::Colour (kLockedColour)
+                                   : themeInk (*this).withAlpha (highlighted ? 1.0f : 0.75f),
+                            themeAccent (*this)));
 
     juce::Path shackle;
     shackle.addCentredArc (body.getCentreX(), body.getY() - 0.5f, 0.66f * body.getWidth() / 2.0f,
@@ -357,21 +362,32 @@ juce::String SlotPanel::counterText() const
     const auto& pool = processor.library().source (static_cast<size_t> (slotIndex)).pool;
     if (pool.filtered.isEmpty())
         return kNoMatch;
-    return juce::String (pool.index + 1) + "/" + juce::String (pool.filtered.size());
+    // A file the list does not offer (dropped against the filter, or left by another matching
+    // level) has no place in it.
+    const auto place = juce::isPositiveAndBelow (pool.index, pool.filtered.size())
+                           ? juce::String (pool.index + 1)
+                           : kNotListed;
+    return place + "/" + juce::String (pool.filtered.size());
+}
+
+juce::File SlotPanel::currentFile() const
+{
+    const auto& pool = processor.library().source (static_cast<size_t> (slotIndex)).pool;
+    if (juce::isPositiveAndBelow (pool.index, pool.filtered.size()))
+        return pool.filtered[pool.index];
+    const auto playing = existingFile (processor.library().slotState (slotIndex).file);
+    return playing.existsAsFile() ? playing : juce::File();
 }
 
 bool SlotPanel::hasCurrentFile() const
 {
-    const auto& pool = processor.library().source (static_cast<size_t> (slotIndex)).pool;
-    return juce::isPositiveAndBelow (pool.index, pool.filtered.size());
+    return currentFile() != juce::File();
 }
 
 juce::String SlotPanel::sampleText() const
 {
-    if (! hasCurrentFile())
-        return kDropHint;
-    const auto& pool = processor.library().source (static_cast<size_t> (slotIndex)).pool;
-    return pool.filtered[pool.index].getFileName().toUpperCase();
+    const auto file = currentFile();
+    return file != juce::File() ? upperCased (file.getFileName()) : kDropHint;
 }
 
 juce::String SlotPanel::tooltipAt (juce::Point<int> position) const
@@ -396,6 +412,7 @@ juce::String SlotPanel::getTooltip()
 //==============================================================================
 void SlotPanel::paint (juce::Graphics& g)
 {
+    noteShownState (g);
     paintCard (g);
     const auto r = rows();
     const auto ink = themeInk (*this);
@@ -460,14 +477,14 @@ void SlotPanel::paintTitleAndRole (juce::Graphics& g, const Rows& r, juce::Colou
     g.addTransform (juce::AffineTransform::translation (0.0f, -axis)
                         .sheared (kRoleShear, 0.0f)
                         .translated (0.0f, axis));
-    g.setColour (hue.dark);
+    g.setColour (legibleOn (hue.dark, themeAccent (*this)));
     g.drawText (role, roleArea, juce::Justification::bottomLeft, true);
 }
 
 void SlotPanel::paintCounter (juce::Graphics& g, const Rows& r, juce::Colour ink)
 {
     const int width = juce::jmin (r.width, kCounterWidth);
-    g.setColour (ink.withAlpha (kCounterAlpha));
+    g.setColour (legibleOn (ink.withAlpha (kCounterAlpha), themeAccent (*this)));
     g.setFont (VokraLookAndFeel::inter (VokraLookAndFeel::kSmallestTextHeight, true));
     g.drawText (counterText(),
                 juce::Rectangle<int> (kPaddingX + r.width - width, r.counter.getY(),
@@ -545,6 +562,20 @@ void SlotPanel::paintSampleBox (juce::Graphics& g, const Rows& r)
     g.drawText (sampleText(), text, juce::Justification::centredLeft, true);
     if (showsFile)
         fileNameArea = text;
+}
+
+// What is on screen is what the tick compares with. A paint that another repaint brings (a
+// preset load repaints the whole window) may show a state the tick never saw, such as a scan
+// that starts and ends between two ticks; a paint of a part of the card (its padlock, its dice)
+// leaves the rest showing what it showed, so a state it paints there that differs from the
+// rest's has the next tick repaint the whole card.
+void SlotPanel::noteShownState (juce::Graphics& g)
+{
+    auto state = shownState();
+    if (g.getClipBounds().contains (getLocalBounds()))
+        lastShown = std::move (state);
+    else if (state != lastShown)
+        lastShown.clear();
 }
 
 // Everything the card shows that changes without telling it; an idle window repaints nothing.
@@ -670,7 +701,7 @@ void SlotPanel::mouseDown (const juce::MouseEvent& e)
     if (e.eventComponent != this || ! sampleBoxArea().contains (e.getPosition()))
         return;
     if (e.mods.isPopupMenu())
-        sourceMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+        sourceMenu().showMenuAsync (menuAtClick (e));
     else if (launchChooser)
         launchChooser (kChooseFolderOrFile);
 }
@@ -702,10 +733,20 @@ juce::PopupMenu SlotPanel::sourceMenu()
     menu.addItem (juce::String::fromUTF8 ("Choose folder\xe2\x80\xa6"), choose (kChooseFolder));
     menu.addItem (juce::String::fromUTF8 ("Choose file\xe2\x80\xa6"), choose (kChooseFile));
     menu.addSeparator();
-    menu.addItem ("Show in file manager", hasFile, false, [file] { file.revealToUser(); });
+    menu.addItem ("Show in file manager", hasFile, false, [file] { showInFileManager (file); });
     menu.addItem ("Copy path", hasFile, false,
                   [file] { juce::SystemClipboard::copyTextToClipboard (file.getFullPathName()); });
     return menu;
+}
+
+// The slot's folder while it exists, else the user's home: never the folder the host or the
+// stand-alone happened to start in.
+juce::File SlotPanel::chooserStart() const
+{
+    if (const auto folder = existingFile (processor.library().slotState (slotIndex).folder);
+        folder.isDirectory())
+        return folder;
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 void SlotPanel::openSystemChooser (int chooserFlags)
@@ -716,14 +757,18 @@ void SlotPanel::openSystemChooser (int chooserFlags)
         (chooserFlags & juce::FileBrowserComponent::canSelectFiles) != 0 &&
         (chooserFlags & juce::FileBrowserComponent::canSelectDirectories) != 0;
     chooser = std::make_unique<juce::FileChooser> (
-        "Samples for slot " + juce::String (slotIndex + 1),
-        existingFile (processor.library().slotState (slotIndex).folder), audioFilePatterns(),
+        "Samples for slot " + juce::String (slotIndex + 1), chooserStart(), audioFilePatterns(),
         ! foldersAndFiles);
     chooser->launchAsync (chooserFlags,
                           [safeThis = juce::Component::SafePointer<SlotPanel> (this)] (
                               const juce::FileChooser& finished)
                           {
-                              if (safeThis != nullptr && finished.getResult() != juce::File())
+                              if (safeThis == nullptr)
+                                  return;
+                              // The desktop's chooser is another program's window: what it
+                              // covered is ours to paint again.
+                              safeThis->getTopLevelComponent()->repaint();
+                              if (finished.getResult() != juce::File())
                                   safeThis->sourceChosen (finished.getResult());
                           });
 }

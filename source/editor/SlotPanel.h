@@ -116,6 +116,8 @@ public:
     void sourceChosen (const juce::File& chosen);
     // The sample box's right-click menu: choose a folder or a file; show or copy the current file.
     juce::PopupMenu sourceMenu();
+    // Where the chooser opens.
+    juce::File chooserStart() const;
     // Where the file name or the invitation to drop one is drawn.
     juce::Rectangle<int> sampleBoxArea() const;
 
@@ -154,6 +156,8 @@ private:
     juce::Rectangle<int> contentArea() const;
     Rows rows() const;
     void buildKnobs();
+    // The file the card names: its place in the list, else the file the slot plays.
+    juce::File currentFile() const;
     bool hasCurrentFile() const;
     void paintCard (juce::Graphics& g);
     void paintTitleAndRole (juce::Graphics& g, const Rows& r, juce::Colour ink);
@@ -177,6 +181,9 @@ private:
     juce::String levelHint, levelHintKey;
     tags::Matching hintLevel = tags::Matching::names;
     juce::String shownState() const;
+    void noteShownState (juce::Graphics& g);
+    // What the card shows on screen, or what a repaint already asked for; empty when parts of
+    // it show different states.
     juce::String lastShown;
     juce::Rectangle<int> fileNameArea;
     // The open chooser; closes with the card.

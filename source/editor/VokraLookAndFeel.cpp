@@ -128,6 +128,41 @@ juce::Colour inkFor (juce::Colour colour)
     return brightness > 0.5f ? juce::Colour (VokraLookAndFeel::kDarkInk) : juce::Colours::white;
 }
 
+float contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (float v)
+        { return v <= 0.03928f ? v / 12.92f : std::pow ((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * linear (c.getFloatRed()) + 0.7152f * linear (c.getFloatGreen()) +
+               0.0722f * linear (c.getFloatBlue());
+    };
+    constexpr float kFlare = 0.05f;
+    const auto la = luminance (a);
+    const auto lb = luminance (b);
+    return (juce::jmax (la, lb) + kFlare) / (juce::jmin (la, lb) + kFlare);
+}
+
+juce::Colour legibleOn (juce::Colour wanted, juce::Colour background)
+{
+    constexpr int kSteps = 20;
+    const auto opaqueBackground = background.withAlpha (1.0f);
+    const auto drawn = opaqueBackground.overlaidWith (wanted);
+    if (contrastRatio (drawn, opaqueBackground) >= kLeastContrast)
+        return wanted;
+    // The ink that stands out more, whichever side of the middle the background lies.
+    const auto dark = juce::Colour (VokraLookAndFeel::kDarkInk);
+    const auto target = contrastRatio (dark, opaqueBackground) >=
+                                contrastRatio (juce::Colours::white, opaqueBackground)
+                            ? dark
+                            : juce::Colours::white;
+    for (int step = 1; step < kSteps; ++step)
+        if (const auto mixed = drawn.interpolatedWith (target, static_cast<float> (step) / kSteps);
+            contrastRatio (mixed, opaqueBackground) >= kLeastContrast)
+            return mixed;
+    return target;
+}
+
 VokraLookAndFeel::VokraLookAndFeel()
 {
     updateThemeColours();
@@ -165,6 +200,21 @@ void VokraLookAndFeel::updateThemeColours()
     setColour (juce::Slider::textBoxTextColourId, themeInk);
     setColour (juce::PopupMenu::textColourId, themeInk);
     setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
+}
+
+juce::Label* VokraLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* box = juce::LookAndFeel_V4::createSliderTextBox (slider);
+    const auto field = accent.interpolatedWith (ink().contrasting(), kFieldLift);
+    const auto fieldInk = inkFor (field);
+    box->setColour (juce::TextEditor::backgroundColourId, field);
+    box->setColour (juce::TextEditor::textColourId, fieldInk);
+    box->setColour (juce::TextEditor::highlightColourId, field.interpolatedWith (fieldInk, 0.25f));
+    box->setColour (juce::TextEditor::highlightedTextColourId, fieldInk);
+    box->setColour (juce::TextEditor::outlineColourId, fieldInk);
+    box->setColour (juce::TextEditor::focusedOutlineColourId, fieldInk);
+    box->setColour (juce::CaretComponent::caretColourId, fieldInk);
+    return box;
 }
 
 juce::Font VokraLookAndFeel::inter (float height, bool bold)

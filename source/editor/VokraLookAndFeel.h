@@ -31,6 +31,15 @@ const EmbeddedFaces& faces();
 // Dark ink (#2B2723) on a bright colour, white on a dark one.
 juce::Colour inkFor (juce::Colour colour);
 
+// Texts and glyphs stand out from what they are drawn on by at least this contrast ratio.
+constexpr float kLeastContrast = 3.0f;
+// The contrast ratio of two colours, from 1 to 21, by their relative luminance.
+float contrastRatio (juce::Colour a, juce::Colour b);
+// The colour as drawn on the background when it stands out from it by kLeastContrast, else the
+// nearest colour towards the background's ink that does: a tint the user's background colour
+// swallows (a slot's red on that red) gives way only as far as it must.
+juce::Colour legibleOn (juce::Colour wanted, juce::Colour background);
+
 // The editor's look: one theme colour (accent), the ink derived from it, the embedded faces and
 // the drawing of the framework's buttons, boxes, menus, sliders, title bars and tabs.
 // Message thread only.
@@ -71,6 +80,9 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
     juce::Font getLabelFont (juce::Label& label) override;
+    // The value box: while it is typed into, a field of the theme with its ink, never the
+    // framework's black.
+    juce::Label* createSliderTextBox (juce::Slider& slider) override;
     void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                            juce::Slider& slider) override;

@@ -1,6 +1,9 @@
 #include "editor/WaveformView.h"
 
 #include "editor/DescribedGroup.h"
+#include "editor/FileManager.h"
+#include "editor/MenuPlacement.h"
+#include "editor/UpperCase.h"
 #include "editor/VokraLookAndFeel.h"
 #include "processor/ExportRenderer.h"
 
@@ -47,19 +50,28 @@ struct WaveformView::Geometry
     float centreY;
 };
 
+// With RR EXPORT on, the export button rolls a new round robin before it writes.
+juce::String WaveformView::exportTooltip (bool rrExport)
+{
+    return rrExport ? "Re-roll the round robin (RR EXPORT is on), then export the new sample to "
+                      "the export folder (set in Options)."
+                    : "Export your new sample to a folder (set in Options).";
+}
+
 WaveformView::WaveformView()
 {
-    exportButton.setTooltip ("Export your new sample to a folder (set in Options).");
+    exportButton.setTooltip (exportTooltip (false));
     exportButton.onClick = [this] { callIfSet (onExport); };
     addAndMakeVisible (exportButton);
 
-    rrExportButton.setTooltip ("RR EXPORT - while on, every RR (and this export button) also "
-                               "writes the sample to the export folder.");
+    rrExportButton.setTooltip ("RR EXPORT - while on, every RR writes the sample to the export "
+                               "folder, and the export button re-rolls the round robin first.");
     rrExportButton.setColour (juce::TextButton::buttonColourId, juce::Colours::white);
     rrExportButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kRrOnColour));
     rrExportButton.setClickingTogglesState (true);
     rrExportButton.onClick = [this]
     {
+        exportButton.setTooltip (exportTooltip (rrExportButton.getToggleState()));
         if (onRrExportToggled)
             onRrExportToggled (rrExportButton.getToggleState());
     };
@@ -153,7 +165,7 @@ void WaveformView::paint (juce::Graphics& g)
     const auto accent =
         theme != nullptr ? theme->accent : juce::Colour (VokraLookAndFeel::kInitialAccent);
     const auto ink = inkFor (accent);
-    const auto dim = ink.interpolatedWith (accent, kDimShare);
+    const auto dim = legibleOn (ink.interpolatedWith (accent, kDimShare), accent);
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
 
@@ -184,7 +196,22 @@ void WaveformView::paint (juce::Graphics& g)
     g.drawText (cropStripText(), wave.withHeight (kCropStripHeight), juce::Justification::centred,
                 true);
     g.setFont (VokraLookAndFeel::inter (13.0f, false));
-    g.drawText (kFootText, footArea(), juce::Justification::centred, true);
+    g.drawText (footText(), footArea(), juce::Justification::centred, true);
+}
+
+void WaveformView::showExport (const juce::File& file, const juce::String& error)
+{
+    exportedFile = error.isEmpty() ? file : juce::File();
+    exportLine = error.isEmpty()
+                     ? "SAVED " + upperCased (file.getFileName()) + " IN " +
+                           upperCased (file.getParentDirectory().getFileName()) + " - CLICK TO SHOW"
+                     : "NOT EXPORTED: " + error;
+    repaint();
+}
+
+juce::String WaveformView::footText() const
+{
+    return exportLine.isNotEmpty() ? exportLine : kFootText;
 }
 
 void WaveformView::paintHeader (juce::Graphics& g, const Geometry& geo, juce::Colour ink,
@@ -271,7 +298,7 @@ void WaveformView::mouseDown (const juce::MouseEvent& e)
     menuShown = e.mods.isPopupMenu();
     if (menuShown)
     {
-        dragOutMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+        dragOutMenu().showMenuAsync (menuAtClick (e));
         return;
     }
     dragStarted = false;
@@ -318,6 +345,8 @@ void WaveformView::mouseUp (const juce::MouseEvent& e)
         return;
     if (titleArea().contains (e.getPosition()) && onSummaryClick)
         onSummaryClick();
+    else if (footArea().contains (e.getPosition()) && exportedFile != juce::File() && onShowExport)
+        onShowExport (exportedFile);
     else
         callIfSet (onPlayClick);
 }
@@ -362,7 +391,7 @@ juce::PopupMenu WaveformView::dragOutMenu()
         withFile ([] (const juce::File& file)
                   { juce::SystemClipboard::copyTextToClipboard (file.getFullPathName()); }));
     menu.addItem ("Show in file manager", rendered, false,
-                  withFile ([] (const juce::File& file) { file.revealToUser(); }));
+                  withFile ([] (const juce::File& file) { showInFileManager (file); }));
     return menu;
 }
 

@@ -68,6 +68,8 @@ public:
     static juce::File dragOutFolder();
 
     juce::Button& getExportButton() { return exportButton; }
+    // What the export button's tooltip says, with RR EXPORT on or off.
+    static juce::String exportTooltip (bool rrExport);
     juce::TextButton& getRrExportButton() { return rrExportButton; }
 
     std::function<void()> onExport;
@@ -77,6 +79,13 @@ public:
     std::function<TakeRecipe()> recipe;
     std::function<juce::String()> summaryText;
     std::function<void()> onSummaryClick;
+
+    // After an export: the foot says where the file went (or why none was written) until the
+    // next; a click on it shows the file through onShowExport.
+    void showExport (const juce::File& file, const juce::String& error);
+    // What the foot says now.
+    juce::String footText() const;
+    std::function<void (const juce::File&)> onShowExport;
     std::function<void()> onPlayClick;
     // The crop as the user set it, by a drag or a double-click; not when the window sets it.
     std::function<void (float)> onCropChanged;
@@ -104,6 +113,8 @@ private:
 
     ExportButton exportButton;
     juce::TextButton rrExportButton { "RR EXPORT" };
+    juce::File exportedFile;
+    juce::String exportLine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformView)
 };

@@ -110,10 +110,12 @@ void VokraProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
     chain.prepare (sampleRate, maxBlock);
     keyboardMidi.ensureSize (kKeyboardMidiBytes);
     windowAudition.prepare (sampleRate);
+    prepared = true;
 }
 
 void VokraProcessor::releaseResources()
 {
+    prepared = false;
     chain.stop();
 }
 

@@ -68,6 +68,8 @@ public:
     int currentTag() const;
     // Whether the host's transport played during the last block. Any thread.
     bool isHostPlaying() const noexcept;
+    // Between prepareToPlay and releaseResources: an output plays the instrument. Any thread.
+    bool isPrepared() const noexcept { return prepared.load(); }
 
     // The parameters, for attachments, the dice and the host's view.
     juce::AudioProcessorValueTreeState& parameterTree() noexcept { return parameters; }
@@ -123,6 +125,7 @@ private:
 
     juce::MidiBuffer keyboardMidi;
     std::atomic<bool> hostPlaying { false };
+    std::atomic<bool> prepared { false };
 
     // A sample-type change made off the message thread, waiting for the timer.
     static constexpr int kNoTagChange = 0, kTagChanged = 1, kTagRestored = 2;

@@ -115,6 +115,7 @@ void SoundHistory::presetSaved()
 bool SoundHistory::undo()
 {
     record();
+    dropStepsLikeCurrent (undoStack);
     if (undoStack.empty())
         return false;
     putBack (redoStack, undoStack);
@@ -124,10 +125,18 @@ bool SoundHistory::undo()
 bool SoundHistory::redo()
 {
     record();
+    dropStepsLikeCurrent (redoStack);
     if (redoStack.empty())
         return false;
     putBack (undoStack, redoStack);
     return true;
+}
+
+// A step that holds the sound already playing would make a press that changes nothing.
+void SoundHistory::dropStepsLikeCurrent (std::deque<Step>& steps)
+{
+    while (! steps.empty() && steps.back().sound == current.sound)
+        steps.pop_back();
 }
 
 // The current step goes onto `to`, the newest of `source` becomes current and is restored.
@@ -139,6 +148,9 @@ void SoundHistory::putBack (std::deque<Step>& to, std::deque<Step>& source)
 
     sound.restoreSound (
         juce::ValueTree::readFromData (current.sound.getData(), current.sound.getSize()));
+    // The step holds what the restore gave: a file that is no longer there leaves its slot
+    // empty, and a step that kept the file would bring back this very sound one press later.
+    current.sound = captureSound();
     session.setPresetIdentity (current.preset);
     // What the restore itself changed is no edit of the user's.
     parametersTouched = false;

@@ -83,6 +83,7 @@ private:
     void noteRecords();
     bool isSettled() const;
     void putBack (std::deque<Step>& to, std::deque<Step>& source);
+    void dropStepsLikeCurrent (std::deque<Step>& steps);
 
     void timerCallback() override;
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;

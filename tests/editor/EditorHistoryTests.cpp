@@ -170,6 +170,48 @@ TEST (EditorHistory, UndoesARollAPresetLoadABandAndACrossoverDragAndRedoesThem)
     EXPECT_EQ (processor.history().redoSteps(), 0);
 }
 
+// Every undo changes the sound: a roll of ALL, whose samples load after the click, is one step,
+// and undoing it leaves no step behind that holds the same sound.
+TEST (EditorHistory, NoStepIsEmpty)
+{
+    EditorWithSamples e;
+    auto& processor = e.open.processor;
+    e.open.setRawValue ("slot0_vol", 0.3f);
+    e.settleAndRecord();
+    e.open.setRawValue ("slot1_vol", 0.4f);
+    e.settleAndRecord();
+    const int stepsBefore = processor.history().undoSteps();
+    juce::String gone;
+    for (int roll = 0; roll < 2; ++roll)
+    {
+        if (roll == 1)
+            gone = processor.library().slotState (2).file;
+        e.pressButton ("ALL");
+        // The window's ticks run meanwhile, as they do while the samples load.
+        for (int tick = 0; tick < 5; ++tick)
+            e.open.tick();
+        e.settleAndRecord();
+    }
+    EXPECT_EQ (processor.history().undoSteps(), stepsBefore + 2);
+    // A sample that the first roll played has gone from the disk since: its slot comes back
+    // empty, and that is still one step back, never two.
+    ASSERT_NE (processor.library().slotState (2).file, gone);
+    ASSERT_TRUE (juce::File (gone).deleteFile());
+
+    const auto command = juce::ModifierKeys::commandModifier;
+    while (processor.history().undoSteps() > 0)
+    {
+        const auto before = soundOf (processor);
+        const int steps = processor.history().undoSteps();
+        e.pressKey ('z', command);
+        for (int tick = 0; tick < 5; ++tick)
+            e.open.tick();
+        e.settleAndRecord();
+        EXPECT_NE (differences (soundOf (processor), before), "") << "undo from " << steps;
+        ASSERT_LT (processor.history().undoSteps(), steps);
+    }
+}
+
 // Beside the preset bar, in its row.
 TEST (EditorHistory, ButtonsSitRightOfThePresetBarAndFollowWhatCanBeUndone)
 {

@@ -161,28 +161,28 @@ TEST (EditorShell, TheCornerAndTheZoomMenuSizeTheWindowAndAreRemembered)
 
         const auto menu = open.editor->zoomMenu();
         std::vector<juce::String> steps;
-        std::function<void()> choose150;
+        std::function<void()> choose100;
         for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
             if (item.getItem().action)
             {
                 steps.push_back (item.getItem().text);
-                if (item.getItem().text == "150 %")
-                    choose150 = item.getItem().action;
+                if (item.getItem().text == "100 %")
+                    choose100 = item.getItem().action;
             }
         ASSERT_FALSE (steps.empty());
         EXPECT_EQ (steps.front(), "75 %");
         EXPECT_EQ (steps.back(), "200 %");
-        ASSERT_TRUE (choose150);
-        choose150();
-        EXPECT_EQ (open.editor->getWidth(), 2100);
-        EXPECT_EQ (open.editor->getHeight(), 1554);
+        ASSERT_TRUE (choose100);
+        choose100();
+        EXPECT_EQ (open.editor->getWidth(), 1400);
+        EXPECT_EQ (open.editor->getHeight(), 1036);
     }
     cv::vokra::VokraSettings stored;
     stored.load();
-    EXPECT_FLOAT_EQ (stored.zoom, 1.5f);
+    EXPECT_FLOAT_EQ (stored.zoom, 1.0f);
     {
         OpenEditor reopened;
-        EXPECT_EQ (reopened.editor->getWidth(), 2100);
+        EXPECT_EQ (reopened.editor->getWidth(), 1400);
     }
     // The tests that follow under this home open at the default size.
     stored.zoom = cv::vokra::VokraSettings::kDefaultZoom;
@@ -207,6 +207,29 @@ TEST (EditorShell, NoTextIsSmallerThanElevenPixelsAtTheDefaultSize)
             EXPECT_GE (text.pixelHeight, 11.0f)
                 << text.component->getComponentID() << " " << text.component->getName() << " "
                 << typeid (*text.component).name() << (rendered ? " with a render" : "");
+    }
+}
+
+// Labels never run together or collide at any zoom from 75 % to 200 % nor in the smallest
+// window, whatever the sample type names the bands.
+TEST (EditorShell, NothingOverlapsAtAnyZoom)
+{
+    OpenEditor open;
+    namespace ids = cv::vokra::ids;
+    std::vector<juce::Point<int>> sizes;
+    for (const float zoom : cv::vokra::VokraEditor::kZoomSteps)
+        sizes.push_back ({ juce::roundToInt (1400.0f * zoom), juce::roundToInt (1036.0f * zoom) });
+    sizes.push_back ({ cv::vokra::VokraEditor::kMinWidth, cv::vokra::VokraEditor::kMinHeight });
+    for (const auto size : sizes)
+    {
+        open.editor->setSize (size.x, size.y);
+        for (int tag = 0; tag < cv::vokra::tags::kNumTagChoices; ++tag)
+        {
+            open.setRawValue (ids::globalTag, static_cast<float> (tag));
+            open.tick();
+            for (const auto& finding : textOverlaps (*open.editor))
+                ADD_FAILURE() << size.toString() << ", sample type " << tag << ": " << finding;
+        }
     }
 }
 

@@ -313,4 +313,36 @@ std::vector<juce::String> textOverlaps (juce::Component& root, float share)
     return findings;
 }
 
+std::vector<juce::String> faintTexts (juce::Component& root, float ratio)
+{
+    const auto [ink, runs] = textsAndInk (root);
+    std::vector<juce::String> findings;
+    const juce::Image::BitmapData pixels (ink, juce::Image::BitmapData::readOnly);
+    for (const auto& run : runs)
+    {
+        const auto area = run.box.getSmallestIntegerContainer().getIntersection (ink.getBounds());
+        std::vector<std::pair<float, juce::Colour>> under;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto colour =
+                    juce::Colours::white.overlaidWith (pixels.getPixelColour (x, y));
+                under.emplace_back (lightness (colour), colour);
+            }
+        if (under.empty())
+            continue;
+        auto middle = under.begin() + static_cast<std::ptrdiff_t> (under.size() / 2);
+        std::nth_element (under.begin(), middle, under.end(),
+                          [] (const auto& a, const auto& b) { return a.first < b.first; });
+        const auto background = middle->second;
+        const auto text = background.overlaidWith (run.colour);
+        if (const auto measured = cv::vokra::contrastRatio (text, background); measured < ratio)
+            findings.push_back ("text " + describe (root, run.box) + " " +
+                                run.colour.toDisplayString (true) + " on " +
+                                background.toDisplayString (false) + ": " +
+                                juce::String (measured, 2) + ":1");
+    }
+    return findings;
+}
+
 } // namespace vokra_test

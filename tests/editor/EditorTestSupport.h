@@ -89,4 +89,8 @@ TextsAndInk textsAndInk (juce::Component& root);
 // the run's box and the component under it.
 std::vector<juce::String> textOverlaps (juce::Component& root, float share = 0.35f);
 
+// The texts painted under `root` whose colour, laid on the background under them, stands out
+// from it by less than `ratio`; each finding names the text's place, its colour and the ratio.
+std::vector<juce::String> faintTexts (juce::Component& root, float ratio);
+
 } // namespace vokra_test

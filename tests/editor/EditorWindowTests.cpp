@@ -1,4 +1,5 @@
 #include "editor/EditorTestSupport.h"
+#include "editor/WindowTestSupport.h"
 
 #include "TestSupport.h"
 
@@ -26,17 +27,6 @@ void runMessageLoopFor (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoop();
 }
 
-// The window the stand-alone application puts the editor in.
-struct HostWindow : juce::DocumentWindow
-{
-    HostWindow()
-        : juce::DocumentWindow ("vokra", juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (true);
-    }
-    void closeButtonPressed() override {}
-};
-
 // Needs a display with a window manager (scripts/test.sh provides one under Xvfb).
 TEST (EditorWindow, StandaloneWindowTakesTheEditorsLookAndGivesItBack)
 {
@@ -56,7 +46,7 @@ TEST (EditorWindow, StandaloneWindowTakesTheEditorsLookAndGivesItBack)
 
     EXPECT_TRUE (editor->isShowing());
     EXPECT_FALSE (window.isUsingNativeTitleBar());
-    EXPECT_TRUE (window.getName().isEmpty());
+    EXPECT_EQ (window.getName(), JucePlugin_Name);
     EXPECT_EQ (&window.getLookAndFeel(), &editor->getLookAndFeel());
 
     // Closed while still in the window, as the stand-alone application closes it.
@@ -122,6 +112,32 @@ TEST (EditorWindow, SizesOfOtherProportionsSettleAtOnce)
     processor.editorBeingDeleted (editor);
     window.clearContentComponent();
     delete editor;
+}
+
+// The stand-alone without an audio output says so in its window, until a device plays it; a
+// plug-in, whose host owns the output, never does.
+TEST (EditorWindow, TheStandaloneSaysWhenItHasNoAudioOutput)
+{
+    for (const bool standalone : { true, false })
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (
+            standalone ? juce::AudioProcessor::wrapperType_Standalone
+                       : juce::AudioProcessor::wrapperType_VST3);
+        cv::vokra::VokraProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        cv::vokra::VokraEditor editor (processor);
+        auto* notice = editor.findChildWithID ("canvas")->findChildWithID ("noAudioNotice");
+        ASSERT_NE (notice, nullptr);
+        EXPECT_EQ (notice->isVisible(), standalone);
+
+        processor.prepareToPlay (48000.0, 256);
+        static_cast<juce::Timer&> (editor).timerCallback();
+        EXPECT_FALSE (notice->isVisible());
+        processor.releaseResources(); // the device failed or was closed
+        static_cast<juce::Timer&> (editor).timerCallback();
+        EXPECT_EQ (notice->isVisible(), standalone);
+        processor.editorBeingDeleted (&editor);
+    }
 }
 
 double threadCpuSeconds()

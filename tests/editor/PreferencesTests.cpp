@@ -309,7 +309,7 @@ TEST (Preferences, ResetReThemesTheEditorAndRewritesTheSettingsFile)
     EXPECT_EQ (juce::parseXML (settingsFile)->getIntAttribute ("format"), 1);
 }
 
-TEST (Preferences, TheEyedropperClosesTheWindowAndAPickedColourIsAppliedAndSaved)
+TEST (Preferences, TheEyedropperClosesTheWindowAndComesBackWithThePickedColourApplied)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
@@ -331,6 +331,13 @@ TEST (Preferences, TheEyedropperClosesTheWindowAndAPickedColourIsAppliedAndSaved
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (static_cast<juce::uint32> (xml->getDoubleAttribute ("accent")),
                e.open.processor.userSettings().accent);
+    // The preferences are back, their swatch and field showing the picked colour.
+    ASSERT_NE (e.page(), nullptr);
+    EXPECT_EQ (control<juce::TextButton> (*e.page(), "swatchButton")
+                   .findColour (juce::TextButton::buttonColourId),
+               e.editorAccent());
+    EXPECT_EQ (control<juce::TextEditor> (*e.page(), "hexEditor").getText(),
+               "#" + e.editorAccent().toDisplayString (false).toUpperCase());
 }
 
 // A window of one colour, to be picked from the screen; left alone by the window manager.

@@ -222,9 +222,17 @@ TEST (SavePresetDialog, PlusFolderOpensTheNameBoxWhoseAnswerBecomesTheCategory)
     TempFolder temp;
     PresetManager store (temp.path());
     writePreset (store, "Drums", "a");
+    // A window for the dialog to open in, as the editor is.
+    juce::Component window;
+    window.setSize (800, 600);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+    juce::Component anchor;
+    anchor.setBounds (100, 100, 30, 30);
+    window.addAndMakeVisible (anchor);
     cv::vokra::CallOutHandle dialogBox;
     dialogBox.launch (std::make_unique<SavePresetDialog> (store, juce::String(), juce::String()),
-                      { 100, 100, 30, 30 });
+                      anchor);
     auto& dialog = dynamic_cast<SavePresetDialog&> (*dialogBox.content());
 
     press (dialog.newFolderButton);

@@ -254,11 +254,13 @@ TEST (SlotPanel, DroppedFileIsSelectedInItsFolderEvenWhenTheFilterRejectsIt)
         juce::StringArray dropped;
         juce::File selected;
         int position;
+        const char* counter;
     } cases[] = {
-        { { snare.getFullPathName() }, snare, -1 }, // not a kick: selected all the same
+        { { snare.getFullPathName() }, snare, -1, "-/2" }, // not a kick: selected all the same
         { { kick.getFullPathName(), other.getParentDirectory().getFullPathName() },
           kick,
-          0 }, // only the first entry counts
+          0,
+          "1/2" }, // only the first entry counts
     };
     for (const auto& c : cases)
     {
@@ -268,6 +270,9 @@ TEST (SlotPanel, DroppedFileIsSelectedInItsFolderEvenWhenTheFilterRejectsIt)
         EXPECT_EQ (card.processor.library().slotState (0).file, c.selected.getFullPathName());
         EXPECT_EQ (card.pool().filtered.size(), 2);
         EXPECT_EQ (card.pool().index, c.position);
+        // The card names the file it plays, listed or not, and never a place it does not have.
+        EXPECT_EQ (card.panel.counterText(), c.counter);
+        EXPECT_EQ (card.panel.sampleText(), c.selected.getFileName().toUpperCase());
         const auto sample = card.processor.layers().slot (0).getSample();
         ASSERT_NE (sample, nullptr);
         EXPECT_EQ (sample->path, c.selected.getFullPathName());
@@ -530,6 +535,23 @@ TEST (BouncingDiceButton, BumpsOnceTo118PercentAndSettles)
     dice.timerCallback();
     EXPECT_FALSE (dice.isTimerRunning());
     EXPECT_FLOAT_EQ (dice.currentScale (false), 1.0f);
+}
+
+// The chooser opens at the slot's folder while it exists, else in the user's home: never in the
+// folder the program happened to start in.
+TEST (SlotPanel, TheChooserOpensAtTheSlotsFolderElseAtHome)
+{
+    CardFixture card;
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    EXPECT_EQ (card.panel.chooserStart(), home);
+    const auto folder = card.temp.file ("kicks");
+    ASSERT_TRUE (folder.createDirectory());
+    card.processor.library().setSlotFolder (0, folder.getFullPathName());
+    EXPECT_EQ (card.panel.chooserStart(), folder);
+    ASSERT_TRUE (folder.deleteRecursively());
+    EXPECT_EQ (card.panel.chooserStart(), home);
+    card.processor.library().setSlotFolder (0, "relative/kicks");
+    EXPECT_EQ (card.panel.chooserStart(), home);
 }
 
 } // namespace

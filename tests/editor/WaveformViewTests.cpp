@@ -1,5 +1,6 @@
 #include "editor/EditorTestSupport.h"
 #include "editor/WaveformView.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +346,44 @@ TEST (WaveformView, PaintsTheWaveOnlyWhereThereIsSound)
     EXPECT_EQ (darkPixelsInWave(), 0); // the empty state is only a faint line of text
     fixture.render (48000, 0);
     EXPECT_GT (darkPixelsInWave(), 1000);
+}
+
+// With RR EXPORT on, the export button says that it re-rolls first.
+TEST (WaveformView, TheExportButtonSaysWhenItReRollsFirst)
+{
+    cv::vokra::WaveformView view;
+    EXPECT_FALSE (view.getExportButton().getTooltip().containsIgnoreCase ("re-roll"));
+    view.getRrExportButton().triggerClick();
+    runMessagesUntil ([] { return false; }, 50);
+    EXPECT_TRUE (view.getRrExportButton().getToggleState());
+    EXPECT_TRUE (view.getExportButton().getTooltip().containsIgnoreCase ("re-roll"));
+}
+
+// After an export the foot names the file and its folder, and a click on it shows the file; a
+// failed export says why and shows nothing.
+TEST (WaveformView, TheFootSaysWhereTheExportWentAndShowsItOnAClick)
+{
+    cv::vokra::WaveformView view;
+    view.setSize (524, 216);
+    std::vector<juce::File> shown;
+    view.onShowExport = [&] (const juce::File& file) { shown.push_back (file); };
+    const auto file = juce::File ("/home/user/Music/VOKRA EXPORTS/Kick_0001.wav");
+    view.showExport (file, {});
+    EXPECT_TRUE (view.footText().contains ("KICK_0001.WAV"));
+    EXPECT_TRUE (view.footText().contains ("VOKRA EXPORTS"));
+
+    const auto foot = view.footArea().getCentre().toFloat();
+    ASSERT_FALSE (view.footArea().isEmpty());
+    const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    view.mouseDown (mouseEvent (view, mods, foot, foot));
+    view.mouseUp (mouseEvent (view, mods.withoutMouseButtons(), foot, foot));
+    EXPECT_EQ (shown, std::vector<juce::File> { file });
+
+    view.showExport ({}, "the disk is full");
+    EXPECT_TRUE (view.footText().contains ("the disk is full"));
+    view.mouseDown (mouseEvent (view, mods, foot, foot));
+    view.mouseUp (mouseEvent (view, mods.withoutMouseButtons(), foot, foot));
+    EXPECT_EQ (shown.size(), 1u);
 }
 
 } // namespace
