@@ -55,8 +55,8 @@ void showInFileManager (const juce::File& file)
                                      auto& all = openers();
                                      const auto found =
                                          std::find_if (all.begin(), all.end(),
-                                                       [started] (const auto& opener)
-                                                       { return opener.get() == started; });
+                                                       [started] (const auto& candidate)
+                                                       { return candidate.get() == started; });
                                      if (found == all.end() || (*found)->isRunning())
                                          return;
                                      if ((*found)->getExitCode() != 0)

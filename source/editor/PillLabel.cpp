@@ -19,10 +19,10 @@ void PillLabel::paint (juce::Graphics& g)
     g.drawRoundedRectangle (bounds, corner, 1.0f);
 
     g.setColour (ink);
-    const auto font = VokraLookAndFeel::inter (kFontHeight, true);
-    g.setFont (font);
+    const auto face = VokraLookAndFeel::inter (kFontHeight, true);
+    g.setFont (face);
     const auto text =
-        fitted (upperCased (getText()), font, static_cast<float> (getWidth()) - corner);
+        fitted (upperCased (getText()), face, static_cast<float> (getWidth()) - corner);
     g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
 }
 

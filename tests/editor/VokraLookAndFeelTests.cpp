@@ -111,9 +111,11 @@ TEST (Theme, TextFieldsWarningsAndTooltipsFollowTheTheme)
             const auto background = lookAndFeel.findColour (pair.background);
             const auto text = lookAndFeel.findColour (pair.text);
             if (pair.themeSide)
+            {
                 EXPECT_EQ (inkFor (background) != juce::Colours::white, lightTheme)
                     << accent.toDisplayString (false) << " "
                     << juce::String::toHexString (pair.background);
+            }
             EXPECT_GT (contrast (background, text), 4.5f)
                 << accent.toDisplayString (false) << " " << juce::String::toHexString (pair.text);
         }

@@ -127,7 +127,10 @@ protected:
     {
         int number = 0;
         for (const auto& hit : kHits)
-            writeHit (temp.file ("take " + juce::String (++number) + ".wav"), hit, number);
+        {
+            const int seed = number++;
+            writeHit (temp.file ("take " + juce::String (number) + ".wav"), hit, seed);
+        }
         pool.setFolder (temp.path(), { Matching::sound });
     }
 
@@ -288,9 +291,13 @@ TEST (SoundClassifier, AVerdictIsSureOnlyOfASoundType)
                           tag == TagChoice::hat || tag == TagChoice::tom ||
                           tag == TagChoice::cymbalRide;
         if (drum)
+        {
             EXPECT_TRUE (cv::vokra::sound::isSoundType (tag)) << label (tag);
+        }
         if (tag == TagChoice::custom || cv::vokra::tags::isMelodicTag (tag))
+        {
             EXPECT_FALSE (cv::vokra::sound::isSoundType (tag)) << label (tag);
+        }
     }
 }
 
