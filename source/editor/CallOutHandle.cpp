@@ -38,6 +38,18 @@ void CallOutHandle::launch (std::unique_ptr<juce::Component> content, juce::Comp
     juce::Component* parent = target.findParentComponentOfClass<juce::AudioProcessorEditor>();
     if (parent == nullptr)
         parent = target.getTopLevelComponent();
+    // A window of the framework's keeps no children but its own: the box goes into its content.
+    if (auto* window = dynamic_cast<juce::ResizableWindow*> (parent))
+        if (auto* inside = window->getContentComponent())
+            parent = inside;
+    // A window that is not on screen cannot hold a box that takes the keyboard focus: the box
+    // then opens on the desktop of its own.
+    if (! parent->isShowing())
+    {
+        juce::CallOutBox::launchAsynchronously (std::move (newHolder), target.getScreenBounds(),
+                                                nullptr);
+        return;
+    }
     juce::CallOutBox::launchAsynchronously (
         std::move (newHolder), parent->getLocalArea (&target, target.getLocalBounds()), parent);
 }

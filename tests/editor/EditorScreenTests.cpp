@@ -14,6 +14,8 @@ namespace
 // Below this share of stale pixels a card shows what it paints (a few edge pixels may round
 // otherwise).
 constexpr float kStaleShare = 0.005f;
+// How long a card may take to show a finished load on screen, in ticks of the window.
+constexpr int kMaxTicksToShow = 30;
 
 // Three kick layers from files, and a fourth slot that takes no kick: a folder scan for it ends
 // with no file.
@@ -56,17 +58,31 @@ TEST (EditorScreen, CardsShowTheirFileOnScreenOnceAPresetHasLoaded)
         shown.window.getPeer()->performAnyPendingRepaintsNow();
         ASSERT_TRUE (settle (shown.processor));
         tick.startTimer (cv::vokra::VokraEditor::kTimerIntervalMs);
-        runMessagesFor (3 * cv::vokra::VokraEditor::kTimerIntervalMs);
-        const auto screen = screenOf (*shown.editor);
-        ASSERT_TRUE (screen.isValid());
-        for (int slot = 0; slot < cv::vokra::kNumSlots; ++slot)
+        const auto staleOf = [&shown] (const juce::Image& screen, int slot)
         {
             auto& card = shown.editor->getSlotPanel (slot);
+            return staleShare (*shown.editor, screen,
+                               shown.editor->getLocalArea (&card, card.getLocalBounds()));
+        };
+        // A card catches up within a few ticks (a debug build paints slowly); a stuck one never.
+        juce::Image screen;
+        for (int ticks = 0; ticks < kMaxTicksToShow; ++ticks)
+        {
+            runMessagesFor (cv::vokra::VokraEditor::kTimerIntervalMs);
+            screen = screenOf (*shown.editor);
+            ASSERT_TRUE (screen.isValid());
+            bool allShown = true;
+            for (int slot = 0; slot < cv::vokra::kNumSlots && allShown; ++slot)
+                allShown = staleOf (screen, slot) < kStaleShare;
+            if (allShown)
+                break;
+        }
+        for (int slot = 0; slot < cv::vokra::kNumSlots; ++slot)
+        {
             EXPECT_FALSE (shown.processor.library().scanProgress (slot).scanning.load());
-            EXPECT_LT (staleShare (*shown.editor, screen,
-                                   shown.editor->getLocalArea (&card, card.getLocalBounds())),
-                       kStaleShare)
-                << "slot " << slot << " should show " << card.sampleText();
+            EXPECT_LT (staleOf (screen, slot), kStaleShare)
+                << "slot " << slot << " should show "
+                << shown.editor->getSlotPanel (slot).sampleText();
         }
     }
     for (int slot = 0; slot < 3; ++slot)
