@@ -5,17 +5,7 @@
 # give the very files one process gives.
 # Usage: pack_test.sh <vokra> <host tool>
 set -uo pipefail
-vokra=$1 tool=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
-mkdir -p "$HOME"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-run() { # <log> <vokra arguments...>: fails the test when the tool does
-    local log=$1
-    shift
-    "$vokra" "$@" >"$log" 2>&1 || { cat "$log"; fail "vokra $* failed"; }
-}
+source "$(dirname "$0")/prelude.sh" "$@"
 for program in ffmpeg ffprobe metaflac soxi cmp; do
     command -v "$program" >/dev/null || fail "$program is missing (scripts/setup.sh installs it)"
 done
