@@ -3,15 +3,17 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # lv2-dev: the headers the LV2 test host is built with, and the vocabulary lv2_validate reads.
 # help2man: the tool's manual page, made from its --help. libebur128-dev: the loudness meter
-# takes are levelled with.
+# takes are levelled with. libfontconfig-dev, libfreetype-dev: the system fonts that draw the
+# characters the embedded faces lack.
 build_packages=(build-essential cmake ninja-build pkg-config ccache git juce-modules-source
                 libflac-dev libvorbis-dev libogg-dev googletest libgtest-dev libbenchmark-dev lv2-dev
-                help2man libebur128-dev)
+                help2man libebur128-dev libfontconfig-dev libfreetype-dev)
 # The host tests play the plug-in in Ardour and jalv and read the LV2 bundle with the lilv, sord
 # and serd tools; lintian checks the Debian package. ffmpeg, sox and flac read the tool's takes
-# as other programs do: their loudness, and the comments each format carries.
+# as other programs do: their loudness, and the comments each format carries. The DejaVu and
+# VL Gothic fonts hold the Cyrillic, symbols and Japanese the window tests draw.
 test_packages=(xvfb xauth matchbox-window-manager ardour lilv-utils sordi serdi jalv jackd2 clang-format
-               lintian ffmpeg sox flac)
+               lintian ffmpeg sox flac fonts-dejavu-core fonts-vlgothic)
 demo_packages=(sonic-pi-samples)
 # The sound model learns from the drums of the first four (scripts/train-sound-model.py) and is
 # measured on the Hydrogen kits of the last two (scripts/measure-sound-model.py), never trained on.

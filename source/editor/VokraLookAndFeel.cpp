@@ -1,5 +1,7 @@
 #include "editor/VokraLookAndFeel.h"
 
+#include "editor/FallbackTypeface.h"
+
 #include <VokraBinaryData.h>
 
 #include <cmath>
@@ -26,11 +28,11 @@ constexpr float kFieldLift = 0.6f;
 constexpr int kFallbackTabWidth = 120;
 constexpr float kBackTabAlpha = 0.6f;
 
-juce::Typeface::Ptr faceFromResource (const char* data, int size)
+juce::Typeface::Ptr faceFromResource (const char* data, int size, bool bold)
 {
     if (data == nullptr || size <= 0)
         return nullptr;
-    return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
+    return FallbackTypeface::fromFontData (data, static_cast<size_t> (size), bold);
 }
 
 juce::Font fontOrFallback (const juce::Typeface::Ptr& face, const juce::String& fallbackName,
@@ -89,12 +91,12 @@ EmbeddedFaces EmbeddedFaces::fromResources()
 {
     using namespace VokraBinaryData;
     EmbeddedFaces made;
-    made.book = faceFromResource (GothamBook_otf, GothamBook_otfSize);
-    made.bold = faceFromResource (GothamBold_otf, GothamBold_otfSize);
-    made.black = faceFromResource (GothamBlack_otf, GothamBlack_otfSize);
-    made.ultra = faceFromResource (GothamUltra_otf, GothamUltra_otfSize);
-    made.monoRegular = faceFromResource (IBMPlexMonoRegular_ttf, IBMPlexMonoRegular_ttfSize);
-    made.monoMedium = faceFromResource (IBMPlexMonoMedium_ttf, IBMPlexMonoMedium_ttfSize);
+    made.book = faceFromResource (GothamBook_otf, GothamBook_otfSize, false);
+    made.bold = faceFromResource (GothamBold_otf, GothamBold_otfSize, true);
+    made.black = faceFromResource (GothamBlack_otf, GothamBlack_otfSize, true);
+    made.ultra = faceFromResource (GothamUltra_otf, GothamUltra_otfSize, true);
+    made.monoRegular = faceFromResource (IBMPlexMonoRegular_ttf, IBMPlexMonoRegular_ttfSize, false);
+    made.monoMedium = faceFromResource (IBMPlexMonoMedium_ttf, IBMPlexMonoMedium_ttfSize, true);
     return made;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace cv::vokra
 {
@@ -191,6 +192,81 @@ TEST (EmbeddedFaces, FontHelpersUseTheEmbeddedFacesAtTheirHeights)
         EXPECT_EQ (c.font.getTypefacePtr(), c.face);
         EXPECT_FLOAT_EQ (c.font.getHeight(), c.height);
     }
+}
+
+// Ink of one line of text drawn white on black, per glyph: each glyph's share of the line.
+std::vector<int> inkPerGlyph (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement line;
+    line.addLineOfText (font, text, 4.0f, font.getAscent() + 4.0f);
+    const auto bounds = line.getBoundingBox (0, -1, true).expanded (4.0f);
+    const auto image = paintInto (juce::roundToInt (bounds.getRight()) + 1,
+                                  juce::roundToInt (bounds.getBottom()) + 1,
+                                  [&] (juce::Graphics& g)
+                                  {
+                                      g.fillAll (juce::Colours::black);
+                                      g.setColour (juce::Colours::white);
+                                      line.draw (g);
+                                  });
+    std::vector<int> ink;
+    for (int i = 0; i < line.getNumGlyphs(); ++i)
+    {
+        const auto box = line.getGlyph (i).getBounds().getSmallestIntegerContainer()
+                             .getIntersection (image.getBounds());
+        int lit = 0;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+                lit += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+        ink.push_back (lit);
+    }
+    return ink;
+}
+
+// The embedded faces hold Latin letters only; a preset named in Russian or Japanese, or with a
+// snowman, is drawn in whatever installed font has the character (the test set-up installs
+// DejaVu and VL Gothic).
+TEST (EmbeddedFaces, CharactersTheFacesLackAreDrawnInASystemFont)
+{
+    if (! allFacesEmbedded())
+        GTEST_SKIP() << "fonts were not embedded in this build";
+
+    const juce::Font fonts[] = { VokraLookAndFeel::gotham (40.0f, false),
+                                 VokraLookAndFeel::gotham (40.0f, true),
+                                 VokraLookAndFeel::inter (40.0f, false) };
+    const char* const texts[] = { "KICK", "\u2603", "\u041a\u0418\u041a \u00fcMLAUT", "\u65e5\u672c\u8a9e",
+                                  "A\u2603B\u65e5C" };
+    for (const auto& font : fonts)
+        for (const auto* text : texts)
+        {
+            const auto string = juce::String::fromUTF8 (text);
+            const auto ink = inkPerGlyph (font, string);
+            ASSERT_EQ (ink.size(), static_cast<size_t> (string.length()));
+            for (size_t i = 0; i < ink.size(); ++i)
+            {
+                if (! juce::CharacterFunctions::isWhitespace (string[static_cast<int> (i)]))
+                {
+                    EXPECT_GT (ink[i], 20) << font.getTypefacePtr()->getName() << ": glyph " << i
+                                           << " of " << text;
+                }
+            }
+        }
+}
+
+// A character no installed font has is simply not drawn: the look-up ends instead of passing
+// the character between the faces for ever, and the letters around it keep their places.
+TEST (EmbeddedFaces, ACharacterNoFontHasTakesNoRoomAndStopsTheSearch)
+{
+    if (! allFacesEmbedded())
+        GTEST_SKIP() << "fonts were not embedded in this build";
+
+    const auto font = VokraLookAndFeel::gotham (40.0f, false);
+    const auto nowhere = juce::String::charToString (static_cast<juce::juce_wchar> (0x10fffd));
+    EXPECT_FLOAT_EQ (font.getStringWidthFloat ("AB"), font.getStringWidthFloat ("A" + nowhere + "B"));
+    const auto ink = inkPerGlyph (font, "A" + nowhere + "B");
+    ASSERT_EQ (ink.size(), 3u);
+    EXPECT_GT (ink[0], 20);
+    EXPECT_EQ (ink[1], 0);
+    EXPECT_GT (ink[2], 20);
 }
 
 // Only a build made without the font files runs this.
