@@ -135,8 +135,9 @@ void BandpassView::paintTexts (juce::Graphics& g, juce::Rectangle<float> plot, f
 
     const auto frequency = freqaxis::frequencyLabel (freqHz());
     const auto textWidth = g.getCurrentFont().getStringWidthFloat (frequency);
-    const auto rightEnd = widthArea.getRight() -
-                          g.getCurrentFont().getStringWidthFloat (widthText) - 2.0f * kLabelGap;
+    // Two spaces apart, so that the two read as two ("20kHz  W 0.3 oct").
+    const auto rightEnd =
+        widthArea.getRight() - g.getCurrentFont().getStringWidthFloat (widthText + "  ");
     const auto left = juce::jlimit (strip.getX(), juce::jmax (strip.getX(), rightEnd - textWidth),
                                     markerX - textWidth / 2.0f);
     g.drawText (frequency, strip.withLeft (left).withWidth (textWidth + 1.0f),

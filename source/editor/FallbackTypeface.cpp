@@ -31,9 +31,8 @@ std::vector<juce::juce_wchar> charactersIn (const void* data, size_t size)
         return characters;
 
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), static_cast<FT_Long> (size),
-                            0, &face)
-        == 0)
+    if (FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data),
+                            static_cast<FT_Long> (size), 0, &face) == 0)
     {
         FT_UInt glyph = 0;
         for (auto code = FT_Get_First_Char (face, &glyph); glyph != 0;
@@ -88,8 +87,8 @@ std::optional<SystemFont> systemFontWith (juce::juce_wchar character, bool bold)
 
     // The best match is only the closest font; it need not have the character.
     FcCharSet* has = nullptr;
-    if (FcPatternGetCharSet (match.get(), FC_CHARSET, 0, &has) != FcResultMatch
-        || ! FcCharSetHasChar (has, static_cast<FcChar32> (character)))
+    if (FcPatternGetCharSet (match.get(), FC_CHARSET, 0, &has) != FcResultMatch ||
+        ! FcCharSetHasChar (has, static_cast<FcChar32> (character)))
         return std::nullopt;
 
     SystemFont font;
@@ -111,7 +110,8 @@ bool draws (juce::Typeface& face, juce::juce_wchar character)
 // is read from its file instead (the first face of a collection only).
 juce::Typeface::Ptr loadSystemFace (const SystemFont& font, juce::juce_wchar character)
 {
-    auto byName = juce::Typeface::createSystemTypefaceFor (juce::Font (font.family, font.style, 10.0f));
+    auto byName =
+        juce::Typeface::createSystemTypefaceFor (juce::Font (font.family, font.style, 10.0f));
     if (byName != nullptr && byName->getName().isNotEmpty() && draws (*byName, character))
         return byName;
 
@@ -139,14 +139,18 @@ juce::Typeface::Ptr FallbackTypeface::fromFontData (const void* data, size_t siz
 FallbackTypeface::FallbackTypeface (juce::Typeface::Ptr embeddedFace,
                                     std::vector<juce::juce_wchar> characters, bool boldFaces)
     : juce::Typeface (embeddedFace->getName(), embeddedFace->getStyle()),
-      embedded (std::move (embeddedFace)),
-      coverage (std::move (characters)),
-      bold (boldFaces)
+      embedded (std::move (embeddedFace)), coverage (std::move (characters)), bold (boldFaces)
 {
 }
 
-float FallbackTypeface::getAscent() const { return embedded->getAscent(); }
-float FallbackTypeface::getDescent() const { return embedded->getDescent(); }
+float FallbackTypeface::getAscent() const
+{
+    return embedded->getAscent();
+}
+float FallbackTypeface::getDescent() const
+{
+    return embedded->getDescent();
+}
 float FallbackTypeface::getHeightToPointsFactor() const
 {
     return embedded->getHeightToPointsFactor();

@@ -35,6 +35,8 @@ constexpr juce::uint8 kLabelBackingAlpha = 0xe6;
 constexpr float kFrequencyLabelHeight = 16.0f;
 constexpr float kFrequencyBackingAlpha = 0.85f;
 constexpr float kFrequencyLabelGap = 4.0f;
+// Between two handles' dots drawn side by side.
+constexpr float kDotGap = 2.0f;
 } // namespace
 
 MultibandVisualizer::MultibandVisualizer (VokraProcessor& p) : processor (p)
@@ -297,30 +299,53 @@ void MultibandVisualizer::paintBandLabels (juce::Graphics& g, juce::Colour ink, 
     }
 }
 
-// The handle lines end above the frequencies; frequencies that would touch sit side by side
-// about their middle.
+namespace
+{
+// Two labels that would touch move apart about their middle, `gap` between them.
+void keepApart (std::array<juce::Rectangle<float>, 2>& boxes, float gap)
+{
+    const size_t left = boxes[0].getCentreX() <= boxes[1].getCentreX() ? 0 : 1;
+    const size_t right = 1 - left;
+    if (boxes[left].getRight() + gap <= boxes[right].getX())
+        return;
+    const auto middle = (boxes[left].getCentreX() + boxes[right].getCentreX()) / 2.0f;
+    boxes[left].setX (middle - gap / 2.0f - boxes[left].getWidth());
+    boxes[right].setX (middle + gap / 2.0f);
+}
+} // namespace
+
+// Each handle is a dot with its name at the top of the plot and a line down to its frequency.
+// Dots and frequencies that would touch sit side by side about their middle; the lines stay at
+// the handles' frequencies, between the dots and the frequencies.
 void MultibandVisualizer::paintHandles (juce::Graphics& g, juce::Colour ink, juce::Colour accent)
 {
     const auto plot = plotArea.toFloat();
     const auto font = VokraLookAndFeel::inter (VokraLookAndFeel::kSmallestTextHeight, true);
     const auto labelTop = plot.getBottom() - kFrequencyLabelHeight;
+    const auto dotTop = plot.getY() + 1.0f;
+    std::array<juce::Rectangle<float>, 2> dots;
     for (int handle = 0; handle < 2; ++handle)
+        dots[static_cast<size_t> (handle)] =
+            juce::Rectangle<float> (kHandleSize, kHandleSize)
+                .withCentre ({ handleX (handle), dotTop + kHandleSize / 2.0f });
+    keepApart (dots, kDotGap);
+
+    g.setFont (font);
+    for (size_t handle = 0; handle < 2; ++handle)
     {
-        const auto x = handleX (handle);
+        const auto x = handleX (static_cast<int> (handle));
         const auto lineBottom = labelTop - kFrequencyLabelGap;
-        if (lineBottom > plot.getY())
+        if (lineBottom > dots[handle].getBottom())
         {
             g.setColour (ink.withAlpha (kHandleLineAlpha));
             g.fillRect (juce::Rectangle<float> (static_cast<float> (static_cast<int> (x)),
-                                                plot.getY(), 1.0f, lineBottom - plot.getY()));
+                                                dots[handle].getBottom(), 1.0f,
+                                                lineBottom - dots[handle].getBottom()));
         }
         g.setColour (ink);
-        g.fillEllipse (x - kHandleSize / 2.0f, plot.getY() + 1.0f, kHandleSize, kHandleSize);
-
+        g.fillEllipse (dots[handle]);
         g.setColour (accent);
-        g.setFont (font);
-        g.drawText (handle == 0 ? "x1" : "x2",
-                    juce::Rectangle<float> (x - 10.0f, plot.getY() + 1.0f, 20.0f, 16.0f),
+        g.drawText (handle == 0 ? "x1" : "x2", dots[handle].withSizeKeepingCentre (20.0f, 16.0f),
                     juce::Justification::centred, false);
     }
 
@@ -332,15 +357,7 @@ void MultibandVisualizer::paintHandles (juce::Graphics& g, juce::Colour ink, juc
                                                 kFrequencyLabelHeight)
                             .withCentre ({ handleX (static_cast<int> (handle)),
                                            labelTop + kFrequencyLabelHeight / 2.0f });
-    const size_t left = boxes[0].getCentreX() <= boxes[1].getCentreX() ? 0 : 1;
-    const size_t right = 1 - left;
-    if (boxes[left].getRight() + kFrequencyLabelGap > boxes[right].getX())
-    {
-        const auto middle = (boxes[left].getCentreX() + boxes[right].getCentreX()) / 2.0f;
-        boxes[left].setX (middle - kFrequencyLabelGap / 2.0f - boxes[left].getWidth());
-        boxes[right].setX (middle + kFrequencyLabelGap / 2.0f);
-    }
-    g.setFont (font);
+    keepApart (boxes, kFrequencyLabelGap);
     for (size_t handle = 0; handle < 2; ++handle)
     {
         // On a backing of the theme colour: the bands' tints under them may be of the ink's

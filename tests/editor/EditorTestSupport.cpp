@@ -190,15 +190,26 @@ public:
         if (box.isEmpty())
             return;
 
+        // A glyph continues a run where the previous glyph's advance left off; anything else
+        // was drawn apart, however close.
         const bool continues = ! runs.empty() && colour == runs.back().colour &&
                                std::abs (origin.y - lastOrigin.y) < 0.5f &&
-                               origin.x >= lastOrigin.x && origin.x - lastRight < height;
+                               std::abs (origin.x - nextOrigin) < kAdvanceSlack * height;
+        // Widths along the baseline, from the font's units to the device's.
+        const auto onDevice = [&] (float width)
+        {
+            return juce::Point<float> (width, 0.0f)
+                       .transformedBy (t.followedBy (toDeviceOnly()))
+                       .x -
+                   origin.x;
+        };
         if (continues)
             runs.back().box = runs.back().box.getUnion (box);
         else
-            runs.push_back ({ box, colour });
+            runs.push_back ({ box, colour, onDevice (font.getStringWidthFloat (" ")) });
         lastOrigin = origin;
-        lastRight = box.getRight();
+        nextOrigin = origin.x + onDevice (font.getStringWidthFloat (juce::String::charToString (
+                                    static_cast<juce::juce_wchar> (glyphNumber))));
     }
 
     std::vector<TextRun> runs;
@@ -215,9 +226,17 @@ private:
     }
 
     std::vector<juce::Point<float>> layers { juce::Point<float>() };
+    // Kerning moves a glyph a little from its advance.
+    static constexpr float kAdvanceSlack = 0.15f;
+
+    juce::AffineTransform toDeviceOnly() const
+    {
+        return stack->transform.getTransform().translated (layers.back());
+    }
+
     juce::Colour colour;
     juce::Point<float> lastOrigin;
-    float lastRight = 0.0f;
+    float nextOrigin = 0.0f;
 };
 
 void collectBuffered (juce::Component& component, std::vector<juce::Component*>& buffered)
@@ -226,6 +245,19 @@ void collectBuffered (juce::Component& component, std::vector<juce::Component*>&
         buffered.push_back (&component);
     for (auto* child : component.getChildren())
         collectBuffered (*child, buffered);
+}
+
+// Two texts on one line closer than most of a space read as one ("20kHzW 0.3 oct").
+bool runTogether (const TextRun& a, const TextRun& b)
+{
+    constexpr float kSpaceShare = 0.75f;
+    const auto sharedHeight =
+        juce::jmin (a.box.getBottom(), b.box.getBottom()) - juce::jmax (a.box.getY(), b.box.getY());
+    if (sharedHeight < 0.5f * juce::jmin (a.box.getHeight(), b.box.getHeight()))
+        return false;
+    const auto gap =
+        juce::jmax (a.box.getX(), b.box.getX()) - juce::jmin (a.box.getRight(), b.box.getRight());
+    return gap < kSpaceShare * juce::jmax (a.space, b.space);
 }
 
 float lightness (juce::Colour colour)
@@ -306,9 +338,14 @@ std::vector<juce::String> textOverlaps (juce::Component& root, float share)
             findings.push_back ("a mark under text " + describe (root, runs[i].box));
 
         for (size_t j = i + 1; j < runs.size(); ++j)
+        {
             if (runs[i].box.reduced (0.5f).intersects (runs[j].box.reduced (0.5f)))
                 findings.push_back ("text " + describe (root, runs[i].box) + " over text " +
                                     describe (root, runs[j].box));
+            else if (runTogether (runs[i], runs[j]))
+                findings.push_back ("text " + describe (root, runs[i].box) + " runs into text " +
+                                    describe (root, runs[j].box));
+        }
     }
     return findings;
 }

@@ -74,6 +74,7 @@ struct TextRun
 {
     juce::Rectangle<float> box;
     juce::Colour colour;
+    float space = 0.0f; // the width of a space in the run's font, in pixels
 };
 // `root` painted entire with its texts left out, and where each text would have gone; shows
 // what lies under a text.
@@ -85,8 +86,9 @@ struct TextsAndInk
 TextsAndInk textsAndInk (juce::Component& root);
 
 // The lines that a text crosses: for each run, whether the ink under it (texts left out) holds
-// a mark as strong as `share` of the run's own contrast with its background. Each finding names
-// the run's box and the component under it.
+// a mark as strong as `share` of the run's own contrast with its background; and texts that
+// overlap or run together on one line. Each finding names the run's box and the component under
+// it.
 std::vector<juce::String> textOverlaps (juce::Component& root, float share = 0.35f);
 
 // The texts painted under `root` whose colour, laid on the background under them, stands out

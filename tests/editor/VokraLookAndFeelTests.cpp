@@ -211,8 +211,9 @@ std::vector<int> inkPerGlyph (const juce::Font& font, const juce::String& text)
     std::vector<int> ink;
     for (int i = 0; i < line.getNumGlyphs(); ++i)
     {
-        const auto box = line.getGlyph (i).getBounds().getSmallestIntegerContainer()
-                             .getIntersection (image.getBounds());
+        const auto box =
+            line.getGlyph (i).getBounds().getSmallestIntegerContainer().getIntersection (
+                image.getBounds());
         int lit = 0;
         for (int y = box.getY(); y < box.getBottom(); ++y)
             for (int x = box.getX(); x < box.getRight(); ++x)
@@ -233,8 +234,8 @@ TEST (EmbeddedFaces, CharactersTheFacesLackAreDrawnInASystemFont)
     const juce::Font fonts[] = { VokraLookAndFeel::gotham (40.0f, false),
                                  VokraLookAndFeel::gotham (40.0f, true),
                                  VokraLookAndFeel::inter (40.0f, false) };
-    const char* const texts[] = { "KICK", "\u2603", "\u041a\u0418\u041a \u00fcMLAUT", "\u65e5\u672c\u8a9e",
-                                  "A\u2603B\u65e5C" };
+    const char* const texts[] = { "KICK", "\u2603", "\u041a\u0418\u041a \u00fcMLAUT",
+                                  "\u65e5\u672c\u8a9e", "A\u2603B\u65e5C" };
     for (const auto& font : fonts)
         for (const auto* text : texts)
         {
@@ -245,8 +246,8 @@ TEST (EmbeddedFaces, CharactersTheFacesLackAreDrawnInASystemFont)
             {
                 if (! juce::CharacterFunctions::isWhitespace (string[static_cast<int> (i)]))
                 {
-                    EXPECT_GT (ink[i], 20) << font.getTypefacePtr()->getName() << ": glyph " << i
-                                           << " of " << text;
+                    EXPECT_GT (ink[i], 20)
+                        << font.getTypefacePtr()->getName() << ": glyph " << i << " of " << text;
                 }
             }
         }
@@ -261,7 +262,8 @@ TEST (EmbeddedFaces, ACharacterNoFontHasTakesNoRoomAndStopsTheSearch)
 
     const auto font = VokraLookAndFeel::gotham (40.0f, false);
     const auto nowhere = juce::String::charToString (static_cast<juce::juce_wchar> (0x10fffd));
-    EXPECT_FLOAT_EQ (font.getStringWidthFloat ("AB"), font.getStringWidthFloat ("A" + nowhere + "B"));
+    EXPECT_FLOAT_EQ (font.getStringWidthFloat ("AB"),
+                     font.getStringWidthFloat ("A" + nowhere + "B"));
     const auto ink = inkPerGlyph (font, "A" + nowhere + "B");
     ASSERT_EQ (ink.size(), 3u);
     EXPECT_GT (ink[0], 20);
