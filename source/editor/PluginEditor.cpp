@@ -1,7 +1,9 @@
 #include "editor/PluginEditor.h"
+
 #include "editor/FileManager.h"
 #include "editor/PreferencesPanel.h"
 #include "editor/PresetBar.h"
+#include <algorithm>
 
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
@@ -154,7 +156,8 @@ VokraEditor::VokraEditor (VokraProcessor& p)
     // The remembered zoom stays the user's choice: a smaller screen opens a smaller window without
     // forgetting it.
     sizeToZoom (fittingZoom (processor.userSettings().zoom));
-    startTimer (kTimerIntervalMs);
+    frames = juce::VBlankAttachment (this, [this] { onFrame(); });
+    parentHierarchyChanged();
 
     // Once in its window, whose frame takes room of its own.
     juce::MessageManager::callAsync (
@@ -308,10 +311,20 @@ void VokraEditor::buildNoAudioNotice()
 
 // A stand-alone without an output device never prepares the processor, and one whose device
 // failed has it released: either way no audio plays. A plug-in's host owns its output.
+// No device, or one that stopped playing blocks without closing (a failed device).
 void VokraEditor::followAudioOutput()
 {
+    const auto now = juce::Time::getMillisecondCounter();
+    const bool prepared = processor.isPrepared();
+    const auto blocks = processor.blocksPlayed();
+    if (blocks != lastBlocks || ! wasPrepared)
+    {
+        lastBlocks = blocks;
+        lastBlocksChanged = now;
+    }
+    wasPrepared = prepared;
     const bool silent = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone &&
-                        ! processor.isPrepared();
+                        (! prepared || now - lastBlocksChanged > kStalledOutputMs);
     if (noAudioNotice.isVisible() != silent)
         noAudioNotice.setVisible (silent);
 }
@@ -488,10 +501,24 @@ juce::PopupMenu VokraEditor::zoomMenu()
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("ZOOM");
+    const auto percent = [] (float zoom)
+    { return juce::String (juce::roundToInt (zoom * 100.0f)) + " %"; };
     const float current = canvasScale();
+    const auto isCurrent = [current] (float zoom) { return std::abs (zoom - current) < 0.005f; };
+    // A size dragged with the corner is between the steps: it is shown ticked in its place.
+    bool currentShown = std::any_of (kZoomSteps.begin(), kZoomSteps.end(), isCurrent);
     for (const float step : kZoomSteps)
-        menu.addItem (juce::String (juce::roundToInt (step * 100.0f)) + " %", zoomFits (step),
-                      std::abs (step - current) < 0.005f, [this, step] { setZoom (step); });
+    {
+        if (! currentShown && step > current)
+        {
+            menu.addItem (percent (current), false, true, nullptr);
+            currentShown = true;
+        }
+        menu.addItem (percent (step), zoomFits (step), isCurrent (step),
+                      [this, step] { setZoom (step); });
+    }
+    if (! currentShown)
+        menu.addItem (percent (current), false, true, nullptr);
     return menu;
 }
 
@@ -765,15 +792,44 @@ void VokraEditor::followPlayhead()
     }
 }
 
+void VokraEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    const int interval = getPeer() != nullptr ? kStandInTickMs : kTimerIntervalMs;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
+}
+
+bool VokraEditor::tickIsDue() const
+{
+    return juce::Time::getMillisecondCounter() - lastTick >=
+           static_cast<juce::uint32> (kTimerIntervalMs);
+}
+
+void VokraEditor::onFrame()
+{
+    if (isTimerRunning() && tickIsDue())
+        tick();
+}
+
 void VokraEditor::timerCallback()
 {
+    // Off screen the timer is the tick; on screen it stands in for frames that stopped coming.
+    if (getPeer() == nullptr || tickIsDue())
+        tick();
+}
+
+void VokraEditor::tick()
+{
     const auto now = juce::Time::getMillisecondCounter();
+    lastTick = now;
     // While the host plays, its output is the user's music: no automatic audition joins it.
     const bool mayAudition = ! processor.isHostPlaying();
     if (scheduler.advanceCountdowns() && mayAudition)
         startPreview();
 
     repaintWhenUncovered();
+    letTooltipsRest (now);
     followAudioOutput();
     followPlayhead();
     followCrop();
@@ -852,6 +908,25 @@ void VokraEditor::mouseDown (const juce::MouseEvent& e)
         e.eventComponent == &optionsButton || optionsButton.isParentOf (e.eventComponent);
     if (prefsWindow != nullptr && ! onOptions)
         prefsWindow.reset();
+}
+
+void VokraEditor::mouseEnter (const juce::MouseEvent&)
+{
+    lastMouseMove = juce::Time::getMillisecondCounter();
+    if (tooltips == nullptr)
+        tooltips = std::make_unique<juce::TooltipWindow> (this, kTooltipDelayMs);
+}
+
+void VokraEditor::mouseMove (const juce::MouseEvent& e)
+{
+    mouseEnter (e);
+}
+
+void VokraEditor::letTooltipsRest (juce::uint32 now)
+{
+    if (tooltips != nullptr && now - lastMouseMove > kTooltipLifeMs &&
+        ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        tooltips.reset();
 }
 
 juce::Component* VokraEditor::preferencesContent() const

@@ -62,7 +62,14 @@ public:
         0.75f, 0.9f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f
     };
     static constexpr int kTimerIntervalMs = 66;
+    // On screen the display's frames drive the tick; the timer only stands in should they stop.
+    static constexpr int kStandInTickMs = 500;
+    // A prepared stand-alone that plays no block for this long has lost its device.
+    static constexpr juce::uint32 kStalledOutputMs = 1000;
     static constexpr int kTooltipDelayMs = 600;
+    // The tooltip window looks for the mouse eight times a second, so it lives only while the
+    // mouse moves over the window and this long after.
+    static constexpr juce::uint32 kTooltipLifeMs = 5000;
     // From closing the preferences to grabbing the screen for the eyedropper.
     static constexpr int kUncoverDelayMs = 150;
     // The row of computer keys that plays the twelve semitones above the root note and its octave.
@@ -78,6 +85,8 @@ public:
     // Hears the clicks of every child: a click anywhere but the options button closes the
     // preferences.
     void mouseDown (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseMove (const juce::MouseEvent& e) override;
 
     // Brings the preferences window to the front, or opens it.
     void openPreferences();
@@ -112,7 +121,13 @@ public:
     EditorActions actions;
 
 private:
+    // Ticks while the timer runs: stopping it pauses the window's tick, however it is driven.
     void timerCallback() override;
+    void parentHierarchyChanged() override;
+    void onFrame();
+    bool tickIsDue() const;
+    void tick();
+    void letTooltipsRest (juce::uint32 now);
     // Any thread.
     void parameterChanged();
 
@@ -172,7 +187,8 @@ private:
     // Declared first: every component below draws with these and goes before them.
     juce::SharedResourcePointer<FontRoutingDefault> fontRouting;
     VokraLookAndFeel lookAndFeel;
-    juce::TooltipWindow tooltips { this, kTooltipDelayMs };
+    std::unique_ptr<juce::TooltipWindow> tooltips;
+    juce::uint32 lastMouseMove = 0;
 
     PreviewScheduler scheduler;
     bool rrExport = false;
@@ -182,6 +198,14 @@ private:
     int lastTag = -2;
     // The desktop's windows (menus, dialogs, message boxes, tooltips) at the last tick.
     int desktopWindows = 0;
+    // The window is woken for every frame of the display anyway; a tick that rides on those
+    // frames costs no wake-up of its own.
+    juce::VBlankAttachment frames;
+    juce::uint32 lastTick = 0;
+    // The blocks the processor had played when the window last saw them change.
+    juce::uint32 lastBlocks = 0;
+    juce::uint32 lastBlocksChanged = 0;
+    bool wasPrepared = false;
 
     Canvas canvas;
     // Dragging the corner keeps the design's proportions; a size the host or the window manager

@@ -14,7 +14,10 @@ constexpr double kTailSeconds = 4.0;
 // Room for the notes the computer keyboard can play within one block.
 constexpr size_t kKeyboardMidiBytes = 2048;
 // How often the message thread looks for a sample-type change a host made on another thread.
-constexpr int kTagPollMs = 50;
+// One timer for the processor: every wake-up costs an idle window as much as the work it does.
+constexpr int kTickMs = 75;
+// The history looks whether a change has settled every other tick.
+constexpr int kTicksPerHistoryPoll = 2;
 
 // Read from the raw bytes: building a juce::MidiMessage from a long SysEx would allocate.
 bool isNoteOn (const juce::MidiMessageMetadata& event) noexcept
@@ -66,7 +69,7 @@ VokraProcessor::VokraProcessor()
                           { return parameters.getRawParameterValue (id); });
 
     parameters.addParameterListener (ids::globalTag, this);
-    startTimer (kTagPollMs);
+    startTimer (kTickMs);
     soundHistory = std::make_unique<SoundHistory> (*this, static_cast<SoundSnapshots&> (*this),
                                                    sessionRecord, slotLibrary);
 }
@@ -124,6 +127,7 @@ void VokraProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     // Audio thread: allocates nothing (buffers only grow for a block longer than any before)
     // and takes no lock of ours; the preview lock is only tried.
     juce::ScopedNoDenormals noDenormals;
+    playedBlocks.fetch_add (1, std::memory_order_relaxed);
     const int numSamples = buffer.getNumSamples();
     buffer.clear();
     followTransport();
@@ -266,6 +270,8 @@ void VokraProcessor::timerCallback()
     // Message thread.
     if (const int pending = pendingTagReaction.exchange (kNoTagChange); pending != kNoTagChange)
         reactToTagChange (true, pending == kTagRestored);
+    if (++ticks % kTicksPerHistoryPoll == 0 && soundHistory != nullptr)
+        soundHistory->poll();
 }
 
 void VokraProcessor::reactToTagChange (bool tagChanged, bool duringRestore)

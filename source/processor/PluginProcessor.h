@@ -70,6 +70,11 @@ public:
     bool isHostPlaying() const noexcept;
     // Between prepareToPlay and releaseResources: an output plays the instrument. Any thread.
     bool isPrepared() const noexcept { return prepared.load(); }
+    // Counts the blocks played: a stand-alone whose device failed stops counting.
+    juce::uint32 blocksPlayed() const noexcept
+    {
+        return playedBlocks.load (std::memory_order_relaxed);
+    }
 
     // The parameters, for attachments, the dice and the host's view.
     juce::AudioProcessorValueTreeState& parameterTree() noexcept { return parameters; }
@@ -126,6 +131,7 @@ private:
     juce::MidiBuffer keyboardMidi;
     std::atomic<bool> hostPlaying { false };
     std::atomic<bool> prepared { false };
+    std::atomic<juce::uint32> playedBlocks { 0 };
 
     // A sample-type change made off the message thread, waiting for the timer.
     static constexpr int kNoTagChange = 0, kTagChanged = 1, kTagRestored = 2;
@@ -142,6 +148,7 @@ private:
     int restoreGeneration = 0;
     // Made last and gone first: it listens to the parameters and reads the slots.
     std::unique_ptr<SoundHistory> soundHistory;
+    int ticks = 0; // of the processor's timer
 
     // Made once on the message thread and only copied afterwards: creating a weak reference on
     // another thread would race the destructor's clearing of the master.

@@ -11,12 +11,10 @@ SoundHistory::SoundHistory (juce::AudioProcessor& p, SoundSnapshots& snapshots, 
     noteRecords();
     restoresSeen = session.stateRestores();
     processor.addListener (this);
-    startTimer (kPollMs);
 }
 
 SoundHistory::~SoundHistory()
 {
-    stopTimer();
     processor.removeListener (this);
 }
 
@@ -156,11 +154,6 @@ void SoundHistory::putBack (std::deque<Step>& to, std::deque<Step>& source)
     parametersTouched = false;
     noteRecords();
     restoresSeen = session.stateRestores();
-}
-
-void SoundHistory::timerCallback()
-{
-    poll();
 }
 
 void SoundHistory::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)

@@ -27,13 +27,12 @@ public:
 // included), the slots' folders, files and bands and the custom tag; never the export settings.
 // A step is taken once a change has settled: no knob held, no scan or load running, so a drag or
 // a roll that loads four samples is one step. Each step remembers the preset the sound came
-// from, so undoing a load names the earlier preset again. Owned by the processor; message
-// thread, except the parameter callbacks, which may come on any thread.
-class SoundHistory : private juce::AudioProcessorListener, private juce::Timer
+// from, so undoing a load names the earlier preset again. Owned by the processor, whose timer
+// polls it; message thread, except the parameter callbacks, which may come on any thread.
+class SoundHistory : private juce::AudioProcessorListener
 {
 public:
     static constexpr int kMaxSteps = 64;
-    static constexpr int kPollMs = 150;
 
     // Follows the processor's parameters and gestures, the session's preset and the library's
     // slots; all four outlive the history.
@@ -55,7 +54,7 @@ public:
     int undoSteps() const noexcept { return static_cast<int> (undoStack.size()); }
     int redoSteps() const noexcept { return static_cast<int> (redoStack.size()); }
 
-    // What the timer does: records once a change has settled.
+    // Records once a change has settled; the owner calls it a few times a second.
     void poll();
 
 private:
@@ -85,7 +84,6 @@ private:
     void putBack (std::deque<Step>& to, std::deque<Step>& source);
     void dropStepsLikeCurrent (std::deque<Step>& steps);
 
-    void timerCallback() override;
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;

@@ -1,6 +1,7 @@
 #include "editor/DialogTestSupport.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/PresetBar.h"
+#include "editor/WindowTestSupport.h"
 #include "processor/Parameters.h"
 #include "processor/ProcessorTestSupport.h"
 #include "processor/SoundHistory.h"
@@ -237,6 +238,51 @@ TEST (EditorHistory, ButtonsSitRightOfThePresetBarAndFollowWhatCanBeUndone)
     open.tick();
     EXPECT_FALSE (undo.isEnabled());
     EXPECT_TRUE (redo.isEnabled());
+}
+
+// The same in a real window whose own timers follow the loads, as the user meets it: two rolls
+// of ALL, then Ctrl+Z until nothing is left, each undo changing the sound.
+TEST (EditorHistory, InAWindowEveryUndoAfterRollsChangesTheSound)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+    TempFolder temp;
+    WindowedEditor shown;
+    auto& processor = shown.processor;
+    for (int slot = 0; slot < cv::vokra::kNumSlots; ++slot)
+    {
+        const auto folder = temp.file ("slot" + juce::String (slot));
+        for (int n = 0; n < 4; ++n)
+            ASSERT_TRUE (writeAudioFile (folder.getChildFile ("kick_" + juce::String (n) + ".wav"),
+                                         48000.0, 2400, 1, sine (110.0 * (n + 1), 48000.0)));
+        shown.editor->getSlotPanel (slot).filesDropped ({ folder.getFullPathName() }, 5, 5);
+    }
+    // Settled, and the history's polls have seen it.
+    const auto settleInTheWindow = [&]
+    {
+        ASSERT_TRUE (settle (processor));
+        runMessagesFor (4 * cv::vokra::VokraEditor::kTimerIntervalMs + 400);
+        ASSERT_TRUE (settle (processor));
+    };
+    settleInTheWindow();
+
+    const int stepsBefore = processor.history().undoSteps();
+    for (int roll = 0; roll < 2; ++roll)
+    {
+        press (*dynamic_cast<juce::Button*> (findRecursively (*shown.editor, "ALL")));
+        settleInTheWindow();
+    }
+    EXPECT_EQ (processor.history().undoSteps(), stepsBefore + 2);
+
+    while (processor.history().undoSteps() > 0)
+    {
+        const auto before = soundOf (processor);
+        const int steps = processor.history().undoSteps();
+        shown.editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+        settleInTheWindow();
+        EXPECT_NE (differences (soundOf (processor), before), "") << "undo from " << steps;
+        ASSERT_LT (processor.history().undoSteps(), steps);
+    }
 }
 
 } // namespace

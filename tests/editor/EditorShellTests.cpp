@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -160,15 +162,24 @@ TEST (EditorShell, TheCornerAndTheZoomMenuSizeTheWindowAndAreRemembered)
         EXPECT_NEAR (open.processor.userSettings().zoom, open.editor->canvasScale(), 1e-6);
 
         const auto menu = open.editor->zoomMenu();
-        std::vector<juce::String> steps;
+        std::vector<juce::String> steps, ticked;
         std::function<void()> choose100;
         for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+        {
+            if (item.getItem().isTicked)
+                ticked.push_back (item.getItem().text);
             if (item.getItem().action)
             {
                 steps.push_back (item.getItem().text);
                 if (item.getItem().text == "100 %")
                     choose100 = item.getItem().action;
             }
+        }
+        // The dragged size lies between two steps and is the one ticked.
+        ASSERT_EQ (ticked.size(), 1u);
+        EXPECT_EQ (ticked.front(),
+                   juce::String (juce::roundToInt (open.editor->canvasScale() * 100.0f)) + " %");
+        EXPECT_EQ (std::count (steps.begin(), steps.end(), ticked.front()), 0);
         ASSERT_FALSE (steps.empty());
         EXPECT_EQ (steps.front(), "75 %");
         EXPECT_EQ (steps.back(), "200 %");

@@ -6,8 +6,6 @@
 
 namespace vokra_test
 {
-namespace
-{
 juce::Component* findRecursively (juce::Component& root, const juce::String& componentId)
 {
     for (auto* child : root.getChildren())
@@ -19,7 +17,6 @@ juce::Component* findRecursively (juce::Component& root, const juce::String& com
     }
     return nullptr;
 }
-} // namespace
 
 OpenEditor::OpenEditor() : editor (std::make_unique<cv::vokra::VokraEditor> (processor)) {}
 

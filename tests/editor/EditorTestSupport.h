@@ -19,6 +19,9 @@ template <typename Type> Type& control (juce::Component& parent, const juce::Str
     return *found;
 }
 
+// The component under `root`, at any depth, with this component ID, or null.
+juce::Component* findRecursively (juce::Component& root, const juce::String& componentId);
+
 // A processor with its editor open, closed the way a host closes it.
 struct OpenEditor
 {

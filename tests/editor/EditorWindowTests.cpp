@@ -7,7 +7,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <sys/resource.h>
+#include <vector>
 
 namespace vokra_test
 {
@@ -130,29 +134,110 @@ TEST (EditorWindow, TheStandaloneSaysWhenItHasNoAudioOutput)
         ASSERT_NE (notice, nullptr);
         EXPECT_EQ (notice->isVisible(), standalone);
 
+        auto& tick = static_cast<juce::Timer&> (editor);
         processor.prepareToPlay (48000.0, 256);
-        static_cast<juce::Timer&> (editor).timerCallback();
+        tick.timerCallback();
         EXPECT_FALSE (notice->isVisible());
-        processor.releaseResources(); // the device failed or was closed
-        static_cast<juce::Timer&> (editor).timerCallback();
+
+        // A device that fails stops calling without closing: no block for a second says so,
+        // and the next block takes the notice away.
+        juce::AudioBuffer<float> block (2, 256);
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
+        tick.timerCallback();
+        juce::Thread::sleep (static_cast<int> (cv::vokra::VokraEditor::kStalledOutputMs) + 100);
+        tick.timerCallback();
+        EXPECT_EQ (notice->isVisible(), standalone);
+        processor.processBlock (block, midi);
+        tick.timerCallback();
+        EXPECT_FALSE (notice->isVisible());
+
+        processor.releaseResources(); // the device was closed
+        tick.timerCallback();
         EXPECT_EQ (notice->isVisible(), standalone);
         processor.editorBeingDeleted (&editor);
     }
 }
 
-double threadCpuSeconds()
+// User and system time of the whole process, every thread included.
+double processCpuSeconds()
 {
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t)
+    { return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_usec) * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
-// An open window with nothing playing and nothing changing costs the message thread next to
-// nothing: its timers look, find nothing new and repaint nothing. About half a per cent to one per
-// cent here, most of it the framework's own window machinery; the bound leaves room for a loaded
-// machine but not for a window that repaints (12 to 15 per cent). VOKRA_IDLE_SECONDS sets how long
-// it is watched (three seconds unless given).
-TEST (EditorWindow, AnIdleWindowCostsAboutOnePercentOfACore)
+// Watches idle windows in turns inside the framework's own loop, which sleeps between events (a
+// polling loop would cost more than the windows); the loop runs once per process.
+class IdleWatch : private juce::Timer
+{
+public:
+    using Open = std::function<std::function<void()>()>; // opens a window, returns its closer
+
+    IdleWatch (std::vector<Open> turnsToWatch, int settleMs, int watchMs)
+        : turns (std::move (turnsToWatch)), settle (settleMs), watch (watchMs)
+    {
+    }
+
+    // The share of a core the process used during each turn, or nothing if the loop had ended.
+    std::vector<double> run()
+    {
+        next();
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        return shares;
+    }
+
+private:
+    void next()
+    {
+        if (close)
+            close();
+        close = nullptr;
+        if (turn == turns.size())
+        {
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+        close = turns[turn++]();
+        startTimer (settle);
+        measuring = false;
+    }
+
+    void timerCallback() override
+    {
+        if (! measuring)
+        {
+            measuring = true;
+            cpuBefore = processCpuSeconds();
+            wallBefore = juce::Time::getMillisecondCounterHiRes();
+            startTimer (watch);
+            return;
+        }
+        stopTimer();
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+        shares.push_back ((processCpuSeconds() - cpuBefore) / wall);
+        next();
+    }
+
+    std::vector<Open> turns;
+    const int settle, watch;
+    size_t turn = 0;
+    std::function<void()> close;
+    bool measuring = false;
+    double cpuBefore = 0.0, wallBefore = 0.0;
+    std::vector<double> shares;
+};
+
+// An open window with nothing playing and nothing changing costs the whole process under one
+// per cent of a core more than an empty window of the framework's at the same size: its tick
+// rides on the display's frames, which wake every window anyway, and looks, finds nothing new and
+// repaints nothing. The two are watched in turns, twice each, so that a loaded machine weighs on
+// both. The empty window's own cost is the framework's frame clock (about two per cent here:
+// Xvfb reports no refresh rate, so the framework wakes at 100 Hz). VOKRA_IDLE_SECONDS sets how
+// long each turn is watched (two seconds unless given).
+TEST (EditorWindow, AnIdleWindowCostsUnderOnePercentOfACoreAboveAnEmptyOne)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display";
@@ -162,31 +247,43 @@ TEST (EditorWindow, AnIdleWindowCostsAboutOnePercentOfACore)
 
     cv::vokra::VokraProcessor processor;
     processor.prepareToPlay (48000.0, 512);
-    HostWindow window;
-    auto* editor = processor.createEditorIfNeeded();
-    ASSERT_NE (editor, nullptr);
-    window.setContentNonOwned (editor, true);
-    window.setVisible (true);
-    runMessagesUntil ([] { return false; }, 3000); // the first render, the first paints
+    juce::Rectangle<int> size;
+    const IdleWatch::Open ours = [&]() -> std::function<void()>
+    {
+        auto window = std::make_shared<HostWindow>();
+        auto* editor = processor.createEditorIfNeeded();
+        size = editor->getBounds();
+        window->setContentNonOwned (editor, true);
+        window->setVisible (true);
+        return [&processor, window, editor]
+        {
+            processor.editorBeingDeleted (editor);
+            window->clearContentComponent();
+            delete editor;
+        };
+    };
+    const IdleWatch::Open empty = [&]() -> std::function<void()>
+    {
+        auto window = std::make_shared<HostWindow>();
+        auto content = std::make_shared<juce::Component>();
+        content->setSize (size.getWidth(), size.getHeight());
+        window->setContentNonOwned (content.get(), true);
+        window->setVisible (true);
+        return [window, content] { window->clearContentComponent(); };
+    };
 
     const char* seconds = std::getenv ("VOKRA_IDLE_SECONDS");
-    const int watchMs = juce::jmax (1, seconds != nullptr ? std::atoi (seconds) : 3) * 1000;
-    const double cpuBefore = threadCpuSeconds();
-    const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
-    // The framework's own loop, which sleeps between events (a polling loop would cost more than
-    // the window).
-    runMessageLoopFor (watchMs);
-    const double cpu = threadCpuSeconds() - cpuBefore;
-    const double wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-    if (wall < 0.5 * watchMs / 1000.0)
+    const int watchMs = juce::jmax (1, seconds != nullptr ? std::atoi (seconds) : 2) * 1000;
+    // The first turn pays for the first render and the first paints before it is watched.
+    IdleWatch watch ({ ours, empty, ours, empty, ours }, 1500, watchMs);
+    const auto shares = watch.run();
+    if (shares.size() < 5)
         GTEST_SKIP() << "the message loop of this process has already ended";
-    std::cout << "idle window: message thread busy " << 100.0 * cpu / wall << " % of " << wall
-              << " s\n";
-    EXPECT_LT (cpu / wall, 0.02);
-
-    processor.editorBeingDeleted (editor);
-    window.clearContentComponent();
-    delete editor;
+    const auto oursShare = (shares[2] + shares[4]) / 2.0;
+    const auto emptyShare = (shares[1] + shares[3]) / 2.0;
+    std::cout << "idle at " << size.getWidth() << "x" << size.getHeight() << ": this window "
+              << 100.0 * oursShare << " % of a core, an empty one " << 100.0 * emptyShare << " %\n";
+    EXPECT_LT (oursShare - emptyShare, 0.01);
 }
 
 } // namespace
