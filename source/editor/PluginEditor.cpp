@@ -3,12 +3,12 @@
 #include "editor/FileManager.h"
 #include "editor/PreferencesPanel.h"
 #include "editor/PresetBar.h"
-#include <algorithm>
 
 #include "processor/Parameters.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SoundHistory.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -309,9 +309,9 @@ void VokraEditor::buildNoAudioNotice()
     followAudioOutput();
 }
 
-// A stand-alone without an output device never prepares the processor, and one whose device
-// failed has it released: either way no audio plays. A plug-in's host owns its output.
-// No device, or one that stopped playing blocks without closing (a failed device).
+// A stand-alone without an output device never prepares the processor; a device that was closed
+// releases it, and one that failed may simply stop asking for blocks. Either way no audio plays.
+// A plug-in's host owns its output.
 void VokraEditor::followAudioOutput()
 {
     const auto now = juce::Time::getMillisecondCounter();
