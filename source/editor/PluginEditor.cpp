@@ -910,16 +910,12 @@ void VokraEditor::mouseDown (const juce::MouseEvent& e)
         prefsWindow.reset();
 }
 
-void VokraEditor::mouseEnter (const juce::MouseEvent&)
+// A window that opens under a mouse at rest is entered but not moved over: no tooltips yet.
+void VokraEditor::mouseMove (const juce::MouseEvent&)
 {
     lastMouseMove = juce::Time::getMillisecondCounter();
     if (tooltips == nullptr)
         tooltips = std::make_unique<juce::TooltipWindow> (this, kTooltipDelayMs);
-}
-
-void VokraEditor::mouseMove (const juce::MouseEvent& e)
-{
-    mouseEnter (e);
 }
 
 void VokraEditor::letTooltipsRest (juce::uint32 now)

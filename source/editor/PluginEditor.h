@@ -85,7 +85,6 @@ public:
     // Hears the clicks of every child: a click anywhere but the options button closes the
     // preferences.
     void mouseDown (const juce::MouseEvent& e) override;
-    void mouseEnter (const juce::MouseEvent& e) override;
     void mouseMove (const juce::MouseEvent& e) override;
 
     // Brings the preferences window to the front, or opens it.

@@ -13,11 +13,10 @@ namespace
 constexpr double kTailSeconds = 4.0;
 // Room for the notes the computer keyboard can play within one block.
 constexpr size_t kKeyboardMidiBytes = 2048;
-// How often the message thread looks for a sample-type change a host made on another thread.
-// One timer for the processor: every wake-up costs an idle window as much as the work it does.
-constexpr int kTickMs = 75;
-// The history looks whether a change has settled every other tick.
-constexpr int kTicksPerHistoryPoll = 2;
+// How often the message thread looks for a sample-type change a host made on another thread, and
+// whether a change to the sound has settled into a step of the history. One slow timer for both:
+// every wake-up costs an idle window as much as the little work it does.
+constexpr int kTickMs = 150;
 
 // Read from the raw bytes: building a juce::MidiMessage from a long SysEx would allocate.
 bool isNoteOn (const juce::MidiMessageMetadata& event) noexcept
@@ -270,7 +269,7 @@ void VokraProcessor::timerCallback()
     // Message thread.
     if (const int pending = pendingTagReaction.exchange (kNoTagChange); pending != kNoTagChange)
         reactToTagChange (true, pending == kTagRestored);
-    if (++ticks % kTicksPerHistoryPoll == 0 && soundHistory != nullptr)
+    if (soundHistory != nullptr)
         soundHistory->poll();
 }
 

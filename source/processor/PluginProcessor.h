@@ -148,7 +148,6 @@ private:
     int restoreGeneration = 0;
     // Made last and gone first: it listens to the parameters and reads the slots.
     std::unique_ptr<SoundHistory> soundHistory;
-    int ticks = 0; // of the processor's timer
 
     // Made once on the message thread and only copied afterwards: creating a weak reference on
     // another thread would race the destructor's clearing of the master.

@@ -233,10 +233,11 @@ private:
 // An open window with nothing playing and nothing changing costs the whole process under one
 // per cent of a core more than an empty window of the framework's at the same size: its tick
 // rides on the display's frames, which wake every window anyway, and looks, finds nothing new and
-// repaints nothing. The two are watched in turns, twice each, so that a loaded machine weighs on
-// both. The empty window's own cost is the framework's frame clock (about two per cent here:
-// Xvfb reports no refresh rate, so the framework wakes at 100 Hz). VOKRA_IDLE_SECONDS sets how
-// long each turn is watched (two seconds unless given).
+// repaints nothing. The two are watched in turns, three times each, and the middle turn of each
+// is compared, so that a moment of load on the shared machine weighs on neither. The empty
+// window's own cost is the framework's frame clock (one and a half to two per cent here: Xvfb
+// reports no refresh rate, so the framework wakes at 100 Hz). VOKRA_IDLE_SECONDS sets how long
+// each turn is watched (two seconds unless given).
 TEST (EditorWindow, AnIdleWindowCostsUnderOnePercentOfACoreAboveAnEmptyOne)
 {
     if (! hasDisplay())
@@ -275,12 +276,14 @@ TEST (EditorWindow, AnIdleWindowCostsUnderOnePercentOfACoreAboveAnEmptyOne)
     const char* seconds = std::getenv ("VOKRA_IDLE_SECONDS");
     const int watchMs = juce::jmax (1, seconds != nullptr ? std::atoi (seconds) : 2) * 1000;
     // The first turn pays for the first render and the first paints before it is watched.
-    IdleWatch watch ({ ours, empty, ours, empty, ours }, 1500, watchMs);
+    IdleWatch watch ({ ours, empty, ours, empty, ours, empty, ours }, 1500, watchMs);
     const auto shares = watch.run();
-    if (shares.size() < 5)
+    if (shares.size() < 7)
         GTEST_SKIP() << "the message loop of this process has already ended";
-    const auto oursShare = (shares[2] + shares[4]) / 2.0;
-    const auto emptyShare = (shares[1] + shares[3]) / 2.0;
+    const auto middle = [] (double a, double b, double c)
+    { return juce::jmax (juce::jmin (a, b), juce::jmin (juce::jmax (a, b), c)); };
+    const auto oursShare = middle (shares[2], shares[4], shares[6]);
+    const auto emptyShare = middle (shares[1], shares[3], shares[5]);
     std::cout << "idle at " << size.getWidth() << "x" << size.getHeight() << ": this window "
               << 100.0 * oursShare << " % of a core, an empty one " << 100.0 * emptyShare << " %\n";
     EXPECT_LT (oursShare - emptyShare, 0.01);
